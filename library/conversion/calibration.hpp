@@ -1,0 +1,140 @@
+// One calibration of the transducer: its stored data (axes, units, built-in
+// transforms, temperature-compensation data, output description), the
+// caller's settings and the conversion state (bias and cached working matrix).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "automation/dispatch.hpp"
+#include "automation/variant.hpp"
+#include "core/axes.hpp"
+#include "transforms/matrix.hpp"
+#include "transforms/tool_transforms.hpp"
+#include "xmldoc/document.hpp"
+
+namespace veltrox {
+
+class Calibration final : public automation::DispatchObject<Calibration> {
+public:
+    static const automation::InterfaceDesc& Interface();
+
+    Calibration();
+
+    // ---- Conversion and bias ----------------------------------------------
+    // Empty unit arguments stand for the current ForceUnits / TorqueUnits.
+    automation::Variant ConvertToFT(const automation::Variant& voltages,
+                                    std::string_view forceUnits = {},
+                                    std::string_view torqueUnits = {});
+    // The same conversion for hosts that hold their samples as doubles: reads
+    // voltages (at least 6, or 7 with temperature compensation on) and writes
+    // NumAxes() results into out.  No allocation while the cache is valid.
+    void ConvertToFT(std::span<const double> voltages, std::span<double> out,
+                     std::string_view forceUnits = {}, std::string_view torqueUnits = {});
+    // samples rows of channelsPerSample voltages, row by row, into samples rows
+    // of NumAxes() results; each row exactly as the per-sample conversion.
+    // Errors name the first offending row.
+    void ConvertBatch(std::span<const double> voltages, std::size_t channelsPerSample,
+                      std::span<double> out, std::string_view forceUnits = {},
+                      std::string_view torqueUnits = {});
+    automation::Variant GetMatrix(std::string_view forceUnits = {},
+                                  std::string_view torqueUnits = {});
+    void Bias(const automation::Variant& voltages);
+    void ClearBias();
+
+    // ---- Settings and stored data -----------------------------------------
+    automation::Date CalDate() const;
+    std::string ForceUnits() const;
+    void LetForceUnits(std::string_view units);
+    std::string TorqueUnits() const;
+    void LetTorqueUnits(std::string_view units);
+    std::string DistUnits() const;
+    void LetDistUnits(std::string_view units);
+    std::string AngleUnits() const;
+    void LetAngleUnits(std::string_view units);
+    std::string PartNumber() const;
+    std::int16_t Index() const;
+    // Raises errNoTTAllowed unless the calibration has exactly six axes; every
+    // successful read marks the working matrix dirty.
+    automation::ComPtr<veltrox::ToolTransforms> ToolTransforms();
+    bool TempCompAvailable() const;
+    bool TempCompEnabled() const;
+    void LetTempCompEnabled(bool enabled);
+    double BiasSlopes(std::int16_t index) const;
+    double GainSlopes(std::int16_t index) const;
+    double Thermistor() const;
+    void ResetDefaults();
+    std::string AxisName(const automation::Variant& index);
+    std::int16_t NumAxes();
+    double AxisMaxLoad(const automation::Variant& index);
+    std::string OutputMode() const;
+    double OutputRange() const;
+    bool OutputBipolar() const;
+
+    // ---- Internal operations ----------------------------------------------
+    Matrix GetCalMatrix();
+    double TorquePerForceDist();
+    Matrix BuildWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
+    // Corrects v (gauge values followed by the thermistor reading) in place.
+    void CompensateTemperature(std::span<double> v) const;
+    automation::ComPtr<veltrox::Axes> GetAxes();
+    void SetIndex(std::int16_t value);
+    void SetOutputMode(std::string_view value);
+    void SetOutputRange(double value);
+    void SetOutputBipolar(bool value);
+    void LoadFromElement(const xmldoc::Node& element, std::int16_t gaugeCount);
+
+    // For tests and diagnostics.
+    bool MatrixDirty() const { return matrixDirty_; }
+    std::int16_t NumGages() const { return numGages_; }
+    const std::vector<double>& BiasVoltages() const { return biasVoltages_; }
+
+private:
+    friend class automation::DispatchObject<Calibration>;
+    ~Calibration();
+
+    void ReadBasicTransformAxis(const xmldoc::Node& element, std::string_view axisName);
+    // The matrix step of ConvertToFT: the cached matrix for (f, t), rebuilt when stale.
+    const Matrix& CachedWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
+
+    // Fields, in the order of the calibration's data model.
+    automation::ComPtr<veltrox::Axes> axes_;
+    std::int16_t index_ = 0;
+    automation::Date calDate_{};
+    std::int16_t numGages_ = 0;
+    std::string partNumber_;
+    double thermistor_ = 0.0;
+    std::vector<double> gainSlopes_;
+    std::vector<double> biasSlopes_;
+    std::string calForceUnits_;
+    std::string calTorqueUnits_;
+    std::string calDistUnits_;
+    std::string calAngleUnits_;
+    automation::ComPtr<veltrox::ToolTransforms> basicTransforms_;
+    bool tempCompEnabled_ = false;
+    bool tempCompAvailable_ = false;
+    std::string forceUnits_;
+    std::string torqueUnits_;
+    std::string distUnits_;
+    std::string angleUnits_;
+    automation::ComPtr<veltrox::ToolTransforms> toolTransforms_;
+    std::vector<double> biasVoltages_{0.0}; // upper bound 0: no bias stored
+    std::string outputMode_;
+    double outputRange_ = 0.0;
+    bool outputBipolar_ = false;
+    Matrix workingMatrix_;
+    bool matrixDirty_ = true;
+    std::string matrixForceUnits_;
+    std::string matrixTorqueUnits_;
+
+    // Working space of the per-sample path, kept so that a conversion with a
+    // valid cache allocates nothing.
+    std::vector<double> scratchVoltages_;
+    std::vector<double> scratchBias_;
+};
+
+} // namespace veltrox

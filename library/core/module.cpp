@@ -1,0 +1,10 @@
+#include "core/type_library.hpp"
+
+namespace veltrox {
+
+automation::ModuleCounter& Module() {
+    static automation::ModuleCounter counter;
+    return counter;
+}
+
+} // namespace veltrox

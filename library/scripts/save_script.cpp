@@ -1,0 +1,74 @@
+// FTSensor.SaveScript: the sensor's set-up written as a script file.
+#include <string>
+
+#include "automation/convert.hpp"
+#include "core/errors.hpp"
+#include "core/ft_sensor.hpp"
+#include "scripts/script_text.hpp"
+
+namespace veltrox {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+void line(std::string& out, int tabs, std::string_view text) {
+    out.append(static_cast<std::size_t>(tabs), '\t');
+    out.append(text);
+    out.append(kLineEnd);
+}
+
+void element(std::string& out, int tabs, std::string_view name, std::string_view value) {
+    std::string text;
+    text.append("<").append(name).append(">");
+    text.append(scripts::EscapeText(value));
+    text.append("</").append(name).append(">");
+    line(out, tabs, text);
+}
+
+} // namespace
+
+void FTSensor::SaveScript(std::string_view scriptPath) {
+    CheckLoaded();
+
+    // The whole text is built before the file is touched, reading the
+    // calibrations' properties in a fixed order.
+    std::string out;
+    line(out, 0, R"(<?xml version="1.0" encoding="utf-8"?>)");
+    line(out, 0, "<FTScript>");
+    element(out, 1, "CalFilePath", CalFilePath());
+
+    const automation::ComPtr<veltrox::Calibrations> calibrations = Calibrations();
+    const std::int16_t n = automation::toInt16(automation::Variant::fromDouble(calibrations->Count()));
+    for (std::int16_t i = 1; i <= n; ++i) {
+        const automation::ComPtr<Calibration> calibration =
+            calibrations->Item(automation::Variant::fromInt16(i));
+        line(out, 1, "<WithCalibration Index=\"" + std::to_string(i) + "\">");
+        element(out, 2, "TorqueUnits", calibration->TorqueUnits());
+        element(out, 2, "AngleUnits", calibration->AngleUnits());
+        element(out, 2, "ForceUnits", calibration->ForceUnits());
+        element(out, 2, "DistUnits", calibration->DistUnits());
+        element(out, 2, "TempCompEnabled", calibration->TempCompEnabled() ? "True" : "False");
+        const automation::ComPtr<veltrox::ToolTransforms> transforms = calibration->ToolTransforms();
+        const std::int32_t count = transforms->Count();
+        for (std::int32_t t = 1; t <= count; ++t) {
+            const automation::ComPtr<ToolTransform> transform =
+                transforms->Item(automation::Variant::fromInt32(t));
+            std::string text = "<AddTransform Axis=\"";
+            text.append(scripts::EscapeAttribute(transform->Axis()));
+            text.append("\" Units=\"");
+            text.append(scripts::EscapeAttribute(transform->Units()));
+            text.append("\">");
+            text.append(automation::doubleToInvariantText(transform->Value()));
+            text.append("</AddTransform>");
+            line(out, 2, text);
+        }
+        line(out, 1, "</WithCalibration>");
+    }
+    line(out, 0, "</FTScript>");
+
+    if (!scripts::ReplaceFileContents(std::string(scriptPath), out)) {
+        raise(Failure::SaveScriptFile);
+    }
+}
+
+} // namespace veltrox

@@ -1,0 +1,436 @@
+/*
+ * The binary object interface shared by the libraries and their hosts.
+ *
+ * A COM-compatible ABI for this platform: reference-counted interfaces whose
+ * first pointer-sized word points at a table of functions, each taking the
+ * interface pointer first, with the platform's default calling convention.
+ * Interfaces have no data members and no destructor, so the virtual table is
+ * exactly the list of methods below (a virtual destructor would add slots).
+ *
+ * C hosts see each interface as a struct whose only member `lpVtbl` points at
+ * a struct of function pointers; C++ hosts see abstract structs with pure
+ * virtual methods in the same order.  Both views describe the same memory.
+ *
+ * Strings are BSTRs: UTF-16 code units preceded by a 32-bit byte length and
+ * followed by a NUL; a null BSTR is the empty string.
+ */
+#ifndef AUTOMATION_ABI_H
+#define AUTOMATION_ABI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* Symbols of the run time are visible to hosts (ELF default visibility on both
+ * the defining and the using side, so type identities match across libraries). */
+#if defined(__GNUC__)
+#define AUTOMATION_API __attribute__((visibility("default")))
+#else
+#define AUTOMATION_API
+#endif
+
+/* ---- Fixed-width scalar types ------------------------------------------------ */
+
+typedef int32_t HRESULT;
+typedef int32_t SCODE;
+typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef uint32_t DWORD;
+typedef uint16_t WORD;
+typedef uint16_t USHORT;
+typedef int16_t SHORT;
+typedef int32_t INT;
+typedef uint32_t UINT;
+typedef uint8_t BYTE;
+typedef int32_t BOOL;
+typedef int64_t LONGLONG;
+typedef uint64_t ULONGLONG;
+typedef uint16_t VARTYPE;
+typedef int16_t VARIANT_BOOL;
+typedef double DATE;
+typedef LONG DISPID;
+typedef DWORD LCID;
+#ifdef __cplusplus
+typedef char16_t WCHAR;
+#else
+typedef uint16_t WCHAR;
+#endif
+typedef WCHAR OLECHAR;
+typedef OLECHAR* BSTR;
+typedef const OLECHAR* LPCOLESTR;
+typedef OLECHAR* LPOLESTR;
+
+typedef union tagCY {
+    struct {
+        uint32_t Lo;
+        int32_t Hi;
+    } s;
+    int64_t int64;
+} CY;
+
+#define VARIANT_TRUE ((VARIANT_BOOL)-1)
+#define VARIANT_FALSE ((VARIANT_BOOL)0)
+
+/* ---- GUIDs -------------------------------------------------------------------- */
+
+typedef struct _GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+} GUID;
+typedef GUID IID;
+typedef GUID CLSID;
+
+#ifdef __cplusplus
+#define REFGUID const GUID&
+#define REFIID const IID&
+#define REFCLSID const CLSID&
+#else
+#define REFGUID const GUID*
+#define REFIID const IID*
+#define REFCLSID const CLSID*
+#endif
+
+/* ---- HRESULTs ----------------------------------------------------------------- */
+
+#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+#define S_OK ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
+#define E_NOTIMPL ((HRESULT)0x80004001)
+#define E_NOINTERFACE ((HRESULT)0x80004002)
+#define E_POINTER ((HRESULT)0x80004003)
+#define E_ABORT ((HRESULT)0x80004004)
+#define E_FAIL ((HRESULT)0x80004005)
+#define E_UNEXPECTED ((HRESULT)0x8000FFFF)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
+#define E_INVALIDARG ((HRESULT)0x80070057)
+#define DISP_E_UNKNOWNINTERFACE ((HRESULT)0x80020001)
+#define DISP_E_MEMBERNOTFOUND ((HRESULT)0x80020003)
+#define DISP_E_PARAMNOTFOUND ((HRESULT)0x80020004)
+#define DISP_E_TYPEMISMATCH ((HRESULT)0x80020005)
+#define DISP_E_UNKNOWNNAME ((HRESULT)0x80020006)
+#define DISP_E_NONAMEDARGS ((HRESULT)0x80020007)
+#define DISP_E_BADVARTYPE ((HRESULT)0x80020008)
+#define DISP_E_EXCEPTION ((HRESULT)0x80020009)
+#define DISP_E_OVERFLOW ((HRESULT)0x8002000A)
+#define DISP_E_BADINDEX ((HRESULT)0x8002000B)
+#define DISP_E_ARRAYISLOCKED ((HRESULT)0x8002000D)
+#define DISP_E_BADPARAMCOUNT ((HRESULT)0x8002000E)
+#define DISP_E_PARAMNOTOPTIONAL ((HRESULT)0x8002000F)
+#define TYPE_E_ELEMENTNOTFOUND ((HRESULT)0x8002802B)
+#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110)
+#define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111)
+#define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154)
+#define CO_E_CLASSSTRING ((HRESULT)0x800401F3)
+#define SELFREG_E_TYPELIB ((HRESULT)0x80040200)
+#define SELFREG_E_CLASS ((HRESULT)0x80040201)
+
+/* A run-time error n (for example 13, type mismatch) travels as 0x800A0000 + n. */
+#define AUTOMATION_RUNTIME_ERROR_BASE ((HRESULT)0x800A0000)
+
+/* ---- Variant types ------------------------------------------------------------ */
+
+enum VARENUM {
+    VT_EMPTY = 0,
+    VT_NULL = 1,
+    VT_I2 = 2,
+    VT_I4 = 3,
+    VT_R4 = 4,
+    VT_R8 = 5,
+    VT_CY = 6,
+    VT_DATE = 7,
+    VT_BSTR = 8,
+    VT_DISPATCH = 9,
+    VT_ERROR = 10,
+    VT_BOOL = 11,
+    VT_VARIANT = 12,
+    VT_UNKNOWN = 13,
+    VT_DECIMAL = 14,
+    VT_I1 = 16,
+    VT_UI1 = 17,
+    VT_UI2 = 18,
+    VT_UI4 = 19,
+    VT_I8 = 20,
+    VT_UI8 = 21,
+    VT_INT = 22,
+    VT_UINT = 23,
+    VT_VOID = 24,
+    VT_HRESULT = 25,
+    VT_SAFEARRAY = 27,
+    VT_USERDEFINED = 29,
+    VT_ARRAY = 0x2000,
+    VT_BYREF = 0x4000,
+    VT_TYPEMASK = 0x0FFF
+};
+
+/* ---- Safe arrays -------------------------------------------------------------- */
+
+typedef struct tagSAFEARRAYBOUND {
+    ULONG cElements;
+    LONG lLbound;
+} SAFEARRAYBOUND;
+
+/* rgsabound lists the dimensions from the last (rightmost) to the first; the
+ * first index varies fastest in memory. */
+typedef struct tagSAFEARRAY {
+    USHORT cDims;
+    USHORT fFeatures;
+    ULONG cbElements;
+    ULONG cLocks;
+    void* pvData;
+    SAFEARRAYBOUND rgsabound[1];
+} SAFEARRAY;
+
+#define FADF_AUTO 0x0001
+#define FADF_STATIC 0x0002
+#define FADF_EMBEDDED 0x0004
+#define FADF_FIXEDSIZE 0x0010
+#define FADF_BSTR 0x0100
+#define FADF_UNKNOWN 0x0200
+#define FADF_DISPATCH 0x0400
+#define FADF_VARIANT 0x0800
+#define FADF_HAVEVARTYPE 0x0080
+
+/* ---- Interfaces (forward) ----------------------------------------------------- */
+
+typedef struct IUnknown IUnknown;
+typedef struct IDispatch IDispatch;
+typedef struct IClassFactory IClassFactory;
+typedef struct IEnumVARIANT IEnumVARIANT;
+typedef struct ITypeInfo ITypeInfo; /* never handed out: GetTypeInfo answers E_NOTIMPL */
+
+/* ---- VARIANT: 24 bytes on 64-bit platforms ----------------------------------- */
+
+typedef struct tagVARIANT VARIANT;
+typedef VARIANT VARIANTARG;
+
+struct tagVARIANT {
+    VARTYPE vt;
+    WORD wReserved1;
+    WORD wReserved2;
+    WORD wReserved3;
+    union {
+        LONGLONG llVal;
+        LONG lVal;
+        BYTE bVal;
+        SHORT iVal;
+        float fltVal;
+        double dblVal;
+        VARIANT_BOOL boolVal;
+        SCODE scode;
+        CY cyVal;
+        DATE date;
+        BSTR bstrVal;
+        IUnknown* punkVal;
+        IDispatch* pdispVal;
+        SAFEARRAY* parray;
+        BYTE* pbVal;
+        SHORT* piVal;
+        LONG* plVal;
+        LONGLONG* pllVal;
+        float* pfltVal;
+        double* pdblVal;
+        VARIANT_BOOL* pboolVal;
+        SCODE* pscode;
+        CY* pcyVal;
+        DATE* pdate;
+        BSTR* pbstrVal;
+        IUnknown** ppunkVal;
+        IDispatch** ppdispVal;
+        SAFEARRAY** pparray;
+        VARIANT* pvarVal;
+        void* byref;
+        int8_t cVal;
+        USHORT uiVal;
+        ULONG ulVal;
+        ULONGLONG ullVal;
+        INT intVal;
+        UINT uintVal;
+        int8_t* pcVal;
+        USHORT* puiVal;
+        ULONG* pulVal;
+        ULONGLONG* pullVal;
+        INT* pintVal;
+        UINT* puintVal;
+        struct {
+            void* pvRecord;
+            void* pRecInfo;
+        } brecVal;
+    };
+};
+
+/* ---- Dispatch ----------------------------------------------------------------- */
+
+#define DISPID_UNKNOWN ((DISPID)-1)
+#define DISPID_VALUE ((DISPID)0)
+#define DISPID_PROPERTYPUT ((DISPID)-3)
+#define DISPID_NEWENUM ((DISPID)-4)
+#define DISPID_ABOUTBOX ((DISPID)-552)
+
+#define DISPATCH_METHOD 0x1
+#define DISPATCH_PROPERTYGET 0x2
+#define DISPATCH_PROPERTYPUT 0x4
+#define DISPATCH_PROPERTYPUTREF 0x8
+
+/* rgvarg holds the arguments in reverse order: the last argument first.  A
+ * property put passes the new value as the one named argument DISPID_PROPERTYPUT. */
+typedef struct tagDISPPARAMS {
+    VARIANTARG* rgvarg;
+    DISPID* rgdispidNamedArgs;
+    UINT cArgs;
+    UINT cNamedArgs;
+} DISPPARAMS;
+
+typedef struct tagEXCEPINFO {
+    WORD wCode;
+    WORD wReserved;
+    BSTR bstrSource;
+    BSTR bstrDescription;
+    BSTR bstrHelpFile;
+    DWORD dwHelpContext;
+    void* pvReserved;
+    HRESULT (*pfnDeferredFillIn)(struct tagEXCEPINFO*);
+    SCODE scode;
+} EXCEPINFO;
+
+/* ---- Interface definitions ---------------------------------------------------- */
+
+#ifdef __cplusplus
+
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID riid, void** ppvObject) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+};
+
+struct IDispatch : IUnknown {
+    virtual HRESULT GetTypeInfoCount(UINT* pctinfo) = 0;
+    virtual HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
+    virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                                  DISPID* rgDispId) = 0;
+    virtual HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                           DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                           UINT* puArgErr) = 0;
+};
+
+struct IClassFactory : IUnknown {
+    virtual HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) = 0;
+    virtual HRESULT LockServer(BOOL fLock) = 0;
+};
+
+struct IEnumVARIANT : IUnknown {
+    virtual HRESULT Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) = 0;
+    virtual HRESULT Skip(ULONG celt) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumVARIANT** ppEnum) = 0;
+};
+
+#else /* C */
+
+typedef struct IUnknownVtbl {
+    HRESULT (*QueryInterface)(IUnknown* This, REFIID riid, void** ppvObject);
+    ULONG (*AddRef)(IUnknown* This);
+    ULONG (*Release)(IUnknown* This);
+} IUnknownVtbl;
+struct IUnknown {
+    const IUnknownVtbl* lpVtbl;
+};
+
+typedef struct IDispatchVtbl {
+    HRESULT (*QueryInterface)(IDispatch* This, REFIID riid, void** ppvObject);
+    ULONG (*AddRef)(IDispatch* This);
+    ULONG (*Release)(IDispatch* This);
+    HRESULT (*GetTypeInfoCount)(IDispatch* This, UINT* pctinfo);
+    HRESULT (*GetTypeInfo)(IDispatch* This, UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo);
+    HRESULT (*GetIDsOfNames)(IDispatch* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames,
+                             LCID lcid, DISPID* rgDispId);
+    HRESULT (*Invoke)(IDispatch* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                      UINT* puArgErr);
+} IDispatchVtbl;
+struct IDispatch {
+    const IDispatchVtbl* lpVtbl;
+};
+
+typedef struct IClassFactoryVtbl {
+    HRESULT (*QueryInterface)(IClassFactory* This, REFIID riid, void** ppvObject);
+    ULONG (*AddRef)(IClassFactory* This);
+    ULONG (*Release)(IClassFactory* This);
+    HRESULT (*CreateInstance)(IClassFactory* This, IUnknown* pUnkOuter, REFIID riid,
+                              void** ppvObject);
+    HRESULT (*LockServer)(IClassFactory* This, BOOL fLock);
+} IClassFactoryVtbl;
+struct IClassFactory {
+    const IClassFactoryVtbl* lpVtbl;
+};
+
+typedef struct IEnumVARIANTVtbl {
+    HRESULT (*QueryInterface)(IEnumVARIANT* This, REFIID riid, void** ppvObject);
+    ULONG (*AddRef)(IEnumVARIANT* This);
+    ULONG (*Release)(IEnumVARIANT* This);
+    HRESULT (*Next)(IEnumVARIANT* This, ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched);
+    HRESULT (*Skip)(IEnumVARIANT* This, ULONG celt);
+    HRESULT (*Reset)(IEnumVARIANT* This);
+    HRESULT (*Clone)(IEnumVARIANT* This, IEnumVARIANT** ppEnum);
+} IEnumVARIANTVtbl;
+struct IEnumVARIANT {
+    const IEnumVARIANTVtbl* lpVtbl;
+};
+
+#endif /* __cplusplus */
+
+/* ---- Exported helpers --------------------------------------------------------- */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Standard interface identifiers. */
+AUTOMATION_API extern const IID IID_IUnknown;      /* 00000000-0000-0000-C000-000000000046 */
+AUTOMATION_API extern const IID IID_IClassFactory; /* 00000001-0000-0000-C000-000000000046 */
+AUTOMATION_API extern const IID IID_IDispatch;     /* 00020400-0000-0000-C000-000000000046 */
+AUTOMATION_API extern const IID IID_IEnumVARIANT;  /* 00020404-0000-0000-C000-000000000046 */
+AUTOMATION_API extern const IID IID_NULL;          /* all zero */
+
+AUTOMATION_API BSTR SysAllocString(const OLECHAR* psz);
+AUTOMATION_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
+AUTOMATION_API UINT SysStringLen(BSTR pbstr);
+AUTOMATION_API UINT SysStringByteLen(BSTR bstr);
+AUTOMATION_API void SysFreeString(BSTR bstrString);
+
+AUTOMATION_API void VariantInit(VARIANTARG* pvarg);
+AUTOMATION_API HRESULT VariantClear(VARIANTARG* pvarg);
+AUTOMATION_API HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc);
+
+AUTOMATION_API SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound);
+AUTOMATION_API SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements);
+AUTOMATION_API HRESULT SafeArrayDestroy(SAFEARRAY* psa);
+AUTOMATION_API HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
+AUTOMATION_API UINT SafeArrayGetDim(SAFEARRAY* psa);
+AUTOMATION_API UINT SafeArrayGetElemsize(SAFEARRAY* psa);
+AUTOMATION_API HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound);
+AUTOMATION_API HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
+AUTOMATION_API HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
+AUTOMATION_API HRESULT SafeArrayUnaccessData(SAFEARRAY* psa);
+AUTOMATION_API HRESULT SafeArrayLock(SAFEARRAY* psa);
+AUTOMATION_API HRESULT SafeArrayUnlock(SAFEARRAY* psa);
+/* rgIndices lists one index per dimension, first dimension first. */
+AUTOMATION_API HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, LONG* rgIndices, void** ppvData);
+AUTOMATION_API HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
+AUTOMATION_API HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv);
+AUTOMATION_API HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
+
+/* Creates an object by programmatic identifier ("Library.Class"): looks the
+ * identifier up in the registry, loads the library that serves the class and
+ * asks its class factory for the interface riid. */
+AUTOMATION_API HRESULT CreateObjectFromProgID(LPCOLESTR progId, REFIID riid, void** ppv);
+/* The same, with the identifier given as UTF-8 text. */
+AUTOMATION_API HRESULT CreateObjectFromProgIDUtf8(const char* progId, REFIID riid, void** ppv);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AUTOMATION_ABI_H */

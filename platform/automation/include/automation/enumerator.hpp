@@ -1,0 +1,15 @@
+// An IEnumVARIANT over a snapshot of items, as the collections' NewEnum returns.
+#pragma once
+
+#include <vector>
+
+#include "automation/com_ptr.hpp"
+#include "automation/variant.hpp"
+
+namespace automation {
+
+// Next hands out copies of the items in order; Skip, Reset and Clone behave as
+// the interface prescribes (Next and Skip answer S_FALSE when fewer remain).
+AUTOMATION_API ComPtr<IUnknown> makeEnumerator(std::vector<Variant> items);
+
+} // namespace automation

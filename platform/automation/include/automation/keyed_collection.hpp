@@ -1,0 +1,106 @@
+// The ordered, optionally keyed collection of object references.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "automation/com_ptr.hpp"
+#include "automation/convert.hpp"
+#include "automation/enumerator.hpp"
+#include "automation/error.hpp"
+#include "automation/text.hpp"
+#include "automation/variant.hpp"
+
+namespace automation {
+
+// The position an index names: a number of any numeric kind, rounded to the
+// nearest whole number (ties to even); nullopt when the index is a string.
+// Raises 13 "Type mismatch" for any other kind of index.
+AUTOMATION_API std::optional<double> collectionPosition(const Variant& index);
+
+// Positions run from 1 to count in insertion order.  Keys are optional, unique
+// and compared without regard to letter case.  Failures are the run time's:
+// 457 for a duplicate key, 9 for a position outside 1..count, 5 for a missing
+// key, 13 for an index that is neither a number nor a string.
+template <class T>
+class KeyedCollection {
+public:
+    void add(ComPtr<T> item, std::optional<std::string_view> key = std::nullopt) {
+        Entry e{std::move(item), std::nullopt};
+        if (key) {
+            e.key = foldCase(*key);
+            for (const Entry& other : entries_) {
+                if (other.key && *other.key == *e.key) {
+                    raise(RuntimeError::DuplicateKey);
+                }
+            }
+        }
+        entries_.push_back(std::move(e));
+    }
+
+    const ComPtr<T>& item(const Variant& index) const { return entries_[find(index)].item; }
+    // position counts from 1.
+    const ComPtr<T>& at(std::size_t position) const {
+        if (position < 1 || position > entries_.size()) {
+            raise(RuntimeError::SubscriptOutOfRange);
+        }
+        return entries_[position - 1].item;
+    }
+    void remove(const Variant& index) {
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(find(index)));
+    }
+    void removeAt(std::size_t position) {
+        if (position < 1 || position > entries_.size()) {
+            raise(RuntimeError::SubscriptOutOfRange);
+        }
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position - 1));
+    }
+    std::size_t count() const noexcept { return entries_.size(); }
+
+    // For enumerators: each item as a Variant holding its IDispatch.
+    ComPtr<IUnknown> enumerator() const {
+        std::vector<Variant> items;
+        items.reserve(entries_.size());
+        for (const Entry& e : entries_) {
+            items.push_back(Variant::fromDispatch(e.item.get()));
+        }
+        return makeEnumerator(std::move(items));
+    }
+
+    template <class F>
+    void forEach(F&& f) const {
+        for (const Entry& e : entries_) {
+            f(e.item);
+        }
+    }
+
+private:
+    struct Entry {
+        ComPtr<T> item;
+        std::optional<std::string> key;
+    };
+
+    std::size_t find(const Variant& index) const {
+        if (const std::optional<double> position = collectionPosition(index)) {
+            if (!(*position >= 1.0 && *position <= static_cast<double>(entries_.size()))) {
+                raise(RuntimeError::SubscriptOutOfRange);
+            }
+            return static_cast<std::size_t>(*position) - 1;
+        }
+        const std::string key = foldCase(index.dereferenced().stringValue());
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].key && *entries_[i].key == key) {
+                return i;
+            }
+        }
+        raise(RuntimeError::InvalidProcedureCall);
+    }
+
+    std::vector<Entry> entries_;
+};
+
+} // namespace automation

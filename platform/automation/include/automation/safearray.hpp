@@ -1,0 +1,95 @@
+// Owned and borrowed safe arrays, with any lower bound and one or more dimensions.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <utility>
+
+#include "automation/abi.h"
+
+namespace automation {
+
+class Variant;
+
+// One dimension: its lower bound and its number of elements.
+struct Bounds {
+    LONG lower = 0;
+    ULONG count = 0;
+};
+
+// Read access to a SAFEARRAY that someone else owns.  Dimensions are numbered
+// from 1, first dimension first, as SafeArrayGetLBound numbers them.
+class AUTOMATION_API SafeArrayView {
+public:
+    SafeArrayView() noexcept = default;
+    explicit SafeArrayView(SAFEARRAY* p) noexcept : p_(p) {}
+
+    SAFEARRAY* get() const noexcept { return p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+
+    UINT dims() const noexcept;
+    VARTYPE elementType() const noexcept;
+    // Raise the run time's "Subscript out of range" for a dimension that does not exist.
+    LONG lowerBound(UINT dim = 1) const;
+    LONG upperBound(UINT dim = 1) const;
+    ULONG count(UINT dim = 1) const;
+    // Total number of elements over all dimensions.
+    std::size_t size() const noexcept;
+
+    // The elements in memory order (the first index varies fastest).
+    void* data() const noexcept;
+    template <class T>
+    T* dataAs() const noexcept {
+        return static_cast<T*>(data());
+    }
+
+    // The element at the given indices (one per dimension, first dimension
+    // first), copied into a Variant of the array's element type.  Raises
+    // "Subscript out of range" for a wrong number of indices or an index
+    // outside its bounds.
+    Variant element(std::span<const LONG> indices) const;
+    Variant element(LONG index) const;
+
+private:
+    SAFEARRAY* p_ = nullptr;
+};
+
+// An owned SAFEARRAY, destroyed with the object.
+class AUTOMATION_API SafeArray : public SafeArrayView {
+public:
+    SafeArray() noexcept = default;
+    SafeArray(const SafeArray& other);
+    SafeArray(SafeArray&& other) noexcept : SafeArrayView(other.release()) {}
+    SafeArray& operator=(SafeArray other) noexcept {
+        SafeArray tmp(other.release());
+        swapWith(tmp);
+        return *this;
+    }
+    ~SafeArray();
+
+    // bounds lists the dimensions first dimension first.  Raises the run time's
+    // "Out of memory" when the array cannot be allocated.
+    static SafeArray create(VARTYPE elementType, std::span<const Bounds> bounds);
+    static SafeArray vector(VARTYPE elementType, LONG lower, ULONG count);
+    // A rows-by-columns array, both lower bounds 0; element (r, c) is at
+    // data()[r + c * rows].
+    static SafeArray matrix(VARTYPE elementType, ULONG rows, ULONG columns);
+    static SafeArray attach(SAFEARRAY* p) noexcept { return SafeArray(p); }
+    [[nodiscard]] SAFEARRAY* detach() noexcept { return release(); }
+
+    // Stores value (converted to the element type) at the given indices.
+    void put(std::span<const LONG> indices, const Variant& value);
+
+private:
+    explicit SafeArray(SAFEARRAY* p) noexcept : SafeArrayView(p) {}
+    SAFEARRAY* release() noexcept {
+        SafeArrayView empty;
+        std::swap(static_cast<SafeArrayView&>(*this), empty);
+        return empty.get();
+    }
+    void swapWith(SafeArray& other) noexcept {
+        std::swap(static_cast<SafeArrayView&>(*this), static_cast<SafeArrayView&>(other));
+    }
+};
+
+} // namespace automation

@@ -1,0 +1,95 @@
+// What an in-process server needs for its four entry points.
+#pragma once
+
+#include <atomic>
+#include <new>
+
+#include "automation/com_ptr.hpp"
+#include "automation/dispatch.hpp"
+#include "automation/guid.hpp"
+
+namespace automation {
+
+// A class factory for T (created with make<T>()); counted as a live object of
+// the module while it exists, LockServer adjusts the module's lock count.
+template <class T>
+class ClassFactory final : public IClassFactory {
+public:
+    explicit ClassFactory(ModuleCounter& module) : module_(module) { ++module_.objects; }
+
+    HRESULT QueryInterface(REFIID riid, void** out) override {
+        if (!out) {
+            return E_POINTER;
+        }
+        const Guid& id = Guid::from(riid);
+        if (id == Guid::from(IID_IUnknown) || id == Guid::from(IID_IClassFactory)) {
+            AddRef();
+            *out = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+    ULONG Release() override {
+        const long left = --refs_;
+        if (left == 0) {
+            delete this;
+        }
+        return static_cast<ULONG>(left);
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
+        if (!out) {
+            return E_POINTER;
+        }
+        *out = nullptr;
+        if (outer) {
+            return CLASS_E_NOAGGREGATION;
+        }
+        try {
+            ComPtr<T> object = make<T>();
+            return object->QueryInterface(riid, out);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+    }
+    HRESULT LockServer(BOOL lock) override {
+        if (lock) {
+            ++module_.locks;
+        } else {
+            --module_.locks;
+        }
+        return S_OK;
+    }
+
+private:
+    ~ClassFactory() { --module_.objects; }
+
+    ModuleCounter& module_;
+    std::atomic<long> refs_{0};
+};
+
+// DllGetClassObject for a server with one creatable class T.
+template <class T>
+HRESULT getClassObject(ModuleCounter& module, const Guid& clsid, REFCLSID rclsid, REFIID riid,
+                       void** out) noexcept {
+    if (!out) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    if (Guid::from(rclsid) != clsid) {
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
+    auto* factory = new (std::nothrow) ClassFactory<T>(module);
+    if (!factory) {
+        return E_OUTOFMEMORY;
+    }
+    factory->AddRef();
+    const HRESULT hr = factory->QueryInterface(riid, out);
+    factory->Release();
+    return hr;
+}
+
+} // namespace automation

@@ -1,0 +1,85 @@
+// The Variant value type: an owning, layout-compatible wrapper of VARIANT.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "automation/abi.h"
+#include "automation/com_ptr.hpp"
+#include "automation/safearray.hpp"
+
+namespace automation {
+
+// A date: days since 30 December 1899 00:00, the fraction being the time of day.
+struct Date {
+    double days = 0.0;
+    friend bool operator==(const Date&, const Date&) = default;
+};
+
+// Owns its VARIANT: copying copies the value (strings, arrays, references),
+// destruction clears it.  A Variant has exactly the size and layout of a
+// VARIANT, so a VARIANT that someone else owns can be read through view().
+class AUTOMATION_API Variant {
+public:
+    Variant() noexcept { VariantInit(&v_); }
+    Variant(const Variant& other);
+    Variant(Variant&& other) noexcept : v_(other.v_) { VariantInit(&other.v_); }
+    Variant& operator=(const Variant& other);
+    Variant& operator=(Variant&& other) noexcept;
+    ~Variant() { VariantClear(&v_); }
+
+    static Variant null();
+    static Variant fromBool(bool value);
+    static Variant fromInt16(std::int16_t value);
+    static Variant fromInt32(std::int32_t value);
+    static Variant fromDouble(double value);
+    static Variant fromDate(Date value);
+    static Variant fromString(std::string_view utf8);
+    static Variant fromArray(SafeArray array);
+    // Holds a new reference to the object (null gives VT_DISPATCH holding null).
+    static Variant fromDispatch(IDispatch* object);
+    static Variant fromUnknown(IUnknown* object);
+    // Adopts a VARIANT whose contents the caller owned; v is left VT_EMPTY.
+    static Variant attach(VARIANT& v) noexcept;
+    // Reads a VARIANT owned elsewhere without copying it.
+    static const Variant& view(const VARIANT& v) noexcept {
+        return *reinterpret_cast<const Variant*>(&v);
+    }
+
+    // Hands the VARIANT to the caller, who then owns its contents; *this becomes empty.
+    VARIANT detach() noexcept;
+    const VARIANT& raw() const noexcept { return v_; }
+    // Clears the value and gives the VARIANT for filling by an out-parameter.
+    VARIANT* receive() noexcept;
+
+    VARTYPE type() const noexcept { return v_.vt; }
+    bool isEmpty() const noexcept { return v_.vt == VT_EMPTY; }
+    bool isNull() const noexcept { return v_.vt == VT_NULL; }
+    bool isArray() const noexcept { return (v_.vt & VT_ARRAY) != 0; }
+    bool isByRef() const noexcept { return (v_.vt & VT_BYREF) != 0; }
+
+    // The value behind a by-reference variant (VT_BYREF | x), read in place;
+    // *this itself when it is not by reference.
+    const Variant& dereferenced() const noexcept;
+
+    // Typed reads without conversion; the caller has checked type().
+    bool boolValue() const noexcept { return v_.boolVal != 0; }
+    std::int16_t int16Value() const noexcept { return v_.iVal; }
+    std::int32_t int32Value() const noexcept { return v_.lVal; }
+    double doubleValue() const noexcept { return v_.dblVal; }
+    Date dateValue() const noexcept { return Date{v_.date}; }
+    std::string stringValue() const { return bstrToUtf8Local(v_.bstrVal); }
+    IDispatch* dispatchValue() const noexcept { return v_.pdispVal; }
+    IUnknown* unknownValue() const noexcept { return v_.punkVal; }
+    // The array of a VT_ARRAY or VT_ARRAY | VT_BYREF variant; an empty view otherwise.
+    SafeArrayView array() const noexcept;
+
+private:
+    static std::string bstrToUtf8Local(BSTR b);
+    VARIANT v_;
+};
+
+static_assert(sizeof(Variant) == sizeof(VARIANT));
+
+} // namespace automation

@@ -1,0 +1,224 @@
+#include "automation/dispatch.hpp"
+
+#include <array>
+#include <new>
+#include <stdexcept>
+
+#include "automation/text.hpp"
+
+namespace automation {
+
+const MemberDesc* InterfaceDesc::find(DISPID id, bool put) const noexcept {
+    for (const MemberDesc& m : members) {
+        if (m.id == id && (m.kind == MemberKind::Let) == put) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+const MemberDesc* InterfaceDesc::findByName(std::string_view wanted) const noexcept {
+    for (const MemberDesc& m : members) {
+        if (equalsIgnoringCase(m.name, wanted)) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Names given to GetIDsOfNames are NUL-terminated, not BSTRs.
+std::string nameToUtf8(const OLECHAR* name) {
+    if (!name) {
+        return {};
+    }
+    std::size_t length = 0;
+    while (name[length] != 0) {
+        ++length;
+    }
+    return utf16ToUtf8(std::u16string_view(name, length));
+}
+
+} // namespace
+
+namespace detail {
+
+const Variant& ArgCoerce<Variant>::from(const Variant* v) {
+    static const Variant empty;
+    return v ? v->dereferenced() : empty;
+}
+
+std::vector<ParamDesc> combineParams(std::string_view member, std::initializer_list<ParamSpec> specs,
+                                     const std::vector<TypeDesc>& types) {
+    std::vector<ParamDesc> out;
+    out.reserve(types.size());
+    auto spec = specs.begin();
+    for (const TypeDesc& t : types) {
+        ParamDesc p;
+        p.type = t;
+        if (spec != specs.end()) {
+            p.name = spec->name;
+            p.optional = spec->optional;
+            p.byRef = spec->byRef;
+            ++spec;
+        } else {
+            // The value of a property let.
+            p.name = "RHS";
+        }
+        out.push_back(p);
+    }
+    if (spec != specs.end()) {
+        // A table that names more parameters than the member has is a programming error.
+        throw std::logic_error("member table names too many parameters for " +
+                               std::string(member));
+    }
+    return out;
+}
+
+} // namespace detail
+
+void fillExcepInfo(const Error& error, EXCEPINFO* excepInfo) noexcept {
+    if (!excepInfo) {
+        return;
+    }
+    *excepInfo = EXCEPINFO{};
+    excepInfo->scode = error.scode();
+    try {
+        excepInfo->bstrSource = allocBstr(error.source());
+        excepInfo->bstrDescription = allocBstr(error.description());
+    } catch (...) {
+        SysFreeString(excepInfo->bstrSource);
+        excepInfo->bstrSource = nullptr;
+        excepInfo->bstrDescription = nullptr;
+    }
+    excepInfo->dwHelpContext = error.helpContext().value_or(0);
+}
+
+HRESULT dispatchGetIDsOfNames(const InterfaceDesc& desc, LPOLESTR* names, UINT count,
+                              DISPID* ids) noexcept {
+    if (count == 0) {
+        return S_OK;
+    }
+    if (!names || !ids) {
+        return E_POINTER;
+    }
+    try {
+        const MemberDesc* member = desc.findByName(nameToUtf8(names[0]));
+        HRESULT hr = S_OK;
+        ids[0] = member ? member->id : DISPID_UNKNOWN;
+        if (!member) {
+            hr = DISP_E_UNKNOWNNAME;
+        }
+        // Further names are the member's parameters; their DISPIDs are their positions.
+        for (UINT i = 1; i < count; ++i) {
+            ids[i] = DISPID_UNKNOWN;
+            if (!member) {
+                continue;
+            }
+            const std::string name = nameToUtf8(names[i]);
+            for (std::size_t p = 0; p < member->params.size(); ++p) {
+                if (equalsIgnoringCase(member->params[p].name, name)) {
+                    ids[i] = static_cast<DISPID>(p);
+                }
+            }
+            if (ids[i] == DISPID_UNKNOWN) {
+                hr = DISP_E_UNKNOWNNAME;
+            }
+        }
+        return hr;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+namespace {
+
+bool isMissing(const VARIANT& v) noexcept {
+    return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
+
+} // namespace
+
+HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD flags,
+                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
+                       UINT* argErr) noexcept {
+    const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    if (!put && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) {
+        return E_INVALIDARG;
+    }
+    const MemberDesc* member = desc.find(id, put);
+    if (!member) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    const DISPPARAMS& dp = params ? *params : none;
+    if (dp.cNamedArgs > dp.cArgs || (dp.cArgs > 0 && !dp.rgvarg) ||
+        (dp.cNamedArgs > 0 && !dp.rgdispidNamedArgs)) {
+        return E_INVALIDARG;
+    }
+
+    const std::size_t n = member->params.size();
+    constexpr std::size_t kMaxParams = 16;
+    if (n > kMaxParams) {
+        return E_UNEXPECTED;
+    }
+    std::array<const VARIANT*, kMaxParams> slots{};
+
+    // Positional arguments come after the named ones in rgvarg, last argument first.
+    const UINT positional = dp.cArgs - dp.cNamedArgs;
+    const std::size_t valueSlots = put ? n - (n > 0 ? 1 : 0) : n;
+    if (put && n == 0) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    if (positional > valueSlots) {
+        return DISP_E_BADPARAMCOUNT;
+    }
+    for (UINT i = 0; i < positional; ++i) {
+        const VARIANT& arg = dp.rgvarg[dp.cArgs - 1 - i];
+        slots[i] = isMissing(arg) ? nullptr : &arg;
+    }
+    for (UINT i = 0; i < dp.cNamedArgs; ++i) {
+        const DISPID named = dp.rgdispidNamedArgs[i];
+        std::size_t slot = 0;
+        if (named == DISPID_PROPERTYPUT && put) {
+            slot = n - 1;
+        } else if (named >= 0 && static_cast<std::size_t>(named) < valueSlots) {
+            slot = static_cast<std::size_t>(named);
+        } else {
+            if (argErr) {
+                *argErr = i;
+            }
+            return DISP_E_PARAMNOTFOUND;
+        }
+        slots[slot] = isMissing(dp.rgvarg[i]) ? nullptr : &dp.rgvarg[i];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!slots[i] && !member->params[i].optional) {
+            if (argErr) {
+                *argErr = static_cast<UINT>(dp.cArgs > i ? dp.cArgs - 1 - i : 0);
+            }
+            return DISP_E_PARAMNOTOPTIONAL;
+        }
+    }
+
+    try {
+        Variant value;
+        member->invoke(self, Arguments(std::span<const VARIANT* const>(slots.data(), n)), value);
+        if (result) {
+            *result = value.detach();
+        }
+        return S_OK;
+    } catch (const Error& e) {
+        fillExcepInfo(e, excepInfo);
+        return DISP_E_EXCEPTION;
+    } catch (const std::bad_alloc&) {
+        fillExcepInfo(runtimeError(RuntimeError::OutOfMemory), excepInfo);
+        return DISP_E_EXCEPTION;
+    } catch (const std::exception& e) {
+        fillExcepInfo(Error(E_UNEXPECTED, kRuntimeSource, e.what()), excepInfo);
+        return DISP_E_EXCEPTION;
+    }
+}
+
+} // namespace automation

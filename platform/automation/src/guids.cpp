@@ -1,0 +1,43 @@
+// The standard interface identifiers and the text form of a GUID.
+#include "automation/guid.hpp"
+
+#include <cstdio>
+
+namespace automation {
+namespace {
+
+constexpr GUID toAbi(const Guid& g) {
+    return GUID{g.data1,
+                g.data2,
+                g.data3,
+                {g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
+                 g.data4[7]}};
+}
+
+} // namespace
+
+std::string Guid::toString() const {
+    char text[37];
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                  static_cast<unsigned>(data1), static_cast<unsigned>(data2),
+                  static_cast<unsigned>(data3), data4[0], data4[1], data4[2], data4[3], data4[4],
+                  data4[5], data4[6], data4[7]);
+    return std::string(text, 36);
+}
+
+} // namespace automation
+
+// Constant-initialised, so that other libraries' static initialisers may use them.
+extern "C" {
+
+constinit const IID IID_IUnknown =
+    automation::toAbi(automation::Guid::parse("00000000-0000-0000-C000-000000000046"));
+constinit const IID IID_IClassFactory =
+    automation::toAbi(automation::Guid::parse("00000001-0000-0000-C000-000000000046"));
+constinit const IID IID_IDispatch =
+    automation::toAbi(automation::Guid::parse("00020400-0000-0000-C000-000000000046"));
+constinit const IID IID_IEnumVARIANT =
+    automation::toAbi(automation::Guid::parse("00020404-0000-0000-C000-000000000046"));
+constinit const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+
+} // extern "C"

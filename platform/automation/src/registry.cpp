@@ -1,0 +1,241 @@
+#include "automation/registry.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+namespace automation {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Entries = std::map<std::string, std::string>;
+
+// A name used as a file name must stay one plain component of the registry.
+bool safeComponent(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > 255) {
+        return false;
+    }
+    for (const char c : name) {
+        if (c == '/' || c == '\0' || c == '\n' || c == '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool safeValue(std::string_view value) {
+    return value.find_first_of("\n\r") == std::string_view::npos;
+}
+
+std::string braced(const Guid& g) { return "{" + g.toString() + "}"; }
+
+std::optional<Guid> parseGuid(std::string_view text) {
+    try {
+        return Guid::parse(text);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Writes key=value lines to a new file beside path and renames it over path.
+bool writeEntries(const fs::path& path, const Entries& entries) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) {
+        return false;
+    }
+    const fs::path temp = path.string() + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        for (const auto& [key, value] : entries) {
+            out << key << '=' << value << '\n';
+        }
+        out.flush();
+        if (!out) {
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::optional<Entries> readEntries(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    Entries entries;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) {
+            entries[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return entries;
+}
+
+std::string valueOf(const Entries& e, const std::string& key) {
+    const auto it = e.find(key);
+    return it == e.end() ? std::string() : it->second;
+}
+
+// Removes path, then its parent folders up to (not including) stop while they are empty.
+void removeAndPrune(const fs::path& path, const fs::path& stop) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    for (fs::path dir = path.parent_path(); dir != stop && dir.has_relative_path();
+         dir = dir.parent_path()) {
+        if (!fs::is_empty(dir, ec) || ec) {
+            break;
+        }
+        fs::remove(dir, ec);
+    }
+}
+
+fs::path typeLibFile(const fs::path& root, const Guid& libid, std::string_view version) {
+    return root / "typelib" / braced(libid) / std::string(version);
+}
+
+} // namespace
+
+fs::path registryRoot() {
+    if (const char* dir = std::getenv("AUTOMATION_REGISTRY"); dir && *dir) {
+        return fs::path(dir);
+    }
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
+        return fs::path(config) / "veltrox-automation" / "registry";
+    }
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : ".") / ".config" / "veltrox-automation" / "registry";
+}
+
+HRESULT registerServer(const TypeLibRegistration& typeLib,
+                       std::span<const ClassRegistration> classes) noexcept {
+    try {
+        const fs::path root = registryRoot();
+        if (!safeComponent(typeLib.version) || !safeValue(typeLib.name) ||
+            !safeValue(typeLib.path) || !safeValue(typeLib.help) ||
+            !writeEntries(typeLibFile(root, typeLib.libid, typeLib.version),
+                          {{"name", typeLib.name},
+                           {"path", typeLib.path},
+                           {"help", typeLib.help},
+                           {"lcid", std::to_string(typeLib.lcid)}})) {
+            return SELFREG_E_TYPELIB;
+        }
+        for (const ClassRegistration& c : classes) {
+            if (!safeComponent(c.progId) || !safeValue(c.className) ||
+                !safeValue(c.serverPath) || !safeValue(c.threadingModel) ||
+                !safeValue(c.typeLibVersion)) {
+                return SELFREG_E_CLASS;
+            }
+            const bool ok =
+                writeEntries(root / "clsid" / braced(c.clsid), {{"name", c.className},
+                                                                {"progid", c.progId},
+                                                                {"server", c.serverPath},
+                                                                {"threading", c.threadingModel},
+                                                                {"typelib", braced(c.typeLib)},
+                                                                {"version", c.typeLibVersion}}) &&
+                writeEntries(root / "progid" / c.progId, {{"clsid", braced(c.clsid)}});
+            if (!ok) {
+                return SELFREG_E_CLASS;
+            }
+        }
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+HRESULT unregisterServer(const TypeLibRegistration& typeLib,
+                         std::span<const ClassRegistration> classes) noexcept {
+    try {
+        const fs::path root = registryRoot();
+        if (!safeComponent(typeLib.version)) {
+            return SELFREG_E_TYPELIB;
+        }
+        removeAndPrune(typeLibFile(root, typeLib.libid, typeLib.version), root);
+        for (const ClassRegistration& c : classes) {
+            if (!safeComponent(c.progId)) {
+                return SELFREG_E_CLASS;
+            }
+            removeAndPrune(root / "clsid" / braced(c.clsid), root);
+            // The identifier is ours to remove only while it still names our class.
+            const auto entries = readEntries(root / "progid" / c.progId);
+            if (entries && parseGuid(valueOf(*entries, "clsid")) == c.clsid) {
+                removeAndPrune(root / "progid" / c.progId, root);
+            }
+        }
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+std::optional<ClassRegistration> lookupClass(const Guid& clsid) {
+    const auto entries = readEntries(registryRoot() / "clsid" / braced(clsid));
+    if (!entries) {
+        return std::nullopt;
+    }
+    ClassRegistration c;
+    c.clsid = clsid;
+    c.className = valueOf(*entries, "name");
+    c.progId = valueOf(*entries, "progid");
+    c.serverPath = valueOf(*entries, "server");
+    c.threadingModel = valueOf(*entries, "threading");
+    c.typeLib = parseGuid(valueOf(*entries, "typelib")).value_or(Guid{});
+    c.typeLibVersion = valueOf(*entries, "version");
+    return c;
+}
+
+std::optional<ClassRegistration> lookupProgId(std::string_view progId) {
+    if (!safeComponent(progId)) {
+        return std::nullopt;
+    }
+    const auto entries = readEntries(registryRoot() / "progid" / std::string(progId));
+    if (!entries) {
+        return std::nullopt;
+    }
+    const auto clsid = parseGuid(valueOf(*entries, "clsid"));
+    return clsid ? lookupClass(*clsid) : std::nullopt;
+}
+
+std::optional<TypeLibRegistration> lookupTypeLib(const Guid& libid, std::string_view version) {
+    if (!safeComponent(version)) {
+        return std::nullopt;
+    }
+    const auto entries = readEntries(typeLibFile(registryRoot(), libid, version));
+    if (!entries) {
+        return std::nullopt;
+    }
+    TypeLibRegistration t;
+    t.libid = libid;
+    t.version = std::string(version);
+    t.name = valueOf(*entries, "name");
+    t.path = valueOf(*entries, "path");
+    t.help = valueOf(*entries, "help");
+    t.lcid = static_cast<LCID>(std::strtoul(valueOf(*entries, "lcid").c_str(), nullptr, 10));
+    return t;
+}
+
+std::string modulePathOf(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || !info.dli_fname) {
+        return {};
+    }
+    std::error_code ec;
+    const fs::path path = fs::canonical(info.dli_fname, ec);
+    return ec ? std::string(info.dli_fname) : path.string();
+}
+
+} // namespace automation

@@ -1,0 +1,570 @@
+// SAFEARRAY helpers.
+//
+// A safe array made here is two blocks of memory:
+//
+//     descriptor block: [ unused : 4 ][ element VARTYPE : 4 ][ SAFEARRAY with cDims bounds ]
+//                                                            ^ the SAFEARRAY*
+//     data block:       the elements, zero-filled at creation
+//
+// The VARTYPE sits in the 4 bytes before the descriptor (FADF_HAVEVARTYPE);
+// the 8-byte prefix keeps the descriptor, which holds a pointer, 8-byte
+// aligned.  rgsabound lists the dimensions from the last to the first, while
+// every function that takes bounds or indices (SafeArrayCreate's rgsabound,
+// rgIndices, nDim) counts them first dimension first.  In memory the first
+// index varies fastest: element (i, j) of an array with r rows starting at 0
+// is element i + j * r.
+//
+// What the elements own follows the FADF_BSTR, FADF_VARIANT, FADF_UNKNOWN and
+// FADF_DISPATCH flags.  Descriptors flagged FADF_AUTO, FADF_STATIC or
+// FADF_EMBEDDED belong to whoever built them: destroying such an array
+// releases its elements but frees no memory.
+#include "automation/abi.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kPrefixBytes = 8;
+constexpr USHORT kOwnedElsewhere = FADF_AUTO | FADF_STATIC | FADF_EMBEDDED;
+constexpr USHORT kOwningElements = FADF_BSTR | FADF_VARIANT | FADF_UNKNOWN | FADF_DISPATCH;
+// Far more than any caller needs, and keeps the count from wrapping.
+constexpr ULONG kMaxLocks = 0xFFFF;
+
+// The size of one element, or 0 for a type that arrays cannot hold.
+ULONG elementSize(VARTYPE vt) noexcept {
+    switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+        return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+        return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+        return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+        return 8;
+    case VT_BSTR:
+        return sizeof(BSTR);
+    case VT_UNKNOWN:
+        return sizeof(IUnknown*);
+    case VT_DISPATCH:
+        return sizeof(IDispatch*);
+    case VT_VARIANT:
+        return sizeof(VARIANT);
+    default:
+        return 0;
+    }
+}
+
+USHORT featuresFor(VARTYPE vt) noexcept {
+    USHORT features = FADF_HAVEVARTYPE;
+    switch (vt) {
+    case VT_BSTR:
+        features |= FADF_BSTR;
+        break;
+    case VT_VARIANT:
+        features |= FADF_VARIANT;
+        break;
+    case VT_UNKNOWN:
+        features |= FADF_UNKNOWN;
+        break;
+    case VT_DISPATCH:
+        features |= FADF_DISPATCH;
+        break;
+    default:
+        break;
+    }
+    return features;
+}
+
+unsigned char* prefixOf(SAFEARRAY* psa) noexcept {
+    return reinterpret_cast<unsigned char*>(psa) - kPrefixBytes;
+}
+
+void storeVartype(SAFEARRAY* psa, VARTYPE vt) noexcept {
+    const DWORD value = vt;
+    std::memcpy(prefixOf(psa) + kPrefixBytes - sizeof value, &value, sizeof value);
+}
+
+DWORD loadVartype(SAFEARRAY* psa) noexcept {
+    DWORD value = 0;
+    std::memcpy(&value, prefixOf(psa) + kPrefixBytes - sizeof value, sizeof value);
+    return value;
+}
+
+// The bound of dimension dim, counted from 0 = first dimension.
+SAFEARRAYBOUND& boundOf(SAFEARRAY* psa, UINT dim) noexcept {
+    SAFEARRAYBOUND* bounds = psa->rgsabound;
+    return bounds[psa->cDims - 1 - dim];
+}
+
+bool multiply(std::size_t a, std::size_t b, std::size_t& product) noexcept {
+    if (b != 0 && a > SIZE_MAX / b) {
+        return false;
+    }
+    product = a * b;
+    return true;
+}
+
+// The number of elements and of data bytes; false when they overflow.
+bool measure(SAFEARRAY* psa, std::size_t& count, std::size_t& bytes) noexcept {
+    count = 1;
+    for (UINT d = 0; d < psa->cDims; ++d) {
+        if (!multiply(count, boundOf(psa, d).cElements, count)) {
+            return false;
+        }
+    }
+    return multiply(count, psa->cbElements, bytes);
+}
+
+// A zero-filled descriptor with room for cDims bounds.
+SAFEARRAY* allocDescriptor(UINT cDims) noexcept {
+    const std::size_t bytes =
+        kPrefixBytes + offsetof(SAFEARRAY, rgsabound) + std::size_t{cDims} * sizeof(SAFEARRAYBOUND);
+    auto* block = static_cast<unsigned char*>(std::calloc(1, bytes));
+    if (!block) {
+        return nullptr;
+    }
+    auto* psa = reinterpret_cast<SAFEARRAY*>(block + kPrefixBytes);
+    psa->cDims = static_cast<USHORT>(cDims);
+    return psa;
+}
+
+void freeDescriptor(SAFEARRAY* psa) noexcept {
+    std::free(prefixOf(psa));
+}
+
+BSTR duplicate(BSTR text) noexcept {
+    return text ? SysAllocStringLen(text, SysStringLen(text)) : nullptr;
+}
+
+// Frees what the elements own and leaves them zero (empty).
+void releaseElements(SAFEARRAY* psa) noexcept {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    if (!psa->pvData || (psa->fFeatures & kOwningElements) == 0 || !measure(psa, count, bytes)) {
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (psa->fFeatures & FADF_BSTR) {
+            BSTR& element = static_cast<BSTR*>(psa->pvData)[i];
+            SysFreeString(element);
+            element = nullptr;
+        } else if (psa->fFeatures & FADF_VARIANT) {
+            VariantClear(&static_cast<VARIANT*>(psa->pvData)[i]);
+        } else if (psa->fFeatures & FADF_DISPATCH) {
+            IDispatch*& element = static_cast<IDispatch**>(psa->pvData)[i];
+            if (element) {
+                element->Release();
+                element = nullptr;
+            }
+        } else {
+            IUnknown*& element = static_cast<IUnknown**>(psa->pvData)[i];
+            if (element) {
+                element->Release();
+                element = nullptr;
+            }
+        }
+    }
+}
+
+// The address of the element at rgIndices (first dimension first).
+HRESULT elementAddress(SAFEARRAY* psa, const LONG* rgIndices, unsigned char*& address) noexcept {
+    std::size_t offset = 0;
+    std::size_t stride = 1;
+    for (UINT d = 0; d < psa->cDims; ++d) {
+        const SAFEARRAYBOUND& bound = boundOf(psa, d);
+        const std::int64_t index = std::int64_t{rgIndices[d]} - bound.lLbound;
+        if (index < 0 || index >= std::int64_t{bound.cElements}) {
+            return DISP_E_BADINDEX;
+        }
+        // Cannot overflow: the array's size was checked when it was made.
+        offset += static_cast<std::size_t>(index) * stride;
+        stride *= bound.cElements;
+    }
+    if (!psa->pvData) {
+        return E_UNEXPECTED;
+    }
+    address = static_cast<unsigned char*>(psa->pvData) + offset * psa->cbElements;
+    return S_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+// rgsabound lists the dimensions first dimension first.
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
+    const ULONG size = elementSize(vt);
+    if (size == 0 || cDims == 0 || cDims > USHRT_MAX || !rgsabound) {
+        return nullptr;
+    }
+    std::size_t count = 1;
+    for (UINT d = 0; d < cDims; ++d) {
+        // The upper bound lLbound + cElements - 1 must be a LONG.
+        const std::int64_t upper =
+            std::int64_t{rgsabound[d].lLbound} + std::int64_t{rgsabound[d].cElements} - 1;
+        if (upper > INT32_MAX || upper < INT32_MIN) {
+            return nullptr;
+        }
+        if (!multiply(count, rgsabound[d].cElements, count)) {
+            return nullptr;
+        }
+    }
+    std::size_t bytes = 0;
+    if (!multiply(count, size, bytes)) {
+        return nullptr;
+    }
+
+    SAFEARRAY* psa = allocDescriptor(cDims);
+    if (!psa) {
+        return nullptr;
+    }
+    psa->fFeatures = featuresFor(vt);
+    psa->cbElements = size;
+    storeVartype(psa, vt);
+    for (UINT d = 0; d < cDims; ++d) {
+        boundOf(psa, d) = rgsabound[d];
+    }
+    if (bytes > 0) {
+        psa->pvData = std::calloc(count, size);
+        if (!psa->pvData) {
+            freeDescriptor(psa);
+            return nullptr;
+        }
+    }
+    return psa;
+}
+
+SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
+    SAFEARRAYBOUND bound{cElements, lLbound};
+    return SafeArrayCreate(vt, 1, &bound);
+}
+
+HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
+    if (!psa) {
+        return S_OK;
+    }
+    if (psa->cLocks > 0) {
+        return DISP_E_ARRAYISLOCKED;
+    }
+    releaseElements(psa);
+    if ((psa->fFeatures & kOwnedElsewhere) == 0) {
+        std::free(psa->pvData);
+        freeDescriptor(psa);
+    }
+    return S_OK;
+}
+
+// A deep copy: strings duplicated, variants copied, interfaces referenced once more.
+HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
+    if (!ppsaOut) {
+        return E_INVALIDARG;
+    }
+    *ppsaOut = nullptr;
+    if (!psa) {
+        return S_OK;
+    }
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    if (psa->cDims == 0 || !measure(psa, count, bytes)) {
+        return E_INVALIDARG;
+    }
+    SAFEARRAY* out = allocDescriptor(psa->cDims);
+    if (!out) {
+        return E_OUTOFMEMORY;
+    }
+    out->fFeatures = psa->fFeatures & (kOwningElements | FADF_HAVEVARTYPE);
+    out->cbElements = psa->cbElements;
+    std::memcpy(out->rgsabound, psa->rgsabound, std::size_t{psa->cDims} * sizeof(SAFEARRAYBOUND));
+    if (psa->fFeatures & FADF_HAVEVARTYPE) {
+        storeVartype(out, static_cast<VARTYPE>(loadVartype(psa)));
+    }
+    if (bytes > 0) {
+        out->pvData = std::calloc(count, psa->cbElements);
+        if (!out->pvData) {
+            freeDescriptor(out);
+            return E_OUTOFMEMORY;
+        }
+    }
+    if (bytes == 0 || !psa->pvData) {
+        *ppsaOut = out;
+        return S_OK;
+    }
+
+    HRESULT hr = S_OK;
+    if (out->fFeatures & FADF_BSTR) {
+        auto* from = static_cast<BSTR*>(psa->pvData);
+        auto* to = static_cast<BSTR*>(out->pvData);
+        for (std::size_t i = 0; i < count && SUCCEEDED(hr); ++i) {
+            to[i] = duplicate(from[i]);
+            if (from[i] && !to[i]) {
+                hr = E_OUTOFMEMORY;
+            }
+        }
+    } else if (out->fFeatures & FADF_VARIANT) {
+        auto* from = static_cast<VARIANT*>(psa->pvData);
+        auto* to = static_cast<VARIANT*>(out->pvData);
+        for (std::size_t i = 0; i < count && SUCCEEDED(hr); ++i) {
+            hr = VariantCopy(&to[i], &from[i]);
+        }
+    } else {
+        std::memcpy(out->pvData, psa->pvData, bytes);
+        if (out->fFeatures & FADF_DISPATCH) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (IDispatch* element = static_cast<IDispatch**>(out->pvData)[i]) {
+                    element->AddRef();
+                }
+            }
+        } else if (out->fFeatures & FADF_UNKNOWN) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (IUnknown* element = static_cast<IUnknown**>(out->pvData)[i]) {
+                    element->AddRef();
+                }
+            }
+        }
+    }
+    if (FAILED(hr)) {
+        SafeArrayDestroy(out);
+        return hr;
+    }
+    *ppsaOut = out;
+    return S_OK;
+}
+
+UINT SafeArrayGetDim(SAFEARRAY* psa) {
+    return psa ? psa->cDims : 0;
+}
+
+UINT SafeArrayGetElemsize(SAFEARRAY* psa) {
+    return psa ? psa->cbElements : 0;
+}
+
+HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound) {
+    if (!psa || !plLbound) {
+        return E_INVALIDARG;
+    }
+    if (nDim < 1 || nDim > psa->cDims) {
+        return DISP_E_BADINDEX;
+    }
+    *plLbound = boundOf(psa, nDim - 1).lLbound;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound) {
+    if (!psa || !plUbound) {
+        return E_INVALIDARG;
+    }
+    if (nDim < 1 || nDim > psa->cDims) {
+        return DISP_E_BADINDEX;
+    }
+    const SAFEARRAYBOUND& bound = boundOf(psa, nDim - 1);
+    const std::int64_t upper = std::int64_t{bound.lLbound} + std::int64_t{bound.cElements} - 1;
+    if (upper > INT32_MAX || upper < INT32_MIN) {
+        return DISP_E_OVERFLOW;
+    }
+    *plUbound = static_cast<LONG>(upper);
+    return S_OK;
+}
+
+HRESULT SafeArrayLock(SAFEARRAY* psa) {
+    if (!psa) {
+        return E_INVALIDARG;
+    }
+    if (psa->cLocks >= kMaxLocks) {
+        return E_UNEXPECTED;
+    }
+    ++psa->cLocks;
+    return S_OK;
+}
+
+HRESULT SafeArrayUnlock(SAFEARRAY* psa) {
+    if (!psa) {
+        return E_INVALIDARG;
+    }
+    if (psa->cLocks == 0) {
+        return E_UNEXPECTED;
+    }
+    --psa->cLocks;
+    return S_OK;
+}
+
+HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData) {
+    if (!psa || !ppvData) {
+        return E_INVALIDARG;
+    }
+    const HRESULT hr = SafeArrayLock(psa);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    *ppvData = psa->pvData;
+    return S_OK;
+}
+
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) {
+    return SafeArrayUnlock(psa);
+}
+
+HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, LONG* rgIndices, void** ppvData) {
+    if (!psa || !rgIndices || !ppvData) {
+        return E_INVALIDARG;
+    }
+    unsigned char* address = nullptr;
+    const HRESULT hr = elementAddress(psa, rgIndices, address);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    *ppvData = address;
+    return S_OK;
+}
+
+// pv receives a copy that the caller owns: a new BSTR, a copied VARIANT, an
+// interface with a reference of its own, or the element's bytes.
+HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
+    if (!psa || !rgIndices || !pv) {
+        return E_INVALIDARG;
+    }
+    unsigned char* address = nullptr;
+    const HRESULT hr = elementAddress(psa, rgIndices, address);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (psa->fFeatures & FADF_BSTR) {
+        BSTR element = nullptr;
+        std::memcpy(&element, address, sizeof element);
+        BSTR copy = duplicate(element);
+        if (element && !copy) {
+            return E_OUTOFMEMORY;
+        }
+        std::memcpy(pv, &copy, sizeof copy);
+    } else if (psa->fFeatures & FADF_VARIANT) {
+        VARIANT copy;
+        VariantInit(&copy);
+        const HRESULT copied = VariantCopy(&copy, reinterpret_cast<const VARIANT*>(address));
+        if (FAILED(copied)) {
+            return copied;
+        }
+        std::memcpy(pv, &copy, sizeof copy);
+    } else if (psa->fFeatures & FADF_DISPATCH) {
+        IDispatch* element = nullptr;
+        std::memcpy(&element, address, sizeof element);
+        if (element) {
+            element->AddRef();
+        }
+        std::memcpy(pv, &element, sizeof element);
+    } else if (psa->fFeatures & FADF_UNKNOWN) {
+        IUnknown* element = nullptr;
+        std::memcpy(&element, address, sizeof element);
+        if (element) {
+            element->AddRef();
+        }
+        std::memcpy(pv, &element, sizeof element);
+    } else {
+        std::memcpy(pv, address, psa->cbElements);
+    }
+    return S_OK;
+}
+
+// pv is the value itself for BSTR, IUnknown and IDispatch arrays (a null pv
+// stores a null element) and points at the value for every other element
+// type.  The array keeps a copy; the element it replaces is freed.  When the
+// copy cannot be made the element is left as it was.
+HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
+    if (!psa || !rgIndices) {
+        return E_INVALIDARG;
+    }
+    const bool pointerElements = (psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH)) != 0;
+    if (!pv && !pointerElements) {
+        return E_INVALIDARG;
+    }
+    unsigned char* address = nullptr;
+    const HRESULT hr = elementAddress(psa, rgIndices, address);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (psa->fFeatures & FADF_BSTR) {
+        BSTR copy = duplicate(static_cast<BSTR>(pv));
+        if (pv && !copy) {
+            return E_OUTOFMEMORY;
+        }
+        BSTR old = nullptr;
+        std::memcpy(&old, address, sizeof old);
+        std::memcpy(address, &copy, sizeof copy);
+        SysFreeString(old);
+    } else if (psa->fFeatures & FADF_VARIANT) {
+        VARIANT copy;
+        VariantInit(&copy);
+        const HRESULT copied = VariantCopy(&copy, static_cast<const VARIANT*>(pv));
+        if (FAILED(copied)) {
+            return copied;
+        }
+        auto* element = reinterpret_cast<VARIANT*>(address);
+        const HRESULT cleared = VariantClear(element);
+        if (FAILED(cleared)) {
+            VariantClear(&copy);
+            return cleared;
+        }
+        *element = copy;
+    } else if (psa->fFeatures & FADF_DISPATCH) {
+        auto* value = static_cast<IDispatch*>(pv);
+        if (value) {
+            value->AddRef();
+        }
+        IDispatch* old = nullptr;
+        std::memcpy(&old, address, sizeof old);
+        std::memcpy(address, &value, sizeof value);
+        if (old) {
+            old->Release();
+        }
+    } else if (psa->fFeatures & FADF_UNKNOWN) {
+        auto* value = static_cast<IUnknown*>(pv);
+        if (value) {
+            value->AddRef();
+        }
+        IUnknown* old = nullptr;
+        std::memcpy(&old, address, sizeof old);
+        std::memcpy(address, &value, sizeof value);
+        if (old) {
+            old->Release();
+        }
+    } else {
+        std::memcpy(address, pv, psa->cbElements);
+    }
+    return S_OK;
+}
+
+HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt) {
+    if (!psa || !pvt) {
+        return E_INVALIDARG;
+    }
+    if (psa->fFeatures & FADF_HAVEVARTYPE) {
+        *pvt = static_cast<VARTYPE>(loadVartype(psa));
+    } else if (psa->fFeatures & FADF_BSTR) {
+        *pvt = VT_BSTR;
+    } else if (psa->fFeatures & FADF_VARIANT) {
+        *pvt = VT_VARIANT;
+    } else if (psa->fFeatures & FADF_DISPATCH) {
+        *pvt = VT_DISPATCH;
+    } else if (psa->fFeatures & FADF_UNKNOWN) {
+        *pvt = VT_UNKNOWN;
+    } else {
+        return E_INVALIDARG;
+    }
+    return S_OK;
+}
+
+} // extern "C"

@@ -1,0 +1,121 @@
+#include "automation/typelib.hpp"
+
+#include <cstdio>
+#include <sstream>
+
+namespace automation {
+namespace {
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string hex32(std::uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08x", v);
+    return buf;
+}
+
+std::string idlType(const TypeDesc& t) {
+    switch (t.code) {
+    case TypeCode::Void:
+        return "void";
+    case TypeCode::Bool:
+        return "VARIANT_BOOL";
+    case TypeCode::Int16:
+        return "short";
+    case TypeCode::Int32:
+        return "long";
+    case TypeCode::Double:
+        return "double";
+    case TypeCode::Date:
+        return "DATE";
+    case TypeCode::String:
+        return "BSTR";
+    case TypeCode::Variant:
+        return "VARIANT";
+    case TypeCode::Object:
+        return std::string(t.interfaceName) + "*";
+    case TypeCode::Unknown:
+        return "IUnknown*";
+    }
+    return "VARIANT";
+}
+
+void writeMember(std::ostringstream& out, const MemberDesc& m) {
+    out << "        [id(" << hex32(static_cast<std::uint32_t>(m.id)) << ")";
+    if (m.kind == MemberKind::Get) {
+        out << ", propget";
+    } else if (m.kind == MemberKind::Let) {
+        out << ", propput";
+    }
+    if (m.hidden) {
+        out << ", hidden";
+    }
+    if (!m.help.empty()) {
+        out << ", helpstring(" << quoted(m.help) << ")";
+    }
+    out << "]\n        " << (m.kind == MemberKind::Let ? std::string("void") : idlType(m.result))
+        << " " << m.name << "(";
+    for (std::size_t i = 0; i < m.params.size(); ++i) {
+        const ParamDesc& p = m.params[i];
+        out << (i ? ", " : "") << "[in";
+        if (p.byRef) {
+            out << ", out";
+        }
+        if (p.optional) {
+            out << ", optional";
+        }
+        out << "] " << idlType(p.type) << (p.byRef ? "*" : "") << " " << p.name;
+    }
+    out << ");\n";
+}
+
+} // namespace
+
+std::string toIdl(const TypeLibraryDesc& library) {
+    std::ostringstream out;
+    out << "[\n    uuid(" << library.libid.toString() << "),\n    version(" << library.version()
+        << "),\n    lcid(" << hex32(library.lcid) << "),\n    helpstring(" << quoted(library.help)
+        << "),\n    helpfile(" << quoted(library.helpFile) << ")\n]\nlibrary "
+        << library.name << "\n{\n";
+    for (const EnumDesc& e : library.enums) {
+        out << "    [uuid(" << e.uuid.toString() << "), helpstring(" << quoted(e.help)
+            << "), helpcontext(" << e.helpContext << ")]\n    typedef enum " << e.name
+            << " {\n";
+        for (std::size_t i = 0; i < e.values.size(); ++i) {
+            const EnumValueDesc& v = e.values[i];
+            out << "        [helpstring(" << quoted(v.help) << ")] " << v.name << " = "
+                << v.value << (i + 1 < e.values.size() ? "," : "") << "\n";
+        }
+        out << "    } " << e.name << ";\n\n";
+    }
+    for (const AliasDesc& a : library.aliases) {
+        out << "    [uuid(" << a.uuid.toString() << ")] typedef struct " << a.name << " {} "
+            << a.name << ";\n\n";
+    }
+    for (const ClassDesc& c : library.classes) {
+        const InterfaceDesc& i = *c.interface;
+        out << "    [uuid(" << i.iid.toString() << "), hidden, nonextensible, helpcontext("
+            << i.helpContext << ")]\n    dispinterface " << i.name << "\n    {\n    methods:\n";
+        for (const MemberDesc& m : i.members) {
+            writeMember(out, m);
+        }
+        out << "    };\n\n";
+        out << "    [uuid(" << i.clsid.toString() << "), helpstring(" << quoted(i.help)
+            << "), helpcontext(" << i.helpContext << ")" << (c.creatable ? "" : ", noncreatable")
+            << "]\n    coclass " << i.className << "\n    {\n        [default] dispinterface "
+            << i.name << ";\n    };\n\n";
+    }
+    out << "};\n";
+    return out.str();
+}
+
+} // namespace automation

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, when any is missing,
+# and generates the locales that the locale-dependent tests use.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest libbenchmark-dev
+          qt6-base-dev libgl-dev locales python3)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# Locales for the tests of locale-dependent conversions (full stop and comma decimal separators).
+need_gen=0
+for loc in en_US.UTF-8 de_DE.UTF-8; do
+    short=$(echo "$loc" | sed 's/UTF-8/utf8/')
+    locale -a 2>/dev/null | grep -qx "$short" || need_gen=1
+done
+if [ "$need_gen" -eq 1 ] && [ -f /etc/locale.gen ]; then
+    as_root sed -i -E 's/^# *(en_US\.UTF-8 UTF-8|de_DE\.UTF-8 UTF-8)/\1/' /etc/locale.gen
+    as_root locale-gen >/dev/null
+fi
