@@ -1,6 +1,7 @@
 // The calibrations of one loaded calibration file, in file order.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "automation/dispatch.hpp"
@@ -18,6 +19,9 @@ public:
     // A number is a 1-based position, a string a part number without regard
     // to letter case; every failure raises errBadCalName.
     automation::ComPtr<Calibration> Item(const automation::Variant& index) const;
+    // The same lookup for C++ callers: by 1-based position or by part number.
+    automation::ComPtr<Calibration> Item(std::int32_t position) const;
+    automation::ComPtr<Calibration> Item(std::string_view partNumber) const;
     double Count() const;
     automation::ComPtr<IUnknown> NewEnum() const;
 

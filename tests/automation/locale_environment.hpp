@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace automation::testing {
+namespace automation::testsupport {
 
 // Saves the locale variables on construction and restores them on destruction.
 class LocaleEnvironment {
@@ -67,4 +67,4 @@ inline std::string notInstalledMessage(const std::string& name) {
            " is not installed (generate it, for example with scripts/install-deps.sh)";
 }
 
-} // namespace automation::testing
+} // namespace automation::testsupport

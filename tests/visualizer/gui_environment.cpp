@@ -22,6 +22,7 @@ private:
     std::unique_ptr<QGuiApplication> application_;
 };
 
-[[maybe_unused]] testing::Environment* const gui = testing::AddGlobalTestEnvironment(new GuiEnvironment);
+[[maybe_unused]] testing::Environment* const gui =
+    testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 } // namespace

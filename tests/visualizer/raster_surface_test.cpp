@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PenCase{"ThreeVertical", 3, 12, 4, 12, 25, {11, 4, 14, 25}},
                     PenCase{"FiveHorizontal", 5, 5, 10, 20, 10, {5, 8, 20, 13}},
                     PenCase{"FiveVertical", 5, 12, 25, 12, 4, {10, 5, 15, 26}}),
-    [](const testing::TestParamInfo<PenCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<PenCase>& test) { return test.param.name; });
 
 TEST(RasterSurface, ZeroLengthLinesDrawNothing) {
     for (const int width : {1, 3, 5}) {

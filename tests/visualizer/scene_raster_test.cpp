@@ -98,14 +98,13 @@ TEST_P(SceneRasterColours, VectorsShowTheirColoursOverThePlainBackground) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SceneRasterColours,
     testing::Combine(
-        testing::Values(
-            ColourCase{"WithinFullScale", {0, 15, 9}, {0, -12, -6}, kRed, kCyan},
-            ColourCase{"Clipped", {0, 40, 24}, {0, -40, -20}, kBlack, kGrey},
-            ColourCase{"Turned", {5, 15, 9}, {18, -30, 10}, kRed, kGrey}),
+        testing::Values(ColourCase{"WithinFullScale", {0, 15, 9}, {0, -12, -6}, kRed, kCyan},
+                        ColourCase{"Clipped", {0, 40, 24}, {0, -40, -20}, kBlack, kGrey},
+                        ColourCase{"Turned", {5, 15, 9}, {18, -30, 10}, kRed, kGrey}),
         testing::Values(ColorRef{0xffffff}, ColorRef{0x996633})),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == 0xffffff ? "OnWhite" : "OnColour");
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).name) +
+               (std::get<1>(test.param) == 0xffffff ? "OnWhite" : "OnColour");
     });
 
 struct WidthCase {
@@ -138,13 +137,14 @@ TEST_P(SceneRasterWidths, VectorsAreThreeOrFivePixelsWide) {
     EXPECT_EQ(covered, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SceneRasterWidths,
-    testing::Values(WidthCase{"Force", {0, 20, 0}, {}, false, 3},
-                    WidthCase{"ClippedForce", {0, 45, 0}, {}, false, 5},
-                    WidthCase{"Torque", {}, {0, 0, 20}, true, 3},
-                    WidthCase{"ClippedTorque", {}, {0, 0, -30.5}, true, 5}),
-    [](const testing::TestParamInfo<WidthCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SceneRasterWidths,
+                         testing::Values(WidthCase{"Force", {0, 20, 0}, {}, false, 3},
+                                         WidthCase{"ClippedForce", {0, 45, 0}, {}, false, 5},
+                                         WidthCase{"Torque", {}, {0, 0, 20}, true, 3},
+                                         WidthCase{"ClippedTorque", {}, {0, 0, 30.5}, true, 5}),
+                         [](const testing::TestParamInfo<WidthCase>& test) {
+                             return test.param.name;
+                         });
 
 // A force along +Y and a clipped torque along it overlap for 3 of the torque's
 // 5 rows; there each pixel is the XOR of both pens with what lay under them.

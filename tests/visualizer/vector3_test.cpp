@@ -74,19 +74,18 @@ TEST_P(CVector3Rotation, TurnsRightHanded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CVector3Rotation,
-    testing::Values(
-        RotationCase{"XTowardYAboutZ", {1, 0, 0}, 90, {0, 0, 1}, {0, 1, 0}},
-        RotationCase{"YTowardZAboutX", {0, 1, 0}, 90, {1, 0, 0}, {0, 0, 1}},
-        RotationCase{"ZTowardXAboutY", {0, 0, 1}, 90, {0, 1, 0}, {1, 0, 0}},
-        RotationCase{"NegativeAngleTurnsBack", {1, 0, 0}, -90, {0, 0, 1}, {0, -1, 0}},
-        // Every new component comes from the old ones: (1, 1, 0) turned a quarter
-        // about Z is (-1, 1, 0), not the (-1, -1, 0) of updating x first.
-        RotationCase{"UsesOldComponents", {1, 1, 0}, 90, {0, 0, 1}, {-1, 1, 0}},
-        RotationCase{"AxisLengthDoesNotMatter", {1, 0, 0}, 90, {0, 0, 250}, {0, 1, 0}},
-        RotationCase{"PointOnAxisStays", {0, 0, 5}, 73, {0, 0, -2}, {0, 0, 5}},
-        // A third of a turn about the diagonal cycles the axes.
-        RotationCase{"AboutTheDiagonal", {2, 0, 0}, 120, {1, 1, 1}, {0, 2, 0}},
-        RotationCase{"FullTurns", {0.5, -2, 3}, 720, {1, -2, 0.5}, {0.5, -2, 3}}),
-    [](const testing::TestParamInfo<RotationCase>& info) { return info.param.name; });
+    testing::Values(RotationCase{"XTowardYAboutZ", {1, 0, 0}, 90, {0, 0, 1}, {0, 1, 0}},
+                    RotationCase{"YTowardZAboutX", {0, 1, 0}, 90, {1, 0, 0}, {0, 0, 1}},
+                    RotationCase{"ZTowardXAboutY", {0, 0, 1}, 90, {0, 1, 0}, {1, 0, 0}},
+                    RotationCase{"NegativeAngleTurnsBack", {1, 0, 0}, -90, {0, 0, 1}, {0, -1, 0}},
+                    // Every new component comes from the old ones: (1, 1, 0) turned a quarter
+                    // about Z is (-1, 1, 0), not the (-1, -1, 0) of updating x first.
+                    RotationCase{"UsesOldComponents", {1, 1, 0}, 90, {0, 0, 1}, {-1, 1, 0}},
+                    RotationCase{"AxisLengthDoesNotMatter", {1, 0, 0}, 90, {0, 0, 250}, {0, 1, 0}},
+                    RotationCase{"PointOnAxisStays", {0, 0, 5}, 73, {0, 0, -2}, {0, 0, 5}},
+                    // A third of a turn about the diagonal cycles the axes.
+                    RotationCase{"AboutTheDiagonal", {2, 0, 0}, 120, {1, 1, 1}, {0, 2, 0}},
+                    RotationCase{"FullTurns", {0.5, -2, 3}, 720, {1, -2, 0.5}, {0.5, -2, 3}}),
+    [](const testing::TestParamInfo<RotationCase>& test) { return test.param.name; });
 
 } // namespace

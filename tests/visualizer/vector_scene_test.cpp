@@ -239,7 +239,8 @@ TEST_P(CVectorScenePens, WidthAndColourShowClipping) {
     scene.SetForce(c.force);
     scene.SetTorque(c.torque);
     const ColorRef background = 0x204080;
-    const std::vector<PenUse> vectors = VectorPens(Frame(scene, {0, 0, 400, 400}, false, background));
+    const std::vector<PenUse> vectors =
+        VectorPens(Frame(scene, {0, 0, 400, 400}, false, background));
     ASSERT_EQ(vectors.size(), 2U);
     EXPECT_EQ(vectors[0].pen.width, c.forceWidth);
     EXPECT_EQ(vectors[0].pen.colour, background ^ c.forceMask);
@@ -255,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         VectorCase{"ForceClipped", {0, 0, -20.5}, {0, 0, 0}, 5, 0x000000, 3, 0xffff00},
         // 10 is within the force's full scale but beyond the torque's.
         VectorCase{"TorqueUsesItsOwnScale", {10, 0, 0}, {10, 0, 0}, 3, 0xff, 5, 0x808080}),
-    [](const testing::TestParamInfo<VectorCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<VectorCase>& test) { return test.param.name; });
 
 struct ScaleCase {
     const char* name;
@@ -283,16 +284,15 @@ TEST_P(CVectorSceneScale, ClipsComponentByComponent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CVectorSceneScale,
-    testing::Values(
-        ScaleCase{"Within", {3, -4, 19}, false, {3, -4, 19}, false},
-        ScaleCase{"EqualIsNotClipped", {-20, 20, 20}, false, {-20, 20, 20}, false},
-        ScaleCase{"XHalved", {40, 20, 0}, false, {20, 10, 0}, true},
-        // The x test gives (20, 26.67, 0); the y test then sees 26.67.
-        ScaleCase{"XThenY", {60, 80, 0}, false, {15, 20, 0}, true},
-        ScaleCase{"SignKept", {0, -3, -100}, false, {0, -0.6, -20}, true},
-        ScaleCase{"TorqueLimit", {0, 10, 0}, true, {0, 5, 0}, true},
-        ScaleCase{"Zero", {0, 0, 0}, true, {0, 0, 0}, false}),
-    [](const testing::TestParamInfo<ScaleCase>& info) { return info.param.name; });
+    testing::Values(ScaleCase{"Within", {3, -4, 19}, false, {3, -4, 19}, false},
+                    ScaleCase{"EqualIsNotClipped", {-20, 20, 20}, false, {-20, 20, 20}, false},
+                    ScaleCase{"XHalved", {40, 20, 0}, false, {20, 10, 0}, true},
+                    // The x test gives (20, 26.67, 0); the y test then sees 26.67.
+                    ScaleCase{"XThenY", {60, 80, 0}, false, {15, 20, 0}, true},
+                    ScaleCase{"SignKept", {0, -3, -100}, false, {0, -0.6, -20}, true},
+                    ScaleCase{"TorqueLimit", {0, 10, 0}, true, {0, 5, 0}, true},
+                    ScaleCase{"Zero", {0, 0, 0}, true, {0, 0, 0}, false}),
+    [](const testing::TestParamInfo<ScaleCase>& test) { return test.param.name; });
 
 TEST(CVectorSceneScale, ScalesTheFullScaleToHalfTheSize) {
     TestScene scene;
@@ -380,18 +380,17 @@ TEST_P(CVectorSceneView, AnglesTurnTheAxes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CVectorSceneView,
-    testing::Values(
-        ViewCase{"Unturned", 0, 0, 0, "X", {200, 190}},
-        ViewCase{"AzimuthSwingsXRight", 90, 0, 0, "X", {330, 190}},
-        ViewCase{"ElevationMovesXDown", 0, 90, 0, "X", {200, 320}},
-        ViewCase{"ElevationTipsZTowardTheViewer", 0, 90, 0, "Z", {200, 190}},
-        ViewCase{"InclinationTurnsYUp", 0, 0, 90, "Y", {200, 60}},
-        // Azimuth comes first: X swings onto Y, which elevation leaves alone.
-        ViewCase{"AzimuthBeforeElevation", 90, 90, 0, "X", {330, 190}},
-        // Elevation comes before inclination: X goes down, then turns right.
-        ViewCase{"ElevationBeforeInclination", 0, 90, 90, "X", {330, 190}},
-        ViewCase{"AnglesBeyondAHalfTurnAreUsedAsTheyAre", 450, 0, 0, "X", {330, 190}}),
-    [](const testing::TestParamInfo<ViewCase>& info) { return info.param.name; });
+    testing::Values(ViewCase{"Unturned", 0, 0, 0, "X", {200, 190}},
+                    ViewCase{"AzimuthSwingsXRight", 90, 0, 0, "X", {330, 190}},
+                    ViewCase{"ElevationMovesXDown", 0, 90, 0, "X", {200, 320}},
+                    ViewCase{"ElevationTipsZTowardTheViewer", 0, 90, 0, "Z", {200, 190}},
+                    ViewCase{"InclinationTurnsYUp", 0, 0, 90, "Y", {200, 60}},
+                    // Azimuth comes first: X swings onto Y, which elevation leaves alone.
+                    ViewCase{"AzimuthBeforeElevation", 90, 90, 0, "X", {330, 190}},
+                    // Elevation comes before inclination: X goes down, then turns right.
+                    ViewCase{"ElevationBeforeInclination", 0, 90, 90, "X", {330, 190}},
+                    ViewCase{"AnglesBeyondAHalfTurnAreUsedAsTheyAre", 450, 0, 0, "X", {330, 190}}),
+    [](const testing::TestParamInfo<ViewCase>& test) { return test.param.name; });
 
 TEST(CVectorSceneSafety, EmptyOrUnusableViewsDrawNothing) {
     const struct {
@@ -424,12 +423,9 @@ TEST(CVectorSceneSafety, UnusableVectorsAreLeftOut) {
         double maxForce;
         CVector3 force;
     } cases[] = {
-        {"zero full scale", 0.0, {1, 2, 3}},
-        {"negative full scale", -20.0, {1, 2, 3}},
-        {"NaN full scale", kNaN, {1, 2, 3}},
-        {"NaN component", 20.0, {1, kNaN, 3}},
-        {"infinite component", 20.0, {0, 0, -kInf}},
-        {"length overflows", 20.0, {1e300, 1e300, 0}},
+        {"zero full scale", 0.0, {1, 2, 3}},         {"negative full scale", -20.0, {1, 2, 3}},
+        {"NaN full scale", kNaN, {1, 2, 3}},         {"NaN component", 20.0, {1, kNaN, 3}},
+        {"infinite component", 20.0, {0, 0, -kInf}}, {"length overflows", 20.0, {1e300, 1e300, 0}},
     };
     for (const auto& c : cases) {
         TestScene scene;

@@ -489,6 +489,20 @@ TEST_F(XmlFiles, QuadraticBlowupFails) {
     EXPECT_FALSE(d.load(write("quadratic.xml", doc)));
 }
 
+TEST_F(XmlFiles, LargeDocumentIsReadInFull) {
+    // Far more than one read buffer, so the parser has to come back for more.
+    std::string content = "<FTSensor>\n";
+    for (int i = 1; i <= 20000; ++i) {
+        content += "  <Calibration PartNumber=\"P" + std::to_string(i) + "\"/>\n";
+    }
+    content += "</FTSensor>\n";
+    const Node root = loadRoot(content);
+    const std::vector<Node> found = root.descendantsByName("Calibration");
+    ASSERT_EQ(found.size(), 20000u);
+    EXPECT_EQ(found.front().attribute("PartNumber"), "P1");
+    EXPECT_EQ(found.back().attribute("PartNumber"), "P20000");
+}
+
 TEST_F(XmlFiles, ParsesOnSeveralThreadsKeepTheirOwnVerdicts) {
     const std::string good = write("good.xml", "<good>fine</good>");
     const std::string external = write(

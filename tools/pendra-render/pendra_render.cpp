@@ -71,8 +71,12 @@ std::string Quoted(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-// A whole string as a finite number, in the C locale's notation.
+// A whole string as a finite number, in the C locale's notation, with an
+// optional sign.
 std::optional<double> ParseNumber(std::string_view text) {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') {
+        text.remove_prefix(1);
+    }
     double value = 0.0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -104,8 +108,8 @@ pendra::CVector3 VectorOption(std::string_view name, std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find(',', start);
-        const auto part = text.substr(start, comma == std::string_view::npos ? text.npos
-                                                                             : comma - start);
+        const auto part =
+            text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
         const auto value = ParseNumber(part);
         if (!value) {
             components.clear();
@@ -118,8 +122,7 @@ pendra::CVector3 VectorOption(std::string_view name, std::string_view text) {
         start = comma + 1;
     }
     if (components.size() != 3) {
-        throw UsageError(std::string(name) + ": expected three numbers X,Y,Z, got " +
-                         Quoted(text));
+        throw UsageError(std::string(name) + ": expected three numbers X,Y,Z, got " + Quoted(text));
     }
     return {components[0], components[1], components[2]};
 }
@@ -139,8 +142,8 @@ void SizeOption(std::string_view text, Options& options) {
     const auto height =
         cross == std::string_view::npos ? std::nullopt : side(text.substr(cross + 1));
     if (!width || !height) {
-        throw UsageError("--size: expected WxH with W and H from 1 to " +
-                         std::to_string(kMaxSide) + ", got " + Quoted(text));
+        throw UsageError("--size: expected WxH with W and H from 1 to " + std::to_string(kMaxSide) +
+                         ", got " + Quoted(text));
     }
     options.width = *width;
     options.height = *height;

@@ -104,7 +104,8 @@ void RasterSurface::LineTo(int x, int y) {
 }
 
 void RasterSurface::TextOut(int x, int y, std::string_view text) {
-    if (image_.isNull() || text.empty() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+    if (image_.isNull() || text.empty() ||
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return;
     }
     const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -95,8 +95,8 @@ std::ostream& operator<<(std::ostream& out, const Point& point) {
 }
 
 std::ostream& operator<<(std::ostream& out, const Rect& rect) {
-    return out << '[' << rect.left << ", " << rect.top << ", " << rect.right << ", "
-               << rect.bottom << ']';
+    return out << '[' << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom
+               << ']';
 }
 
 namespace {

@@ -65,9 +65,9 @@ struct FillSolidRect {
 
 } // namespace call
 
-using Call = std::variant<call::CreatePen, call::SelectObject, call::ReleasePen, call::MoveTo,
-                          call::LineTo, call::TextOut, call::SetBkMode, call::SetROP2,
-                          call::FillSolidRect>;
+using Call =
+    std::variant<call::CreatePen, call::SelectObject, call::ReleasePen, call::MoveTo, call::LineTo,
+                 call::TextOut, call::SetBkMode, call::SetROP2, call::FillSolidRect>;
 
 class RecordingSurface final : public Surface {
 public:
