@@ -1,2 +1,121 @@
 # Installation: headers, libraries, a CMake package config and pkg-config files.
-# (filled in as the libraries are built)
+#
+# Layout under the prefix (GNUInstallDirs):
+#   include/automation/        the run time's headers (abi.h for C hosts, the C++ helpers)
+#   include/xmldoc/            the XML document interface that the library headers name
+#   include/veltrox/{core,conversion,transforms,scripts}/   the library's headers
+#   lib/libveltrox.so, lib/libveltrox-automation.so
+#   lib/cmake/veltrox/         veltroxConfig.cmake, its version file and the exported targets
+#   lib/pkgconfig/             veltrox.pc, veltrox-automation.pc
+#
+# A CMake host writes find_package(veltrox) and links veltrox::veltrox (or only
+# veltrox::automation to create objects by programmatic identifier); a host
+# built otherwise asks pkg-config for veltrox or veltrox-automation.  Both are
+# relocatable: nothing in them names the prefix they were installed to.
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VELTROX_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/veltrox)
+set(VELTROX_PKGCONFIG_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The names hosts use, also inside this build.
+add_library(veltrox::veltrox ALIAS veltrox)
+add_library(veltrox::automation ALIAS automation)
+
+install(TARGETS automation veltrox
+    EXPORT veltroxTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/automation/include/automation
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+# The library's headers name xmldoc::Node in a few internal declarations; the
+# header carries no libxml2 declarations, and the code stays inside libveltrox.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/xml/include/xmldoc
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    FILES_MATCHING PATTERN "*.hpp")
+foreach(area core conversion transforms scripts)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/library/${area}
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/veltrox
+        FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+endforeach()
+
+# ---- CMake package ------------------------------------------------------------
+
+install(EXPORT veltroxTargets
+    NAMESPACE veltrox::
+    DESTINATION ${VELTROX_CMAKE_INSTALL_DIR}
+   )
+
+set(veltrox_config_template ${PROJECT_BINARY_DIR}/packaging/veltroxConfig.cmake.in)
+file(WRITE ${veltrox_config_template} [=[
+# The VELTROX force/torque conversion library and its automation run time.
+#   veltrox::veltrox     the library (its C header core/veltrox.h, its C++ headers)
+#   veltrox::automation  the run time: automation/abi.h, CreateObjectFromProgID, the C++ helpers
+@PACKAGE_INIT@
+
+include("${CMAKE_CURRENT_LIST_DIR}/veltroxTargets.cmake")
+check_required_components(veltrox)
+]=])
+configure_package_config_file(${veltrox_config_template}
+    ${PROJECT_BINARY_DIR}/packaging/veltroxConfig.cmake
+    INSTALL_DESTINATION ${VELTROX_CMAKE_INSTALL_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/packaging/veltroxConfigVersion.cmake
+    VERSION ${PROJECT_VERSION}
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/packaging/veltroxConfig.cmake
+    ${PROJECT_BINARY_DIR}/packaging/veltroxConfigVersion.cmake
+    DESTINATION ${VELTROX_CMAKE_INSTALL_DIR}
+   )
+
+# ---- pkg-config -----------------------------------------------------------------
+
+# The prefix as seen from the folder of the .pc files, so that the files stay
+# right wherever the prefix is (cmake --install --prefix, DESTDIR, a moved tree).
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+    set(VELTROX_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+    set(VELTROX_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+    set(VELTROX_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+    file(RELATIVE_PATH veltrox_pc_up "/prefix/${VELTROX_PKGCONFIG_INSTALL_DIR}" "/prefix")
+    string(REGEX REPLACE "/$" "" veltrox_pc_up "${veltrox_pc_up}")
+    set(VELTROX_PC_PREFIX "\${pcfiledir}/${veltrox_pc_up}")
+    set(VELTROX_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+    set(VELTROX_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/veltrox-automation.pc @ONLY CONTENT [=[
+prefix=@VELTROX_PC_PREFIX@
+libdir=@VELTROX_PC_LIBDIR@
+includedir=@VELTROX_PC_INCLUDEDIR@
+
+Name: veltrox-automation
+Description: COM-compatible automation run time: objects, variants, dispatch, creation by programmatic identifier
+Version: @PROJECT_VERSION@
+Cflags: -I${includedir}
+Libs: -L${libdir} -lveltrox-automation
+]=])
+
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/veltrox.pc @ONLY CONTENT [=[
+prefix=@VELTROX_PC_PREFIX@
+libdir=@VELTROX_PC_LIBDIR@
+includedir=@VELTROX_PC_INCLUDEDIR@
+
+Name: veltrox
+Description: Force/torque transducer conversion library (in-process automation server)
+Version: @PROJECT_VERSION@
+Requires: veltrox-automation = @PROJECT_VERSION@
+Cflags: -I${includedir}/veltrox
+Libs: -L${libdir} -lveltrox
+]=])
+
+install(FILES
+    ${PROJECT_BINARY_DIR}/packaging/veltrox.pc
+    ${PROJECT_BINARY_DIR}/packaging/veltrox-automation.pc
+    DESTINATION ${VELTROX_PKGCONFIG_INSTALL_DIR}
+   )

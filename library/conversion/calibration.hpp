@@ -92,6 +92,8 @@ public:
     bool MatrixDirty() const { return matrixDirty_; }
     std::int16_t NumGages() const { return numGages_; }
     const std::vector<double>& BiasVoltages() const { return biasVoltages_; }
+    // The transforms built into the calibration by its file (never handed to hosts).
+    const veltrox::ToolTransforms& BasicTransforms() const { return *basicTransforms_; }
 
 private:
     friend class automation::DispatchObject<Calibration>;

@@ -20,7 +20,8 @@ const automation::InterfaceDesc& Calibrations::Interface() {
         {
             automation::get<static_cast<automation::ComPtr<Calibration> (Calibrations::*)(
                 const automation::Variant&) const>(&Calibrations::Item)>(
-                "Item", 0, {automation::param("Index")}, "Returns the specified Calibration object."),
+                "Item", 0, {automation::param("Index")},
+                "Returns the specified Calibration object."),
             automation::get<&Calibrations::Count>(
                 "Count", 0x68030002,
                 "Returns an integer representing the number of calibrations of this transducer "
@@ -52,9 +53,13 @@ automation::ComPtr<Calibration> Calibrations::Item(std::string_view partNumber) 
     return Item(automation::Variant::fromString(partNumber));
 }
 
-double Calibrations::Count() const { return static_cast<double>(items_.count()); }
+double Calibrations::Count() const {
+    return static_cast<double>(items_.count());
+}
 
-automation::ComPtr<IUnknown> Calibrations::NewEnum() const { return items_.enumerator(); }
+automation::ComPtr<IUnknown> Calibrations::NewEnum() const {
+    return items_.enumerator();
+}
 
 // A calibration with an empty part number is filed without a key and is
 // reachable by position only.  A duplicate part number raises the keyed

@@ -6,8 +6,8 @@
 namespace veltrox {
 
 automation::SafeArray toSafeArray(const Matrix& m) {
-    automation::SafeArray out = automation::SafeArray::matrix(
-        VT_R8, static_cast<ULONG>(m.rows()), static_cast<ULONG>(m.columns()));
+    automation::SafeArray out = automation::SafeArray::matrix(VT_R8, static_cast<ULONG>(m.rows()),
+                                                              static_cast<ULONG>(m.columns()));
     double* data = out.dataAs<double>();
     // A safe array keeps its first index fastest: element (r, c) sits at r + c * rows.
     for (std::size_t c = 0; c < m.columns(); ++c) {
@@ -40,8 +40,8 @@ Matrix MatrixTimesMatrix(const Matrix& a, const Matrix& b) {
     for (std::size_t i = 0; i < a.rows(); ++i) {
         for (std::size_t j = 0; j < b.columns(); ++j) {
             for (std::size_t k = 0; k < a.columns(); ++k) {
-                c(i, j) = automation::checkedAdd(automation::checkedMultiply(a(i, k), b(k, j)),
-                                                 c(i, j));
+                c(i, j) =
+                    automation::checkedAdd(automation::checkedMultiply(a(i, k), b(k, j)), c(i, j));
             }
         }
     }

@@ -39,6 +39,10 @@ private:
     friend class automation::DispatchObject<ToolTransforms>;
     ~ToolTransforms() = default;
 
+    // A transform filled as Add fills it, not yet appended to the list.
+    automation::ComPtr<ToolTransform> NewTransform(std::string_view axis, double value,
+                                                   std::string_view units) const;
+
     automation::KeyedCollection<ToolTransform> items_;
     std::string defaultDistUnits_;
     std::string defaultAngleUnits_;

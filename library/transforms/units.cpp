@@ -98,7 +98,9 @@ const UnitRow& lookUp(const std::array<UnitRow, N>& table, UnitKind kind, std::s
 
 } // namespace
 
-double ForceFactor(std::string& name) { return lookUp(kForceUnits, UnitKind::Force, name).factor; }
+double ForceFactor(std::string& name) {
+    return lookUp(kForceUnits, UnitKind::Force, name).factor;
+}
 
 double TorqueFactor(std::string& name) {
     return lookUp(kTorqueUnits, UnitKind::Torque, name).factor;

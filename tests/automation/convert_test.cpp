@@ -86,10 +86,9 @@ TEST_F(ConvertTest, RoundsHalfToEven) {
         double out;
     };
     const std::vector<Case> cases = {
-        {0.5, 0.0},   {1.5, 2.0},          {2.5, 2.0},
-        {3.5, 4.0},   {-0.5, -0.0},        {-1.5, -2.0},
-        {-2.5, -2.0}, {2.4999999999, 2.0}, {2.5000000001, 3.0},
-        {-3.7, -4.0}, {7.0, 7.0},          {4503599627370497.0, 4503599627370497.0},
+        {0.5, 0.0},          {1.5, 2.0},   {2.5, 2.0},   {3.5, 4.0},
+        {-0.5, -0.0},        {-1.5, -2.0}, {-2.5, -2.0}, {2.4999999999, 2.0},
+        {2.5000000001, 3.0}, {-3.7, -4.0}, {7.0, 7.0},   {4503599627370497.0, 4503599627370497.0},
         {1e300, 1e300}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -251,8 +250,8 @@ TEST_F(ConvertTest, NumericTestOfText) {
         bool numeric;
     };
     const std::vector<Case> cases = {
-        {"", false},    {" ", false},     {" 12 ", true}, {"1e3", true},  {"-1.5E-3", true},
-        {"&H1F", true}, {"&o17", true},   {"abc", false}, {"12a", false}, {"1e", false},
+        {"", false},     {" ", false},     {" 12 ", true}, {"1e3", true},  {"-1.5E-3", true},
+        {"&H1F", true},  {"&o17", true},   {"abc", false}, {"12a", false}, {"1e", false},
         {"True", false}, {"1e400", false}, {".5", true},   {"5.", true},   {"+.", false},
     };
     for (const auto& c : cases) {
@@ -288,6 +287,11 @@ TEST_F(ConvertTest, FollowsReferences) {
     EXPECT_TRUE(toBool(Variant::view(outer)));
     EXPECT_EQ(toDouble(Variant::view(outer)), -1.0);
 
+    VARIANT decimal = rawDecimal(275, 2, false);
+    VARIANT toDecimalRef = rawOf(VT_BYREF | VT_DECIMAL);
+    toDecimalRef.byref = &decimal;
+    EXPECT_EQ(toDouble(Variant::view(toDecimalRef)), 2.75);
+
     VARIANT dangling = rawOf(VT_BYREF | VT_I4);
     EXPECT_EQ(errorNumber([&] { toDouble(Variant::view(dangling)); }), kTypeMismatch);
     VARIANT danglingVariant = rawOf(VT_BYREF | VT_VARIANT);
@@ -300,10 +304,14 @@ TEST_F(ConvertTest, TextToBoolean) {
         std::optional<bool> value; // nullopt: Type mismatch
     };
     const std::vector<Case> cases = {
-        {"True", true}, {"true", true},    {"TRUE", true},        {" False ", false},
-        {"fAlSe", false}, {"0", false},    {"-1", true},          {"1", true},
-        {"0.0", false},   {"2.5", true},   {"&H0", false},        {"yes", std::nullopt},
-        {"", std::nullopt}, {"Truth", std::nullopt}, {"on", std::nullopt},
+        {"True", true},       {"true", true},
+        {"TRUE", true},       {" False ", false},
+        {"fAlSe", false},     {"0", false},
+        {"-1", true},         {"1", true},
+        {"0.0", false},       {"2.5", true},
+        {"&H0", false},       {"yes", std::nullopt},
+        {"", std::nullopt},   {"Truth", std::nullopt},
+        {"on", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -434,8 +442,7 @@ TEST_F(ConvertTest, MakesDatesCountedFromTheLastDaysOf1899) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.days);
-        EXPECT_DOUBLE_EQ(makeDate(c.year, c.month, c.day, c.hour, c.minute, c.second).days,
-                         c.days);
+        EXPECT_DOUBLE_EQ(makeDate(c.year, c.month, c.day, c.hour, c.minute, c.second).days, c.days);
     }
     EXPECT_DOUBLE_EQ(makeDate(2026, 12, 22, 13, 45, 30.0).days, 46378.0 + 49530.0 / 86400.0);
 
@@ -449,8 +456,9 @@ TEST_F(ConvertTest, MakesDatesCountedFromTheLastDaysOf1899) {
         {2026, 1, 1, 24, 0, 0.0}, {2026, 1, 1, 0, 60, 0.0}, {2026, 1, 1, 0, 0, 60.0},
     };
     for (const auto& c : invalid) {
-        EXPECT_EQ(errorNumber([&] { makeDate(c.year, c.month, c.day, c.hour, c.minute, c.second); }),
-                  kInvalidCall)
+        EXPECT_EQ(
+            errorNumber([&] { makeDate(c.year, c.month, c.day, c.hour, c.minute, c.second); }),
+            kInvalidCall)
             << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute;
     }
 }

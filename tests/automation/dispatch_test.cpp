@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "automation/dispatch.hpp"
+#include "automation/enumerator.hpp"
 #include "automation/typelib.hpp"
 #include "dispatch_client.hpp"
 

@@ -14,7 +14,7 @@ namespace {
 
 class Item final : public RefCounted<Item> {
 public:
-    explicit Item(int id) : id(id) {}
+    explicit Item(int value) : id(value) {}
     const int id;
 
 private:

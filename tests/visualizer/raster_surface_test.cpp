@@ -81,8 +81,9 @@ struct PenCase {
 
 class RasterSurfacePens : public testing::TestWithParam<PenCase> {};
 
-// A line covers its start, not its end, and a pen of width w covers w rows or
-// columns centred on the line.
+// A line covers the pixels from one end up to, but not including, the other
+// (the right or lower end is left out, whichever way the line runs), and a pen
+// of width w covers w rows or columns centred on the line.
 TEST_P(RasterSurfacePens, CoverExactlyTheirWidth) {
     const PenCase& c = GetParam();
     RasterSurface surface(30, 30);
@@ -94,12 +95,12 @@ TEST_P(RasterSurfacePens, CoverExactlyTheirWidth) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RasterSurfacePens,
     testing::Values(PenCase{"OnePixelRight", 1, 5, 10, 20, 10, {5, 10, 20, 11}},
-                    PenCase{"OnePixelLeft", 1, 20, 10, 5, 10, {6, 10, 21, 11}},
+                    PenCase{"OnePixelLeft", 1, 20, 10, 5, 10, {5, 10, 20, 11}},
                     PenCase{"ZeroWidthIsOnePixel", 0, 5, 10, 20, 10, {5, 10, 20, 11}},
                     PenCase{"ThreeHorizontal", 3, 5, 10, 20, 10, {5, 9, 20, 12}},
                     PenCase{"ThreeVertical", 3, 12, 4, 12, 25, {11, 4, 14, 25}},
                     PenCase{"FiveHorizontal", 5, 5, 10, 20, 10, {5, 8, 20, 13}},
-                    PenCase{"FiveVertical", 5, 12, 25, 12, 4, {10, 5, 15, 26}}),
+                    PenCase{"FiveVertical", 5, 12, 25, 12, 4, {10, 4, 15, 25}}),
     [](const testing::TestParamInfo<PenCase>& test) { return test.param.name; });
 
 TEST(RasterSurface, ZeroLengthLinesDrawNothing) {

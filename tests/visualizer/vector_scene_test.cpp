@@ -321,6 +321,7 @@ TEST(CVectorSceneProject, TruncatesTowardZeroAfterBothProducts) {
 // A hub whose turned x is exactly zero belongs to the near pass.
 TEST(CVectorSceneCube, HubsOnTheCentrePlaneAreNear) {
     TestScene scene;
+    Frame(scene, {0, 0, 100, 100}); // sets the perspective distance
     std::array<CVector3, 8> corners;
     for (std::size_t i = 0; i < corners.size(); ++i) {
         corners[i] = CVector3(0.0, static_cast<double>(i), -static_cast<double>(i));
@@ -384,7 +385,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ViewCase{"AzimuthSwingsXRight", 90, 0, 0, "X", {330, 190}},
                     ViewCase{"ElevationMovesXDown", 0, 90, 0, "X", {200, 320}},
                     ViewCase{"ElevationTipsZTowardTheViewer", 0, 90, 0, "Z", {200, 190}},
-                    ViewCase{"InclinationTurnsYUp", 0, 0, 90, "Y", {200, 60}},
+                    // sin(90 * 3.1415926 / 180) falls short of 1: +Y ends at z =
+                    // 199.99999999999993, 129.99999999999996 pixels up, truncated to 129.
+                    ViewCase{"InclinationTurnsYUp", 0, 0, 90, "Y", {200, 61}},
                     // Azimuth comes first: X swings onto Y, which elevation leaves alone.
                     ViewCase{"AzimuthBeforeElevation", 90, 90, 0, "X", {330, 190}},
                     // Elevation comes before inclination: X goes down, then turns right.

@@ -48,6 +48,10 @@ namespace automation {
 
 namespace {
 
+// A decimal (VT_DECIMAL) takes the first 16 bytes of a VARIANT: bytes 2 scale,
+// 3 sign, 4..7 the high 32 bits, 8..15 the low 64 bits of the 96-bit magnitude.
+constexpr std::size_t kDecimalSize = 16;
+
 [[noreturn]] void typeMismatch() {
     raise(RuntimeError::TypeMismatch);
 }
@@ -85,102 +89,23 @@ bool equalsAsciiIgnoringCase(std::string_view a, std::string_view b) {
 // ---- The value a variant holds ------------------------------------------------
 
 // The value behind value, by-reference variants followed: a shallow copy of
-// the VARIANT that holds it, which the caller reads and never clears.
+// the VARIANT that holds it, which the caller reads and never clears.  A
+// reference that leads nowhere reads as an error value, which no conversion
+// accepts.
 VARIANT resolve(const Variant& value) {
-    const Variant* current = &value;
-    for (int depth = 0; depth < 16 && current->type() == (VT_BYREF | VT_VARIANT); ++depth) {
-        if (current->raw().pvarVal == nullptr) {
+    const VARIANT& raw = value.raw();
+    if (raw.vt == (VT_BYREF | VT_DECIMAL)) {
+        // A decimal fills a whole VARIANT (its first word in the place of vt),
+        // so it is copied here rather than viewed in place.
+        if (raw.byref == nullptr) {
             typeMismatch();
         }
-        const Variant& next = current->dereferenced();
-        if (&next == current) {
-            break;
-        }
-        current = &next;
-    }
-    const VARIANT& raw = current->raw();
-    if ((raw.vt & VT_BYREF) == 0) {
-        return raw;
-    }
-    if (raw.byref == nullptr) {
-        typeMismatch();
-    }
-    VARIANT v{};
-    const auto base = static_cast<VARTYPE>(raw.vt & ~VT_BYREF);
-    v.vt = base;
-    if ((base & VT_ARRAY) != 0) {
-        v.parray = *raw.pparray;
+        VARIANT v{};
+        std::memcpy(&v, raw.byref, kDecimalSize);
+        v.vt = VT_DECIMAL;
         return v;
     }
-    switch (base) {
-    case VT_I1:
-        v.cVal = *raw.pcVal;
-        break;
-    case VT_UI1:
-        v.bVal = *raw.pbVal;
-        break;
-    case VT_I2:
-        v.iVal = *raw.piVal;
-        break;
-    case VT_UI2:
-        v.uiVal = *raw.puiVal;
-        break;
-    case VT_I4:
-        v.lVal = *raw.plVal;
-        break;
-    case VT_UI4:
-        v.ulVal = *raw.pulVal;
-        break;
-    case VT_I8:
-        v.llVal = *raw.pllVal;
-        break;
-    case VT_UI8:
-        v.ullVal = *raw.pullVal;
-        break;
-    case VT_INT:
-        v.intVal = *raw.pintVal;
-        break;
-    case VT_UINT:
-        v.uintVal = *raw.puintVal;
-        break;
-    case VT_R4:
-        v.fltVal = *raw.pfltVal;
-        break;
-    case VT_R8:
-        v.dblVal = *raw.pdblVal;
-        break;
-    case VT_CY:
-        v.cyVal = *raw.pcyVal;
-        break;
-    case VT_DATE:
-        v.date = *raw.pdate;
-        break;
-    case VT_BSTR:
-        v.bstrVal = *raw.pbstrVal;
-        break;
-    case VT_BOOL:
-        v.boolVal = *raw.pboolVal;
-        break;
-    case VT_ERROR:
-        v.scode = *raw.pscode;
-        break;
-    case VT_DISPATCH:
-        v.pdispVal = *raw.ppdispVal;
-        break;
-    case VT_UNKNOWN:
-        v.punkVal = *raw.ppunkVal;
-        break;
-    case VT_DECIMAL:
-        // A decimal fills the whole VARIANT, its first word in the place of vt.
-        std::memcpy(&v, raw.byref, 16);
-        v.vt = VT_DECIMAL;
-        break;
-    default:
-        // A reference to a reference deeper than we follow, or to a type we
-        // do not know: nothing that converts.
-        typeMismatch();
-    }
-    return v;
+    return value.dereferenced().raw();
 }
 
 // A whole number held by one of the integer types, or nothing.
@@ -252,11 +177,9 @@ ReadResult readPlainDecimal(const std::string& text) {
     return {ReadStatus::Ok, value};
 }
 
-// The text of a decimal (VT_DECIMAL) with a full stop, or nothing when it is
-// not a valid decimal.  Layout: bytes 2 scale, 3 sign, 4..7 the high 32 bits,
-// 8..15 the low 64 bits of the 96-bit magnitude.
+// The text of a decimal with a full stop, or nothing when it is not a valid decimal.
 std::optional<std::string> decimalText(const VARIANT& v) {
-    unsigned char bytes[16];
+    unsigned char bytes[kDecimalSize];
     std::memcpy(bytes, &v, sizeof bytes);
     const unsigned scale = bytes[2];
     const bool negative = (bytes[3] & 0x80) != 0;
@@ -766,7 +689,8 @@ Meridiem meridiemNamed(const std::string& word, const detail::DateFacts& facts) 
 }
 
 int numberValue(const DateToken& token) {
-    // Callers have limited the digits; a long number never fits any part.
+    // No part of a date or time has more than four digits: a longer number
+    // gets a value that every part rejects.
     return token.text.size() > 6 ? 1000000 : std::stoi(token.text);
 }
 
@@ -824,7 +748,7 @@ std::optional<TimeOfDay> findTimeOfDay(const std::vector<DateToken>& tokens,
             second = twoDigitPart(i + 1);
             i += 2;
             if (isSeparator(i, ".") && isKind(i + 1, DateToken::Number)) {
-                second += std::strtod(("0." + tokens[i + 1].text).c_str(), nullptr);
+                second += readPlainDecimal("0." + tokens[i + 1].text).value;
                 i += 2;
             }
         }

@@ -131,9 +131,9 @@ void addUnique(std::vector<std::string>& list, std::string item) {
 }
 
 // One conversion of a strftime format: the flags and width that precede its
-// letter are kept in spec.
+// letter are kept in prefix.
 struct Conversion {
-    std::string spec; // "%", flags, width, modifier: everything but the letter
+    std::string prefix; // "%", flags and width: everything but the letter
     char letter;
 };
 
@@ -150,10 +150,10 @@ void scanFormat(std::string_view format, Visit&& visit) {
         Conversion conversion{"%", '\0'};
         std::size_t j = i + 1;
         while (j < format.size() && std::strchr("_-0^#", format[j]) != nullptr) {
-            conversion.spec += format[j++];
+            conversion.prefix += format[j++];
         }
         while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
-            conversion.spec += format[j++];
+            conversion.prefix += format[j++];
         }
         // The alternative-representation modifiers are dropped: digits are
         // written and read as plain digits.
@@ -262,23 +262,23 @@ DateFacts::DateFacts(LocalePtr locale) : locale_(std::move(locale)) {
             case 'd':
             case 'e':
                 sequence += 'D';
-                written += conversion->spec + conversion->letter;
+                written += conversion->prefix + conversion->letter;
                 break;
             case 'm':
             case 'b':
             case 'B':
             case 'h':
                 sequence += 'M';
-                written += conversion->spec + conversion->letter;
+                written += conversion->prefix + conversion->letter;
                 break;
             case 'y':
             case 'Y':
                 sequence += 'Y';
-                written += conversion->spec + 'Y';
+                written += conversion->prefix + 'Y';
                 break;
             case 'a':
             case 'A':
-                written += conversion->spec + conversion->letter;
+                written += conversion->prefix + conversion->letter;
                 break;
             default:
                 usable = false;
@@ -307,13 +307,16 @@ DateFacts::DateFacts(LocalePtr locale) : locale_(std::move(locale)) {
         bool twelveHour = false;
         bool marker = false;
         bool minutes = false;
+        std::string written;
         scanFormat(format, [&](const std::string& literal, const Conversion* conversion) {
             if (conversion == nullptr) {
                 if (literal.find_first_not_of(": ") != std::string::npos) {
                     usable = false;
                 }
+                written += literal;
                 return;
             }
+            written += conversion->prefix + conversion->letter;
             switch (conversion->letter) {
             case 'H':
             case 'k':
@@ -328,7 +331,9 @@ DateFacts::DateFacts(LocalePtr locale) : locale_(std::move(locale)) {
                 break;
             case 'p':
             case 'P':
+                // Read back only after the time it qualifies.
                 marker = true;
+                usable = usable && twelveHour;
                 break;
             default:
                 usable = false;
@@ -338,7 +343,7 @@ DateFacts::DateFacts(LocalePtr locale) : locale_(std::move(locale)) {
         if (twelveHour != marker || (marker && (am.empty() || pm.empty())) || !minutes) {
             usable = false;
         }
-        timeFormat = usable ? format : "%H:%M:%S";
+        timeFormat = usable ? written : "%H:%M:%S";
     }
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "automation/abi.h"

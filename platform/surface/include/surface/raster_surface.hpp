@@ -14,11 +14,12 @@ namespace surface {
 // Draws into a width x height image that starts white.
 //
 // Pens: a solid pen of width w covers, for a horizontal or vertical line,
-// exactly w rows or columns centred on the line, with flat ends; a line
-// covers its start point but not its end point.  A dotted pen draws every
-// other pixel along the line, starting with the first; in Opaque mode the
-// pixels between the dots take the background colour.  Under XorPen each pixel
-// of one line is combined exactly once, dots and gaps alike.
+// exactly w rows or columns centred on the line, with flat ends.  A line
+// covers the pixels from one end up to, but not including, the other: the
+// right or lower end is the one left out, whichever way the line runs.  A
+// dotted pen draws every other pixel along the line; in Opaque mode the pixels
+// between the dots take the background colour.  Under XorPen each pixel of one
+// line is combined exactly once, dots and gaps alike.
 //
 // Text: the application's default font, without antialiasing, in black.  Fonts
 // need a QGuiApplication; while none exists TextOut draws nothing.

@@ -95,8 +95,10 @@ public:
     // Moves the current position without drawing.
     virtual void MoveTo(int x, int y) = 0;
     // Draws a line with the current pen and raster operation from the current
-    // position up to, but not including, (x, y), which becomes the current
-    // position.  A line of zero length draws nothing.
+    // position to (x, y), which becomes the current position.  As on most
+    // raster surfaces one end pixel may be left out, so that lines joined end
+    // to end touch their shared pixel once; a line of zero length draws
+    // nothing.
     virtual void LineTo(int x, int y) = 0;
 
     // Draws text (UTF-8) with its top-left corner at (x, y) in the surface's

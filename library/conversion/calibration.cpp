@@ -1,0 +1,260 @@
+// A calibration's life cycle, its settings and stored data, and its member table.
+#include "conversion/calibration.hpp"
+
+#include <string>
+
+#include "automation/arithmetic.hpp"
+#include "automation/convert.hpp"
+#include "core/errors.hpp"
+#include "core/type_library.hpp"
+#include "transforms/units.hpp"
+
+namespace veltrox {
+
+const automation::InterfaceDesc& Calibration::Interface() {
+    using automation::byRefParam;
+    using automation::optionalParam;
+    using automation::param;
+    using C = Calibration;
+    static const automation::InterfaceDesc desc{
+        "_Calibration",
+        kIidCalibration,
+        "Calibration",
+        kClsidCalibration,
+        "This class represents a transducer calibration. It contains many settings for "
+        "configuring the system, as well as routines for converting raw data into actual forces "
+        "and torques.",
+        1230,
+        &Module(),
+        {
+            automation::method<static_cast<automation::Variant (C::*)(
+                const automation::Variant&, std::string_view, std::string_view)>(&C::ConvertToFT)>(
+                "ConvertToFT", 0x60030040,
+                {byRefParam("Voltages"), optionalParam("ForceUnits"), optionalParam("TorqueUnits")},
+                "Converts an array of raw gage readings into calibrated force/torque output."),
+            automation::method<&C::GetMatrix>(
+                "GetMatrix", 0x60030041,
+                {optionalParam("ForceUnits"), optionalParam("TorqueUnits")},
+                "Returns a variant array containing a working calibration matrix."),
+            automation::method<&C::Bias>("Bias", 0x60030043, {byRefParam("Voltages")}),
+            automation::method<&C::ClearBias>("ClearBias", 0x60030044),
+            automation::get<&C::CalDate>("CalDate", 0x6803003F,
+                                         "Gets the date of the most recent calibration."),
+            automation::get<&C::ForceUnits>(
+                "ForceUnits", 0x6803003E,
+                "Returns/sets the output force units of the transducer for this calibration."),
+            automation::let<&C::LetForceUnits>(
+                "ForceUnits", 0x6803003E,
+                "Returns/sets the output force units of the transducer for this calibration."),
+            automation::get<&C::TorqueUnits>(
+                "TorqueUnits", 0x6803003D,
+                "Returns/sets the output torque units of the transducer for this calibration."),
+            automation::let<&C::LetTorqueUnits>(
+                "TorqueUnits", 0x6803003D,
+                "Returns/sets the output torque units of the transducer for this calibration."),
+            automation::get<&C::DistUnits>(
+                "DistUnits", 0x6803003C,
+                "Returns/sets the output distance units of the transducer for this calibration."),
+            automation::let<&C::LetDistUnits>(
+                "DistUnits", 0x6803003C,
+                "Returns/sets the output distance units of the transducer for this calibration."),
+            automation::get<&C::AngleUnits>(
+                "AngleUnits", 0x6803003B,
+                "Returns/sets the output angle units of the transducer for this calibration."),
+            automation::let<&C::LetAngleUnits>(
+                "AngleUnits", 0x6803003B,
+                "Returns/sets the output angle units of the transducer for this calibration."),
+            automation::get<&C::PartNumber>(
+                "PartNumber", 0x6803003A,
+                "Returns a string containing the calibration's part number."),
+            automation::get<&C::Index>("Index", 0x68030039),
+            automation::get<&C::ToolTransforms>(
+                "ToolTransforms", 0x68030038,
+                "Returns the sensor's tool transforms in a ToolTransforms collection."),
+            automation::get<&C::TempCompAvailable>(
+                "TempCompAvailable", 0x68030037,
+                "Returns a Boolean which determines whether or not this calibration has the "
+                "temperature compensation option."),
+            automation::get<&C::TempCompEnabled>(
+                "TempCompEnabled", 0x68030036,
+                "Returns/sets a Boolean which determines whether or not temperature compensation "
+                "is applied when ConvertToFT is called."),
+            automation::let<&C::LetTempCompEnabled>(
+                "TempCompEnabled", 0x68030036,
+                "Returns/sets a Boolean which determines whether or not temperature compensation "
+                "is applied when ConvertToFT is called."),
+            automation::get<&C::BiasSlopes>("BiasSlopes", 0x68030035, {param("Index")}),
+            automation::get<&C::GainSlopes>("GainSlopes", 0x68030034, {param("Index")}),
+            automation::get<&C::Thermistor>("Thermistor", 0x68030033),
+            automation::method<&C::ResetDefaults>(
+                "ResetDefaults", 0x60030045, {},
+                "Restores units and other settings to their default values."),
+            automation::get<&C::AxisName>("AxisName", 0x68030032, {param("Index")}),
+            automation::get<&C::NumAxes>("NumAxes", 0x68030031),
+            automation::get<&C::AxisMaxLoad>("AxisMaxLoad", 0x68030030, {param("Index")}),
+            automation::get<&C::OutputMode>(
+                "OutputMode", 0x6803004A,
+                "Returns a string containing the transducer's output type, typically \"Ground "
+                "Referenced Differential\" (one signal output and one ground reference output per "
+                "channel) or \"True Differential\" (two corresponding signal outputs per "
+                "channel)."),
+            automation::get<&C::OutputRange>(
+                "OutputRange", 0x68030049,
+                "Returns a double representing the transducer's total range of output voltage. For "
+                "example, a transducer with OutputBipolar = True and OutputRange = 10 would have "
+                "an "
+                "output range of -5...5 V."),
+            automation::get<&C::OutputBipolar>(
+                "OutputBipolar", 0x68030048,
+                "Returns a Boolean representing the polarity of transducer's output. A value of "
+                "True represents a bipolar voltage range, such as -5...5 V. False represents a "
+                "unipolar voltage range, such as 0...10 V."),
+        },
+    };
+    return desc;
+}
+
+Calibration::Calibration()
+    : axes_(automation::make<veltrox::Axes>()),
+      basicTransforms_(automation::make<veltrox::ToolTransforms>()),
+      toolTransforms_(automation::make<veltrox::ToolTransforms>()) {}
+
+Calibration::~Calibration() = default;
+
+automation::Date Calibration::CalDate() const {
+    return calDate_;
+}
+
+std::string Calibration::ForceUnits() const {
+    return forceUnits_;
+}
+
+// The factor functions check the name and may respell the copy to its
+// canonical form; the property keeps its old value when they raise.
+void Calibration::LetForceUnits(std::string_view units) {
+    std::string name(units);
+    mdlPublic::ForceFactor(name);
+    forceUnits_ = std::move(name);
+    matrixDirty_ = true;
+}
+
+std::string Calibration::TorqueUnits() const {
+    return torqueUnits_;
+}
+
+void Calibration::LetTorqueUnits(std::string_view units) {
+    std::string name(units);
+    mdlPublic::TorqueFactor(name);
+    torqueUnits_ = std::move(name);
+    matrixDirty_ = true;
+}
+
+std::string Calibration::DistUnits() const {
+    return distUnits_;
+}
+
+// The tool transforms take the new distance unit as the default for values
+// given without units.
+void Calibration::LetDistUnits(std::string_view units) {
+    std::string name(units);
+    mdlPublic::DistFactor(name);
+    distUnits_ = std::move(name);
+    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    matrixDirty_ = true;
+}
+
+std::string Calibration::AngleUnits() const {
+    return angleUnits_;
+}
+
+void Calibration::LetAngleUnits(std::string_view units) {
+    std::string name(units);
+    mdlPublic::AngleFactor(name);
+    angleUnits_ = std::move(name);
+    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    matrixDirty_ = true;
+}
+
+std::string Calibration::PartNumber() const {
+    return partNumber_;
+}
+
+std::int16_t Calibration::Index() const {
+    return index_;
+}
+
+// The caller may change the collection through the returned reference, so
+// every successful read marks the working matrix stale.
+automation::ComPtr<veltrox::ToolTransforms> Calibration::ToolTransforms() {
+    if (GetAxes()->Count() != 6.0) {
+        raise(Failure::NoTTAllowed);
+    }
+    matrixDirty_ = true;
+    return toolTransforms_;
+}
+
+// The stored bias reading and the built-in transforms stay as they are.
+void Calibration::ResetDefaults() {
+    tempCompEnabled_ = tempCompAvailable_;
+    forceUnits_ = calForceUnits_;
+    torqueUnits_ = calTorqueUnits_;
+    distUnits_ = calDistUnits_;
+    angleUnits_ = calAngleUnits_;
+    toolTransforms_->RemoveAll();
+    matrixDirty_ = true;
+    matrixForceUnits_.clear();
+    matrixTorqueUnits_.clear();
+    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+}
+
+std::string Calibration::AxisName(const automation::Variant& index) {
+    return GetAxes()->Item(index)->Name();
+}
+
+std::int16_t Calibration::NumAxes() {
+    return automation::toInt16(automation::Variant::fromDouble(GetAxes()->Count()));
+}
+
+// Max is held in the calibration's own units: it is scaled by the ratio of the
+// current unit's factor to the calibration unit's factor, multiplying first.
+// An axis whose name starts with a capital F is a force axis; every other one
+// is a torque axis.
+double Calibration::AxisMaxLoad(const automation::Variant& index) {
+    const std::string name = GetAxes()->Item(index)->Name();
+    double a = 0.0;
+    double b = 0.0;
+    if (!name.empty() && name.front() == 'F') {
+        std::string current = forceUnits_;
+        std::string calibrated = calForceUnits_;
+        a = mdlPublic::ForceFactor(current);
+        b = mdlPublic::ForceFactor(calibrated);
+    } else {
+        std::string current = torqueUnits_;
+        std::string calibrated = calTorqueUnits_;
+        a = mdlPublic::TorqueFactor(current);
+        b = mdlPublic::TorqueFactor(calibrated);
+    }
+    const double max = GetAxes()->Item(index)->Max();
+    return automation::checkedDivide(automation::checkedMultiply(a, max), b);
+}
+
+std::string Calibration::OutputMode() const {
+    return outputMode_;
+}
+
+double Calibration::OutputRange() const {
+    return outputRange_;
+}
+
+bool Calibration::OutputBipolar() const {
+    return outputBipolar_;
+}
+
+automation::ComPtr<veltrox::Axes> Calibration::GetAxes() {
+    if (!axes_) {
+        axes_ = automation::make<veltrox::Axes>();
+    }
+    return axes_;
+}
+
+} // namespace veltrox

@@ -1,0 +1,284 @@
+// The objects at the binary interface: QueryInterface of every public class,
+// the class factory behind DllGetClassObject, and DllCanUnloadNow.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "automation/com_ptr.hpp"
+#include "automation/guid.hpp"
+#include "conversion/calibration.hpp"
+#include "core/calibrations.hpp"
+#include "core/ft_sensor.hpp"
+#include "core/type_library.hpp"
+#include "core/veltrox.h"
+#include "dispatch_client.hpp"
+#include "server_support.hpp"
+#include "transforms/tool_transform.hpp"
+#include "transforms/tool_transforms.hpp"
+
+namespace {
+
+using automation::ComPtr;
+using automation::Guid;
+using server_support::identity;
+
+// A GUID that names nothing in this library.
+constexpr Guid kForeign = Guid::parse("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+
+struct PublicClass {
+    std::string name;
+    std::function<ComPtr<IDispatch>()> make;
+    const automation::InterfaceDesc& (*interface)();
+    Guid iid;         // from the library's identifiers
+    const IID* cIid;  // the same, as the C header declares it
+    Guid clsid;
+    const CLSID* cClsid;
+    std::uint32_t helpContext;
+    std::string description;
+};
+
+template <class T>
+ComPtr<IDispatch> makeAs() {
+    return ComPtr<IDispatch>(automation::make<T>());
+}
+
+std::vector<PublicClass> publicClasses() {
+    using namespace veltrox;
+    return {
+        {"FTSensor", makeAs<FTSensor>, &FTSensor::Interface, kIidFTSensor, &IID__FTSensor,
+         kClsidFTSensor, &CLSID_FTSensor, 1250, "Represents a force/torque sensor system."},
+        {"Calibrations", makeAs<Calibrations>, &Calibrations::Interface, kIidCalibrations,
+         &IID__Calibrations, kClsidCalibrations, &CLSID_Calibrations, 1240,
+         "Represents a collection of Calibration objects for a FTSensor."},
+        {"Calibration", makeAs<Calibration>, &Calibration::Interface, kIidCalibration,
+         &IID__Calibration, kClsidCalibration, &CLSID_Calibration, 1230,
+         "This class represents a transducer calibration. It contains many settings for "
+         "configuring the system, as well as routines for converting raw data into actual "
+         "forces and torques."},
+        {"ToolTransforms", makeAs<ToolTransforms>, &ToolTransforms::Interface, kIidToolTransforms,
+         &IID__ToolTransforms, kClsidToolTransforms, &CLSID_ToolTransforms, 1270,
+         "Represents a collection of tool transforms for a Calibration."},
+        {"ToolTransform", makeAs<ToolTransform>, &ToolTransform::Interface, kIidToolTransform,
+         &IID__ToolTransform, kClsidToolTransform, &CLSID_ToolTransform, 1260,
+         "Represents a tool transformation that modifies the F/T system's coordinate system."},
+    };
+}
+
+class EveryPublicClass : public ::testing::TestWithParam<PublicClass> {};
+
+INSTANTIATE_TEST_SUITE_P(Server, EveryPublicClass, ::testing::ValuesIn(publicClasses()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(EveryPublicClass, DescribesItselfWithTheLibrarysIdentifiers) {
+    const PublicClass& c = GetParam();
+    const automation::InterfaceDesc& desc = c.interface();
+    EXPECT_EQ(desc.name, "_" + c.name);
+    EXPECT_EQ(desc.className, c.name);
+    EXPECT_EQ(desc.iid, c.iid);
+    EXPECT_EQ(desc.clsid, c.clsid);
+    EXPECT_EQ(Guid::from(*c.cIid), c.iid);
+    EXPECT_EQ(Guid::from(*c.cClsid), c.clsid);
+    EXPECT_EQ(desc.helpContext, c.helpContext);
+    EXPECT_EQ(desc.help, c.description);
+    // Its objects count towards DllCanUnloadNow.
+    EXPECT_EQ(desc.module, &veltrox::Module());
+}
+
+TEST_P(EveryPublicClass, AnswersIUnknownIDispatchAndItsOwnInterface) {
+    const PublicClass& c = GetParam();
+    ComPtr<IDispatch> object = c.make();
+    IUnknown* const self = identity(object.get());
+    ASSERT_NE(self, nullptr);
+
+    for (const IID* iid : {&IID_IUnknown, &IID_IDispatch, c.cIid}) {
+        void* out = nullptr;
+        ASSERT_EQ(object->QueryInterface(*iid, &out), S_OK) << Guid::from(*iid).toString();
+        ASSERT_NE(out, nullptr);
+        auto* answered = static_cast<IUnknown*>(out);
+        // Every interface leads back to the same object, and the answer holds a reference.
+        EXPECT_EQ(identity(answered), self);
+        EXPECT_EQ(answered->Release(), 1u);
+    }
+}
+
+TEST_P(EveryPublicClass, RefusesEveryOtherInterface) {
+    const PublicClass& c = GetParam();
+    ComPtr<IDispatch> object = c.make();
+    std::vector<Guid> others{Guid::from(IID_IClassFactory), Guid::from(IID_IEnumVARIANT),
+                             Guid::from(IID_NULL), kForeign, c.clsid};
+    for (const PublicClass& other : publicClasses()) {
+        if (other.name != c.name) {
+            others.push_back(other.iid);
+        }
+    }
+    for (const Guid& iid : others) {
+        void* out = &others; // anything but null, to see it cleared
+        EXPECT_EQ(object->QueryInterface(iid.abi(), &out), E_NOINTERFACE) << iid.toString();
+        EXPECT_EQ(out, nullptr);
+    }
+    EXPECT_EQ(object->QueryInterface(IID_IDispatch, nullptr), E_POINTER);
+    // Nothing above kept a reference.
+    object->AddRef();
+    EXPECT_EQ(object->Release(), 1u);
+}
+
+// ---- The class factory ------------------------------------------------------
+
+ComPtr<IClassFactory> factory() {
+    ComPtr<IClassFactory> f;
+    EXPECT_EQ(DllGetClassObject(CLSID_FTSensor, IID_IClassFactory, reinterpret_cast<void**>(f.put())),
+              S_OK);
+    return f;
+}
+
+TEST(ClassFactory, IsServedForFTSensorOnly) {
+    ComPtr<IUnknown> asUnknown;
+    EXPECT_EQ(DllGetClassObject(CLSID_FTSensor, IID_IUnknown,
+                                reinterpret_cast<void**>(asUnknown.put())),
+              S_OK);
+    EXPECT_NE(asUnknown.get(), nullptr);
+
+    const std::vector<Guid> notCreatable{veltrox::kClsidCalibrations, veltrox::kClsidCalibration,
+                                         veltrox::kClsidToolTransforms,
+                                         veltrox::kClsidToolTransform,
+                                         // an interface identifier is no class identifier
+                                         veltrox::kIidFTSensor, Guid::from(IID_NULL), kForeign};
+    for (const Guid& clsid : notCreatable) {
+        void* out = &asUnknown;
+        EXPECT_EQ(DllGetClassObject(clsid.abi(), IID_IClassFactory, &out),
+                  CLASS_E_CLASSNOTAVAILABLE)
+            << clsid.toString();
+        EXPECT_EQ(out, nullptr);
+    }
+    void* out = &asUnknown;
+    EXPECT_EQ(DllGetClassObject(CLSID_FTSensor, IID_IDispatch, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(DllGetClassObject(CLSID_FTSensor, IID_IClassFactory, nullptr), E_POINTER);
+}
+
+TEST(ClassFactory, CreatesADistinctSensorForEveryRequest) {
+    ComPtr<IClassFactory> f = factory();
+    ASSERT_TRUE(f);
+    ComPtr<IDispatch> first;
+    ComPtr<IDispatch> second;
+    ASSERT_EQ(f->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(first.put())),
+              S_OK);
+    ASSERT_EQ(f->CreateInstance(nullptr, IID__FTSensor, reinterpret_cast<void**>(second.put())),
+              S_OK);
+    EXPECT_NE(identity(first.get()), identity(second.get()));
+
+    // What the factory made is a sensor: it answers the sensor's interface and members.
+    void* asSensor = nullptr;
+    ASSERT_EQ(first->QueryInterface(IID__FTSensor, &asSensor), S_OK);
+    static_cast<IUnknown*>(asSensor)->Release();
+    const auto version = testing_support::get(first.get(), VELTROX_DISPID_FTSENSOR_VERSION);
+    ASSERT_EQ(version.hr, S_OK);
+    EXPECT_EQ(version.value.stringValue(), "1.2.4");
+}
+
+TEST(ClassFactory, RefusesAggregationAndForeignInterfaces) {
+    ComPtr<IClassFactory> f = factory();
+    ASSERT_TRUE(f);
+    ComPtr<IDispatch> outer = ComPtr<IDispatch>(automation::make<veltrox::FTSensor>());
+    void* out = &f;
+    EXPECT_EQ(f->CreateInstance(outer.get(), IID_IUnknown, &out), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(out, nullptr);
+
+    for (const IID* iid : {&IID__Calibration, &IID_IClassFactory, &IID_NULL}) {
+        out = &f;
+        EXPECT_EQ(f->CreateInstance(nullptr, *iid, &out), E_NOINTERFACE);
+        EXPECT_EQ(out, nullptr);
+    }
+    EXPECT_EQ(f->CreateInstance(nullptr, IID_IDispatch, nullptr), E_POINTER);
+
+    // The objects made for the refused requests are gone again.
+    outer.reset();
+    f.reset();
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+}
+
+TEST(ClassFactory, AnswersIUnknownAndIClassFactoryOnly) {
+    ComPtr<IClassFactory> f = factory();
+    ASSERT_TRUE(f);
+    void* out = nullptr;
+    ASSERT_EQ(f->QueryInterface(IID_IUnknown, &out), S_OK);
+    static_cast<IUnknown*>(out)->Release();
+    out = &f;
+    EXPECT_EQ(f->QueryInterface(IID_IDispatch, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+}
+
+// ---- DllCanUnloadNow ----------------------------------------------------------
+
+// Something a host holds on to; releasing it lets the library go.
+struct Hold {
+    std::string name;
+    std::function<std::function<void()>()> take; // returns the release step
+};
+
+std::vector<Hold> holds() {
+    return {
+        {"ClassFactory",
+         [] {
+             auto f = std::make_shared<ComPtr<IClassFactory>>(factory());
+             return std::function<void()>([f] { f->reset(); });
+         }},
+        {"ServerLock",
+         [] {
+             factory()->LockServer(TRUE);
+             return std::function<void()>([] { factory()->LockServer(FALSE); });
+         }},
+        {"TwoServerLocks",
+         [] {
+             ComPtr<IClassFactory> f = factory();
+             f->LockServer(TRUE);
+             f->LockServer(TRUE);
+             return std::function<void()>([f] {
+                 f->LockServer(FALSE);
+                 // One lock is still held.
+                 EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+                 f->LockServer(FALSE);
+             });
+         }},
+        {"SensorFromTheFactory",
+         [] {
+             auto sensor = std::make_shared<ComPtr<IDispatch>>();
+             factory()->CreateInstance(nullptr, IID_IDispatch,
+                                       reinterpret_cast<void**>(sensor->put()));
+             return std::function<void()>([sensor] { sensor->reset(); });
+         }},
+        {"CollectionOfAReleasedSensor",
+         [] {
+             // The host keeps the sensor's Calibrations after letting the sensor go.
+             auto sensor = ComPtr<IDispatch>(automation::make<veltrox::FTSensor>());
+             auto calibrations = std::make_shared<testing_support::InvokeResult>(
+                 testing_support::get(sensor.get(), VELTROX_DISPID_FTSENSOR_CALIBRATIONS));
+             EXPECT_EQ(calibrations->value.type(), VT_DISPATCH);
+             return std::function<void()>(
+                 [calibrations] { calibrations->value = automation::Variant(); });
+         }},
+        {"ToolTransformMadeInCpp",
+         [] {
+             auto t = std::make_shared<ComPtr<veltrox::ToolTransform>>(
+                 automation::make<veltrox::ToolTransform>());
+             return std::function<void()>([t] { t->reset(); });
+         }},
+    };
+}
+
+class UnloadWhileHeld : public ::testing::TestWithParam<Hold> {};
+
+INSTANTIATE_TEST_SUITE_P(Server, UnloadWhileHeld, ::testing::ValuesIn(holds()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(UnloadWhileHeld, IsRefusedUntilReleased) {
+    ASSERT_EQ(DllCanUnloadNow(), S_OK);
+    std::function<void()> release = GetParam().take();
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+    release();
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+}
+
+} // namespace
