@@ -50,8 +50,10 @@ Registration registrationAt(const std::string& libraryPath) {
 }
 
 // The path of the file this code was loaded from; empty when it cannot be told.
+// The address asked about is that of a function with internal linkage: an
+// exported one could resolve to a stub in the host program.
 std::string thisLibraryPath() {
-    return automation::modulePathOf(reinterpret_cast<const void*>(&DllGetClassObject));
+    return automation::modulePathOf(reinterpret_cast<const void*>(&thisLibraryPath));
 }
 
 } // namespace

@@ -54,19 +54,19 @@ TEST_P(ElementTypes, SizeFeaturesAndRecordedType) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Supported, ElementTypes,
-    ::testing::Values(ElementKind{VT_I1, 1, 0}, ElementKind{VT_UI1, 1, 0},
-                      ElementKind{VT_I2, 2, 0}, ElementKind{VT_UI2, 2, 0},
-                      ElementKind{VT_BOOL, 2, 0}, ElementKind{VT_I4, 4, 0},
-                      ElementKind{VT_UI4, 4, 0}, ElementKind{VT_INT, 4, 0},
-                      ElementKind{VT_UINT, 4, 0}, ElementKind{VT_R4, 4, 0},
-                      ElementKind{VT_ERROR, 4, 0}, ElementKind{VT_I8, 8, 0},
-                      ElementKind{VT_UI8, 8, 0}, ElementKind{VT_R8, 8, 0},
-                      ElementKind{VT_CY, 8, 0}, ElementKind{VT_DATE, 8, 0},
-                      ElementKind{VT_BSTR, 8, FADF_BSTR}, ElementKind{VT_VARIANT, 24, FADF_VARIANT},
-                      ElementKind{VT_UNKNOWN, 8, FADF_UNKNOWN},
-                      ElementKind{VT_DISPATCH, 8, FADF_DISPATCH}));
+INSTANTIATE_TEST_SUITE_P(Supported, ElementTypes,
+                         ::testing::Values(ElementKind{VT_I1, 1, 0}, ElementKind{VT_UI1, 1, 0},
+                                           ElementKind{VT_I2, 2, 0}, ElementKind{VT_UI2, 2, 0},
+                                           ElementKind{VT_BOOL, 2, 0}, ElementKind{VT_I4, 4, 0},
+                                           ElementKind{VT_UI4, 4, 0}, ElementKind{VT_INT, 4, 0},
+                                           ElementKind{VT_UINT, 4, 0}, ElementKind{VT_R4, 4, 0},
+                                           ElementKind{VT_ERROR, 4, 0}, ElementKind{VT_I8, 8, 0},
+                                           ElementKind{VT_UI8, 8, 0}, ElementKind{VT_R8, 8, 0},
+                                           ElementKind{VT_CY, 8, 0}, ElementKind{VT_DATE, 8, 0},
+                                           ElementKind{VT_BSTR, 8, FADF_BSTR},
+                                           ElementKind{VT_VARIANT, 24, FADF_VARIANT},
+                                           ElementKind{VT_UNKNOWN, 8, FADF_UNKNOWN},
+                                           ElementKind{VT_DISPATCH, 8, FADF_DISPATCH}));
 
 TEST(SafeArrayCreate, RefusesOtherElementTypes) {
     for (VARTYPE vt : {VARTYPE{VT_EMPTY}, VARTYPE{VT_NULL}, VARTYPE{VT_DECIMAL}, VARTYPE{VT_VOID},

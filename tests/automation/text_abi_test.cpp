@@ -205,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"BeyondBmp", "\U00010400", "\U00010428", true},
                       FoldCase{"DifferentLetters", "\u00C4", "\u00E5", false},
                       FoldCase{"SharpSIsNotExpanded", "stra\u00DFe", "STRASSE", false},
-                      FoldCase{"Prefix", "Fx", "Fxy", false},
-                      FoldCase{"Empty", "", "", true}),
+                      FoldCase{"Prefix", "Fx", "Fxy", false}, FoldCase{"Empty", "", "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CaseFolding, FoldsToLowerCaseAndKeepsOtherCharacters) {

@@ -132,14 +132,12 @@ TEST_P(BadVartype, IsRefusedAndLeftAsItIs) {
     EXPECT_EQ(automation::bstrToUtf8(dest.v.bstrVal), "unchanged");
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, BadVartype,
-                         ::testing::Values(VARTYPE{VT_VARIANT}, VARTYPE{VT_VOID},
-                                           VARTYPE{VT_HRESULT}, VARTYPE{15}, VARTYPE{99},
-                                           VARTYPE{VT_BYREF | VT_EMPTY},
-                                           VARTYPE{VT_BYREF | VT_NULL},
-                                           VARTYPE{VT_ARRAY | VT_EMPTY},
-                                           VARTYPE{VT_ARRAY | VT_DECIMAL},
-                                           VARTYPE{0x1000 | VT_I4}, VARTYPE{0x8000 | VT_I4}));
+INSTANTIATE_TEST_SUITE_P(
+    Types, BadVartype,
+    ::testing::Values(VARTYPE{VT_VARIANT}, VARTYPE{VT_VOID}, VARTYPE{VT_HRESULT}, VARTYPE{15},
+                      VARTYPE{99}, VARTYPE{VT_BYREF | VT_EMPTY}, VARTYPE{VT_BYREF | VT_NULL},
+                      VARTYPE{VT_ARRAY | VT_EMPTY}, VARTYPE{VT_ARRAY | VT_DECIMAL},
+                      VARTYPE{0x1000 | VT_I4}, VARTYPE{0x8000 | VT_I4}));
 
 TEST(VariantClear, LockedArrayIsLeftInPlace) {
     VARIANT v;
@@ -153,7 +151,9 @@ TEST(VariantClear, LockedArrayIsLeftInPlace) {
     EXPECT_EQ(VariantClear(&v), S_OK);
 }
 
-TEST(VariantClear, NullArgument) { EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG); }
+TEST(VariantClear, NullArgument) {
+    EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
+}
 
 // ---- VariantCopy ---------------------------------------------------------------
 
