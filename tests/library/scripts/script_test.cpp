@@ -286,15 +286,18 @@ TEST_F(ScriptTest, FailedSaveLeavesTheOldFileUntouched) {
     ComPtr<FTSensor> sensor = loadedSensor();
     const fs::path locked = dir / "locked";
     fs::create_directories(locked);
-    const std::string target = (locked / "setup.xml").string();
+    std::string target = (locked / "setup.xml").string();
     std::ofstream(target) << "previous contents";
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     if (::access(locked.c_str(), W_OK) == 0) {
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+        // Folder permissions do not bind this user (root): a folder of the
+        // process file system can be written by nobody.
+        target = "/proc/self/cmdline";
     }
+    const std::string before = read(target);
     EXPECT_TRUE(raises([&] { sensor->SaveScript(target); }, errSaveScriptFile,
                        "Could not save script file.", 1315));
-    EXPECT_EQ(read(target), "previous contents");
+    EXPECT_EQ(read(target), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
 }
 
