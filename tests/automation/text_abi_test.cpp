@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"FourBytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
                       RoundTrip{"LastCodePoint", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
                       RoundTrip{"Mixed", "a\xC3\xA4\xF0\x90\x80\x80z", u"a\u00E4\U00010000z"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct IllFormed8 {
     const char* name;
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IllFormed8{"AboveLastCodePoint", "\xF4\x90\x80\x80",
                                  u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                       IllFormed8{"LeadInterruptedByLead", "\xC3\xC3\xA4", u"\uFFFD\u00E4"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(IllFormedUtf16, LoneSurrogatesBecomeReplacementCharacters) {
     const std::string r = "\xEF\xBF\xBD";
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"DifferentLetters", "\u00C4", "\u00E5", false},
                       FoldCase{"SharpSIsNotExpanded", "stra\u00DFe", "STRASSE", false},
                       FoldCase{"Prefix", "Fx", "Fxy", false}, FoldCase{"Empty", "", "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(CaseFolding, FoldsToLowerCaseAndKeepsOtherCharacters) {
     EXPECT_EQ(automation::foldCase("\u00C4BC-12 \u03A3"), "\u00E4bc-12 \u03C3");

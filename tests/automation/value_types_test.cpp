@@ -407,7 +407,8 @@ struct NumericPut {
 class SafeArrayNumericPut : public ::testing::TestWithParam<NumericPut> {};
 
 double readBack(const SafeArray& a) {
-    const VARIANT& v = a.element(0).raw();
+    const Variant element = a.element(0);
+    const VARIANT& v = element.raw();
     switch (v.vt) {
     case VT_I1:
         return v.cVal;
@@ -452,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumericPut{"NegativeHalf", VT_I2, Variant::fromDouble(-2.5), -2.0},
                       NumericPut{"NearestWhole", VT_I8, Variant::fromDouble(-7.75), -8.0},
                       NumericPut{"Int32IntoInt8", VT_I1, Variant::fromInt32(-128), -128.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SafeArray, PutOutsideTheElementRangeOverflows) {
     const struct {
@@ -521,7 +522,7 @@ TEST(SafeArray, CreationFailures) {
     EXPECT_TRUE(raisesRuntime([] { (void)SafeArray::create(VT_R8, {}); }, 5,
                               "Invalid procedure call or argument"));
     // More elements than memory can hold.
-    const Bounds huge[] = {{0, 0xFFFFFFFFu}, {0, 0xFFFFFFFFu}, {0, 0xFFFFFFFFu}};
+    const Bounds huge[] = {{0, 0x7FFFFFFFu}, {0, 0x7FFFFFFFu}, {0, 0x7FFFFFFFu}};
     EXPECT_TRUE(raisesRuntime([&] { (void)SafeArray::create(VT_R8, huge); }, 7, "Out of memory"));
 }
 

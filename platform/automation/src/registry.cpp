@@ -111,7 +111,13 @@ fs::path typeLibFile(const fs::path& root, const Guid& libid, std::string_view v
 
 fs::path registryRoot() {
     if (const char* dir = std::getenv("AUTOMATION_REGISTRY"); dir && *dir) {
-        return fs::path(dir);
+        // Without a trailing separator: unregistering prunes emptied folders up
+        // to the root, and recognises the root by comparing paths.
+        fs::path root = fs::path(dir).lexically_normal();
+        if (!root.has_filename() && root.has_relative_path()) {
+            root = root.parent_path();
+        }
+        return root;
     }
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
         return fs::path(config) / "veltrox-automation" / "registry";

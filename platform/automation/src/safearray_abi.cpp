@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "interface_calls.hpp"
+
 namespace {
 
 constexpr std::size_t kPrefixBytes = 8;
@@ -168,16 +170,12 @@ void releaseElements(SAFEARRAY* psa) noexcept {
             VariantClear(&static_cast<VARIANT*>(psa->pvData)[i]);
         } else if (psa->fFeatures & FADF_DISPATCH) {
             IDispatch*& element = static_cast<IDispatch**>(psa->pvData)[i];
-            if (element) {
-                element->Release();
-                element = nullptr;
-            }
+            automation::detail::release(element);
+            element = nullptr;
         } else {
             IUnknown*& element = static_cast<IUnknown**>(psa->pvData)[i];
-            if (element) {
-                element->Release();
-                element = nullptr;
-            }
+            automation::detail::release(element);
+            element = nullptr;
         }
     }
 }
@@ -326,15 +324,11 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
         std::memcpy(out->pvData, psa->pvData, bytes);
         if (out->fFeatures & FADF_DISPATCH) {
             for (std::size_t i = 0; i < count; ++i) {
-                if (IDispatch* element = static_cast<IDispatch**>(out->pvData)[i]) {
-                    element->AddRef();
-                }
+                automation::detail::addRef(static_cast<IDispatch**>(out->pvData)[i]);
             }
         } else if (out->fFeatures & FADF_UNKNOWN) {
             for (std::size_t i = 0; i < count; ++i) {
-                if (IUnknown* element = static_cast<IUnknown**>(out->pvData)[i]) {
-                    element->AddRef();
-                }
+                automation::detail::addRef(static_cast<IUnknown**>(out->pvData)[i]);
             }
         }
     }
@@ -462,16 +456,12 @@ HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
     } else if (psa->fFeatures & FADF_DISPATCH) {
         IDispatch* element = nullptr;
         std::memcpy(&element, address, sizeof element);
-        if (element) {
-            element->AddRef();
-        }
+        automation::detail::addRef(element);
         std::memcpy(pv, &element, sizeof element);
     } else if (psa->fFeatures & FADF_UNKNOWN) {
         IUnknown* element = nullptr;
         std::memcpy(&element, address, sizeof element);
-        if (element) {
-            element->AddRef();
-        }
+        automation::detail::addRef(element);
         std::memcpy(pv, &element, sizeof element);
     } else {
         std::memcpy(pv, address, psa->cbElements);
@@ -521,26 +511,18 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv) {
         *element = copy;
     } else if (psa->fFeatures & FADF_DISPATCH) {
         auto* value = static_cast<IDispatch*>(pv);
-        if (value) {
-            value->AddRef();
-        }
+        automation::detail::addRef(value);
         IDispatch* old = nullptr;
         std::memcpy(&old, address, sizeof old);
         std::memcpy(address, &value, sizeof value);
-        if (old) {
-            old->Release();
-        }
+        automation::detail::release(old);
     } else if (psa->fFeatures & FADF_UNKNOWN) {
         auto* value = static_cast<IUnknown*>(pv);
-        if (value) {
-            value->AddRef();
-        }
+        automation::detail::addRef(value);
         IUnknown* old = nullptr;
         std::memcpy(&old, address, sizeof old);
         std::memcpy(address, &value, sizeof value);
-        if (old) {
-            old->Release();
-        }
+        automation::detail::release(old);
     } else {
         std::memcpy(address, pv, psa->cbElements);
     }

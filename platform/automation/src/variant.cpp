@@ -8,6 +8,7 @@
 
 #include "automation/error.hpp"
 #include "automation/text.hpp"
+#include "interface_calls.hpp"
 
 namespace automation {
 namespace {
@@ -32,9 +33,9 @@ void copyInto(VARIANT& dest, const VARIANT& src) {
 // table of such views, one per by-reference variant, keyed by that variant's
 // address: dereferencing the same variant again reuses (and refreshes) its
 // entry; a variant not yet in the table takes the entry used longest ago.  A
-// view therefore stays valid while fewer than kViewSlots other by-reference
-// variants are dereferenced on the same thread after it: the slots are twice
-// the largest number of arguments that one dispatched call holds at once.
+// view therefore stays valid until kViewSlots other by-reference variants have
+// been dereferenced on the same thread after it: the slots are twice the
+// largest number of arguments that one dispatched call holds at once.
 // The views are shallow: they borrow the BSTR, interface or array the pointer
 // leads to and never free it.
 constexpr std::size_t kViewSlots = 32;
@@ -224,9 +225,7 @@ Variant Variant::fromArray(SafeArray array) {
 
 Variant Variant::fromDispatch(IDispatch* object) {
     Variant v;
-    if (object) {
-        object->AddRef();
-    }
+    detail::addRef(object);
     v.v_.vt = VT_DISPATCH;
     v.v_.pdispVal = object;
     return v;
@@ -234,9 +233,7 @@ Variant Variant::fromDispatch(IDispatch* object) {
 
 Variant Variant::fromUnknown(IUnknown* object) {
     Variant v;
-    if (object) {
-        object->AddRef();
-    }
+    detail::addRef(object);
     v.v_.vt = VT_UNKNOWN;
     v.v_.punkVal = object;
     return v;

@@ -6,6 +6,8 @@
 // belongs to someone else and owns nothing.
 #include "automation/abi.h"
 
+#include "interface_calls.hpp"
+
 namespace {
 
 // Element types that a variant may hold directly or by reference.
@@ -93,10 +95,10 @@ HRESULT VariantClear(VARIANTARG* pvarg) {
             }
         } else if (vt == VT_BSTR) {
             SysFreeString(pvarg->bstrVal);
-        } else if (vt == VT_UNKNOWN && pvarg->punkVal) {
-            pvarg->punkVal->Release();
-        } else if (vt == VT_DISPATCH && pvarg->pdispVal) {
-            pvarg->pdispVal->Release();
+        } else if (vt == VT_UNKNOWN) {
+            automation::detail::release(pvarg->punkVal);
+        } else if (vt == VT_DISPATCH) {
+            automation::detail::release(pvarg->pdispVal);
         }
     }
     VariantInit(pvarg);
@@ -127,10 +129,10 @@ HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc) {
         } else if (vt == VT_BSTR && pvargSrc->bstrVal) {
             copy.bstrVal = SysAllocStringLen(pvargSrc->bstrVal, SysStringLen(pvargSrc->bstrVal));
             copied = copy.bstrVal ? S_OK : E_OUTOFMEMORY;
-        } else if (vt == VT_UNKNOWN && pvargSrc->punkVal) {
-            pvargSrc->punkVal->AddRef();
-        } else if (vt == VT_DISPATCH && pvargSrc->pdispVal) {
-            pvargSrc->pdispVal->AddRef();
+        } else if (vt == VT_UNKNOWN) {
+            automation::detail::addRef(pvargSrc->punkVal);
+        } else if (vt == VT_DISPATCH) {
+            automation::detail::addRef(pvargSrc->pdispVal);
         }
     }
     if (FAILED(copied)) {

@@ -68,7 +68,10 @@ public:
     ~SafeArray();
 
     // bounds lists the dimensions first dimension first.  Raises the run time's
-    // "Out of memory" when the array cannot be allocated.
+    // "Out of memory" when the array cannot be allocated, "Type mismatch" for
+    // an element type that arrays cannot hold, "Overflow" for an upper bound
+    // beyond the LONG range and "Invalid procedure call or argument" for no
+    // dimensions at all.
     static SafeArray create(VARTYPE elementType, std::span<const Bounds> bounds);
     static SafeArray vector(VARTYPE elementType, LONG lower, ULONG count);
     // A rows-by-columns array, both lower bounds 0; element (r, c) is at
@@ -77,7 +80,12 @@ public:
     static SafeArray attach(SAFEARRAY* p) noexcept { return SafeArray(p); }
     [[nodiscard]] SAFEARRAY* detach() noexcept { return release(); }
 
-    // Stores value (converted to the element type) at the given indices.
+    // Stores value (converted to the element type) at the given indices.  A
+    // VT_VARIANT array stores a copy of the value (a by-reference value is
+    // followed); other arrays take a value of their own type, or an integer
+    // or floating-point value for a numeric element type (whole numbers round
+    // ties to even; "Overflow" outside the type's range); anything else is a
+    // "Type mismatch".  Indices are checked like element()'s.
     void put(std::span<const LONG> indices, const Variant& value);
 
 private:

@@ -61,6 +61,15 @@ public:
 
     // The value behind a by-reference variant (VT_BYREF | x), read in place;
     // *this itself when it is not by reference.
+    //
+    // For VT_BYREF | VT_VARIANT the result is the referenced VARIANT itself.
+    // For the other by-reference types it is a shallow view, {x, the value the
+    // pointer leads to}, kept in a small per-thread table with one entry per
+    // by-reference variant: it reflects the value at the time of the call and
+    // stays valid until 32 other by-reference variants have been dereferenced
+    // on the same thread (dereferencing this one again refreshes it).  A null
+    // pointer reads as VT_ERROR E_POINTER, a type that cannot be read as
+    // VT_ERROR DISP_E_BADVARTYPE.
     const Variant& dereferenced() const noexcept;
 
     // Typed reads without conversion; the caller has checked type().
