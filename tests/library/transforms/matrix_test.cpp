@@ -48,9 +48,9 @@ TEST(MatrixTimesMatrix, MultipliesRowsByColumns) {
 }
 
 TEST(MatrixTimesMatrix, AccumulatesInIncreasingInnerIndex) {
-    // ((1e16 * 1 + 0) + 1 * 1) + (-1e16 * 1): the 1 is lost in the first sum, so
-    // the result is exactly 0; any other order of summation gives 1.
-    const Matrix a = fromRows({{1e16, 1, -1e16}});
+    // (1 * 1 + 0) + 1e17 * 1 loses the 1, so adding -1e17 leaves exactly 0;
+    // summed from the other end the result is 1.
+    const Matrix a = fromRows({{1, 1e17, -1e17}});
     const Matrix b = fromRows({{1}, {1}, {1}});
     EXPECT_EQ(mdlPublic::MatrixTimesMatrix(a, b)(0, 0), 0.0);
 }

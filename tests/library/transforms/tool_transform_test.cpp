@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "core/type_library.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
 #include "transforms/tool_transform.hpp"
@@ -40,7 +41,9 @@ Vec6 apply(const Matrix& m, const Vec6& v) {
 Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const Vec3& a, const Vec3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // v turned by angle (radians) about the unit axis k by the right-hand rule (Rodrigues).
 Vec3 turned(const Vec3& v, const Vec3& k, double angle) {
@@ -48,8 +51,8 @@ Vec3 turned(const Vec3& v, const Vec3& k, double angle) {
     const double kd = dot(k, v);
     Vec3 out{};
     for (std::size_t i = 0; i < 3; ++i) {
-        out[i] = v[i] * std::cos(angle) + kv[i] * std::sin(angle) +
-                 k[i] * kd * (1 - std::cos(angle));
+        out[i] =
+            v[i] * std::cos(angle) + kv[i] * std::sin(angle) + k[i] * kd * (1 - std::cos(angle));
     }
     return out;
 }
@@ -89,7 +92,7 @@ TEST(ToolTransformUnits, AreCheckedAgainstTheCurrentAxisAndStoredCanonically) {
         std::string stored;
     };
     const std::vector<Case> cases = {
-        {"Rx", "\u00B0", "degrees"}, {"Rx", "radian", "radians"}, {"Ry", "deg", "degrees"},
+        {"Rx", "\u00B0", "degrees"}, {"Rx", "radian", "radians"},  {"Ry", "deg", "degrees"},
         {"Rz", "rad", "radians"},    {"Rz", "degrees", "degrees"}, {"Dz", "cm", "cm"},
         {"Dx", "in", "in"},          {"Dy", "ft", "ft"},
     };
@@ -181,8 +184,8 @@ TEST(ToolTransformValueInUnits, DividesByTheOwnFactorThenMultipliesByTheTarget) 
 
 TEST(ToolTransformValueInUnits, UnknownTargetUnitsRaise) {
     std::string target = "furlong";
-    EXPECT_TRUE(raises([&] { transform("Dx", 1, "in")->ValueInUnits(target, true); },
-                       errBadUnits, "Unknown distance units: furlong"));
+    EXPECT_TRUE(raises([&] { transform("Dx", 1, "in")->ValueInUnits(target, true); }, errBadUnits,
+                       "Unknown distance units: furlong"));
 }
 
 // ---- The translation and rotation matrices ----------------------------------------
@@ -191,7 +194,7 @@ TEST(TranslationMatrix, GivesTheTorqueAboutTheDisplacedPoint) {
     const Vec3 d{0.7, -1.25, 2.5};
     const Matrix m = ToolTransform::TranslationMatrix(d[0], d[1], d[2]);
     const std::vector<Vec6> loads = {
-        {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0},
+        {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0},        {0, 0, 1, 0, 0, 0},
         {0, 0, 0, 1, 2, 3}, {3.5, -2, 7, 0.25, -4, 9},
     };
     for (const Vec6& v : loads) {
@@ -297,8 +300,8 @@ TEST(ToolTransformBuildMatrix, ATranslationPutsTheScaledDistanceInItsSlot) {
 TEST(ToolTransformBuildMatrix, ATranslationIsExpressedInTheComputationUnitsTimesTheFactor) {
     // A calibration in N, Nm and m.
     std::string force = "N", torque = "Nm", metres = "m";
-    const double factor =
-        mdlPublic::TorqueFactor(torque) / (mdlPublic::DistFactor(metres) * mdlPublic::ForceFactor(force));
+    const double factor = mdlPublic::TorqueFactor(torque) /
+                          (mdlPublic::DistFactor(metres) * mdlPublic::ForceFactor(force));
     EXPECT_NE(factor, 1.0);
     EXPECT_NEAR(factor, 1.0000000000035, 1e-13);
     std::string dist = "m";

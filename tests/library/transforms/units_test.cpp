@@ -124,7 +124,8 @@ TEST(UnitFactors, UnknownNamesRaiseWithTheNameAsPassedAndLeaveTheStringAlone) {
         {AngleFactor, "Deg", "Unknown angle units: Deg"},
         {AngleFactor, "mm", "Unknown angle units: mm"},
         {AngleFactor, "RAD", "Unknown angle units: RAD"},
-        {AngleFactor, "\u00BA", "Unknown angle units: \u00BA"}, // the ordinal indicator, not a degree sign
+        {AngleFactor, "\u00BA",
+         "Unknown angle units: \u00BA"}, // the ordinal indicator, not a degree sign
     };
     for (const BadCase& c : cases) {
         std::string name = c.name;
