@@ -102,6 +102,13 @@ private:
     void ReadBasicTransformAxis(const xmldoc::Node& element, std::string_view axisName);
     // The matrix step of ConvertToFT: the cached matrix for (f, t), rebuilt when stale.
     const Matrix& CachedWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
+    // The one conversion path behind both ConvertToFT overloads and ConvertBatch:
+    // samples rows of channels values in, samples rows of NumAxes() results out
+    // (outLength values).  With rowsInErrors, an error raised by a row's own
+    // data carries " (row r)" after its description.
+    void ConvertSamples(const double* voltages, std::size_t samples, std::size_t channels,
+                        double* out, std::size_t outLength, std::string_view forceUnits,
+                        std::string_view torqueUnits, bool rowsInErrors);
 
     // Fields, in the order of the calibration's data model.
     automation::ComPtr<veltrox::Axes> axes_;
@@ -135,8 +142,12 @@ private:
 
     // Working space of the per-sample path, kept so that a conversion with a
     // valid cache allocates nothing.
-    std::vector<double> scratchVoltages_;
-    std::vector<double> scratchBias_;
+    std::vector<double> scratchVoltages_; // a host's array, read as doubles
+    std::vector<double> scratchBias_;     // the compensated copy of the stored bias
+    std::vector<double> scratchGauges_;   // one sample, compensated, cut and bias-corrected
+    // workingMatrix_ column by column (element (i, j) at j * rows + i), kept
+    // with the cache so that the product walks memory in order.
+    std::vector<double> workingColumns_;
 };
 
 } // namespace veltrox

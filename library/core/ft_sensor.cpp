@@ -103,8 +103,9 @@ void FTSensor::LetCalFilePath(std::string_view path) {
             loaded.push_back(std::move(calibration));
         }
 
-        // An input range of exactly 10 (as text: "10") means the acquisition
-        // reads the outputs as true differential signals over 20 V.
+        // An input range that reads exactly 10, compared as text (so 10.0,
+        // 1e1 and "10 V" count too), overrides every calibration's output
+        // description.
         const double inputRange =
             mdlPublic::ReadNumber(mdlPublic::ReadAttribute(*root, "InputRange", false, ""));
         if (automation::doubleToText(inputRange) == "10") {

@@ -43,8 +43,9 @@ const char* const kNoCalFile = "Property read with no calibration file in memory
 
 class SensorTest : public ::testing::Test {
 protected:
-    // Dates and numbers in the files below are written for this locale.
-    sensor_support::LocaleScope locale{"en_US.utf8"};
+    // Dates and numbers in the files below are written for this locale, whose
+    // short date form is month/day/year.
+    sensor_support::LocaleScope locale{"C.utf8"};
     sensor_support::TempDir dir;
 };
 
@@ -132,8 +133,9 @@ TEST_F(SensorTest, LoadsAndReadsThroughDispatch) {
               "NX45-65-220");
 }
 
-// The document of the format description's worked example, with its variations.
-struct WorkedExample {
+// A complete six-axis calibration with a built-in transform and compensation
+// data, written the way a supplier's file would be, with its variations.
+struct CompleteFile {
     std::string calDate = "CalDate=\"3/14/2024\"";
     std::string inputRange;
     bool biasSlope = true;
@@ -153,9 +155,9 @@ struct WorkedExample {
     }
 };
 
-TEST_F(SensorTest, WorkedExampleLoads) {
+TEST_F(SensorTest, CompleteCalibrationLoads) {
     ComPtr<FTSensor> sensor =
-        sensor_support::loadSensor(dir.write("worked.xml", WorkedExample{}.document()));
+        sensor_support::loadSensor(dir.write("complete.xml", CompleteFile{}.document()));
     EXPECT_EQ(sensor->Serial(), "FT7");
     EXPECT_EQ(sensor->NumChannels(), 7);
     ASSERT_EQ(sensor->Calibrations()->Count(), 1.0);
@@ -179,23 +181,27 @@ TEST_F(SensorTest, WorkedExampleLoads) {
     EXPECT_TRUE(calibration->TempCompEnabled());
 }
 
-TEST_F(SensorTest, WorkedExampleVariations) {
-    WorkedExample withRange;
+TEST_F(SensorTest, CompleteCalibrationVariations) {
+    CompleteFile withRange;
     withRange.inputRange = "InputRange=\"10\"";
     ComPtr<Calibration> ranged =
-        sensor_support::loadSensor(dir.write("ranged.xml", withRange.document()))->Calibrations()->Item(1);
+        sensor_support::loadSensor(dir.write("ranged.xml", withRange.document()))
+            ->Calibrations()
+            ->Item(1);
     EXPECT_EQ(ranged->OutputMode(), "True Differential");
     EXPECT_EQ(ranged->OutputRange(), 20.0);
     EXPECT_TRUE(ranged->OutputBipolar());
 
-    WorkedExample noBiasSlope;
+    CompleteFile noBiasSlope;
     noBiasSlope.biasSlope = false;
     ComPtr<Calibration> gainOnly =
-        sensor_support::loadSensor(dir.write("gain.xml", noBiasSlope.document()))->Calibrations()->Item(1);
+        sensor_support::loadSensor(dir.write("gain.xml", noBiasSlope.document()))
+            ->Calibrations()
+            ->Item(1);
     EXPECT_TRUE(gainOnly->TempCompAvailable());
     EXPECT_FALSE(gainOnly->TempCompEnabled());
 
-    WorkedExample noDate;
+    CompleteFile noDate;
     noDate.calDate.clear();
     const std::string path = dir.write("nodate.xml", noDate.document());
     EXPECT_TRUE(raises([&] { sensor_support::loadSensor(path); }, veltrox::errParseCalFile,
@@ -210,18 +216,22 @@ TEST_F(SensorTest, InputRangeOfTenOverridesEveryCalibration) {
         bool overrides;
     };
     const std::vector<Case> cases{
-        {"InputRange=\"10\"", true},   {"InputRange=\"10.0\"", true}, {"InputRange=\"1e1\"", true},
-        {"InputRange=\"10 V\"", true}, {"InputRange=\"5\"", false},   {"InputRange=\"\"", false},
-        {"InputRange=\"ten\"", false}, {"", false},                   {"InputRange=\"10.5\"", false},
+        {"InputRange=\"10\"", true},    {"InputRange=\"10.0\"", true},
+        {"InputRange=\"1e1\"", true},   {"InputRange=\"10 V\"", true},
+        {"InputRange=\"5\"", false},    {"InputRange=\"\"", false},
+        {"InputRange=\"ten\"", false},  {"", false},
+        {"InputRange=\"10.5\"", false},
     };
-    const std::string own = "CalDate=\"2024-01-02\" OutputMode=\"Own\" OutputRange=\"5\" OutputBipolar=\"False\"";
+    const std::string own =
+        "CalDate=\"2024-01-02\" OutputMode=\"Own\" OutputRange=\"5\" OutputBipolar=\"False\"";
     const std::string body = calibrationElement("PartNumber=\"A\" " + own) +
                              calibrationElement("PartNumber=\"B\" " + own);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attribute);
         const std::string path = dir.write(
             "range.xml",
-            sensorDocument(body, "Serial=\"S\" BodyStyle=\"B\" Family=\"F\" NumGages=\"6\" " + c.attribute));
+            sensorDocument(body, "Serial=\"S\" BodyStyle=\"B\" Family=\"F\" NumGages=\"6\" " +
+                                     c.attribute));
         ComPtr<FTSensor> sensor = sensor_support::loadSensor(path);
         for (std::int32_t i = 1; i <= 2; ++i) {
             ComPtr<Calibration> calibration = sensor->Calibrations()->Item(i);
@@ -245,10 +255,11 @@ TEST_F(SensorTest, GaugeCountRounding) {
     const std::vector<Case> cases{{"6", 7, 6}, {"6.5", 8, 6}, {"5.5", 6, 6}, {"7.4", 8, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.numGages);
-        const std::string path = dir.write(
-            "gauges.xml", sensorDocument(calibrationElement("PartNumber=\"A\" CalDate=\"2024-01-02\""),
-                                         "Serial=\"S\" BodyStyle=\"B\" Family=\"F\" NumGages=\"" +
-                                             c.numGages + "\""));
+        const std::string path =
+            dir.write("gauges.xml",
+                      sensorDocument(calibrationElement("PartNumber=\"A\" CalDate=\"2024-01-02\""),
+                                     "Serial=\"S\" BodyStyle=\"B\" Family=\"F\" NumGages=\"" +
+                                         c.numGages + "\""));
         ComPtr<FTSensor> sensor = sensor_support::loadSensor(path);
         EXPECT_EQ(sensor->NumChannels(), c.channels);
         EXPECT_EQ(sensor->Calibrations()->Item(1)->NumGages(), c.gauges);
@@ -266,8 +277,9 @@ TEST_F(SensorTest, FileWithoutCalibrationsLoads) {
 // With no calibration the gauge count is never converted while loading; the
 // unguarded NumChannels then reports the run time's own error.
 TEST_F(SensorTest, NumChannelsOfANonNumericGaugeCountIsATypeMismatch) {
-    const std::string path = dir.write(
-        "six.xml", sensorDocument("", "Serial=\"S\" BodyStyle=\"B\" Family=\"F\" NumGages=\"six\""));
+    const std::string path =
+        dir.write("six.xml",
+                  sensorDocument("", "Serial=\"S\" BodyStyle=\"B\" Family=\"F\" NumGages=\"six\""));
     ComPtr<FTSensor> sensor = sensor_support::loadSensor(path);
     EXPECT_TRUE(raises([&] { sensor->NumChannels(); }, 13, "Type mismatch", std::nullopt,
                        automation::kRuntimeSource));
@@ -289,10 +301,12 @@ TEST_F(SensorTest, RootIsMatchedByItsLocalName) {
 // other elements are ignored.
 TEST_F(SensorTest, NestedCalibrationsLoadInDocumentOrder) {
     const std::string date = " CalDate=\"2024-01-02\"";
-    const std::string body = "<Notes>ignored</Notes>" + calibrationElement("PartNumber=\"A\"" + date) +
-                             "<Group><Inner>" + calibrationElement("PartNumber=\"B\"" + date) +
-                             "</Inner></Group>" + calibrationElement("PartNumber=\"C\"" + date);
-    ComPtr<FTSensor> sensor = sensor_support::loadSensor(dir.write("nested.xml", sensorDocument(body)));
+    const std::string body = "<Notes>ignored</Notes>" +
+                             calibrationElement("PartNumber=\"A\"" + date) + "<Group><Inner>" +
+                             calibrationElement("PartNumber=\"B\"" + date) + "</Inner></Group>" +
+                             calibrationElement("PartNumber=\"C\"" + date);
+    ComPtr<FTSensor> sensor =
+        sensor_support::loadSensor(dir.write("nested.xml", sensorDocument(body)));
     ASSERT_EQ(sensor->Calibrations()->Count(), 3.0);
     const std::vector<std::string> expected{"A", "B", "C"};
     for (std::int32_t i = 1; i <= 3; ++i) {
@@ -322,28 +336,33 @@ std::vector<LoadFailure> loadFailures() {
     const std::string longList(40000, ' ');
     return {
         {"missing file", "", errLoadCalFile, "Cannot open the specified calibration file.", 1307},
-        {"not-well-formed.xml", "", errLoadCalFile, "Cannot open the specified calibration file.", 1307},
+        {"not-well-formed.xml", "", errLoadCalFile, "Cannot open the specified calibration file.",
+         1307},
         {"wrong-root.xml", "", errParseCalFile, "Error in calibration file.", 1311},
-        {"missing-serial.xml", "", errParseCalFile, std::string(kMissing) + "FTSensor/@Serial", std::nullopt},
-        {"missing-caldate.xml", "", errParseCalFile, std::string(kMissing) + "Calibration/@CalDate", std::nullopt},
+        {"missing-serial.xml", "", errParseCalFile, std::string(kMissing) + "FTSensor/@Serial",
+         std::nullopt},
+        {"missing-caldate.xml", "", errParseCalFile, std::string(kMissing) + "Calibration/@CalDate",
+         std::nullopt},
         {"unknown-force-units.xml", "", errBadUnits, "Unknown force units: Newton", std::nullopt},
-        {"missing-axis-max.xml", "", errParseCalFile, std::string(kMissing) + "Axis/@max", std::nullopt},
+        {"missing-axis-max.xml", "", errParseCalFile, std::string(kMissing) + "Axis/@max",
+         std::nullopt},
         {"duplicate-axis-name.xml", "", errUnknown, kDuplicate, 1312},
         {"duplicate-part-number.xml", "", errUnknown, kDuplicate, 1312},
         {"bad-numgages.xml", "", errUnknown, "Internal error: Type mismatch", 1312},
         {"bad-output-bipolar.xml", "", errUnknown, "Internal error: Type mismatch", 1312},
-        {"no NumGages", sensorDocument("", "Serial=\"S\" BodyStyle=\"B\" Family=\"F\""), errParseCalFile,
-         std::string(kMissing) + "FTSensor/@NumGages", std::nullopt},
-        {"no PartNumber", sensorDocument(calibrationElement("CalDate=\"2024-01-02\"")), errParseCalFile,
-         std::string(kMissing) + "Calibration/@PartNumber", std::nullopt},
-        {"CalDate not a date", sensorDocument(calibrationElement("PartNumber=\"A\" CalDate=\"someday\"")),
-         errUnknown, "Internal error: Type mismatch", 1312},
-        {"unknown torque units", sensorDocument(calibrationElement(cal + " TorqueUnits=\"nm\"")), errBadUnits,
-         "Unknown torque units: nm", std::nullopt},
-        {"unknown distance units", sensorDocument(calibrationElement(cal + " DistUnits=\"MM\"")), errBadUnits,
-         "Unknown distance units: MM", std::nullopt},
-        {"unknown angle units", sensorDocument(calibrationElement(cal + " AngleUnits=\"Deg\"")), errBadUnits,
-         "Unknown angle units: Deg", std::nullopt},
+        {"no NumGages", sensorDocument("", "Serial=\"S\" BodyStyle=\"B\" Family=\"F\""),
+         errParseCalFile, std::string(kMissing) + "FTSensor/@NumGages", std::nullopt},
+        {"no PartNumber", sensorDocument(calibrationElement("CalDate=\"2024-01-02\"")),
+         errParseCalFile, std::string(kMissing) + "Calibration/@PartNumber", std::nullopt},
+        {"CalDate not a date",
+         sensorDocument(calibrationElement("PartNumber=\"A\" CalDate=\"someday\"")), errUnknown,
+         "Internal error: Type mismatch", 1312},
+        {"unknown torque units", sensorDocument(calibrationElement(cal + " TorqueUnits=\"nm\"")),
+         errBadUnits, "Unknown torque units: nm", std::nullopt},
+        {"unknown distance units", sensorDocument(calibrationElement(cal + " DistUnits=\"MM\"")),
+         errBadUnits, "Unknown distance units: MM", std::nullopt},
+        {"unknown angle units", sensorDocument(calibrationElement(cal + " AngleUnits=\"Deg\"")),
+         errBadUnits, "Unknown angle units: Deg", std::nullopt},
         {"translation without distance units",
          sensorDocument(calibrationElement(cal, "<BasicTransform Dz=\"10\"/>")), errBadUnits,
          "Unknown distance units: ", std::nullopt},
@@ -351,10 +370,11 @@ std::vector<LoadFailure> loadFailures() {
          sensorDocument(calibrationElement(cal + " AngleUnits=\"\"", "<BasicTransform Rx=\"5\"/>")),
          errBadUnits, "Unknown angle units: ", std::nullopt},
         {"axis without a name",
-         sensorDocument(calibrationElement(cal, "<Axis max=\"1\" values=\"1 2\"/>")), errParseCalFile,
-         std::string(kMissing) + "Axis/@Name", std::nullopt},
-        {"axis without values", sensorDocument(calibrationElement(cal, "<Axis Name=\"Fx\" max=\"1\"/>")),
-         errParseCalFile, std::string(kMissing) + "Axis/@values", std::nullopt},
+         sensorDocument(calibrationElement(cal, "<Axis max=\"1\" values=\"1 2\"/>")),
+         errParseCalFile, std::string(kMissing) + "Axis/@Name", std::nullopt},
+        {"axis without values",
+         sensorDocument(calibrationElement(cal, "<Axis Name=\"Fx\" max=\"1\"/>")), errParseCalFile,
+         std::string(kMissing) + "Axis/@values", std::nullopt},
         {"bias slope without values", sensorDocument(calibrationElement(cal, "<BiasSlope/>")),
          errParseCalFile, std::string(kMissing) + "BiasSlope/@values", std::nullopt},
         {"gain slope without values", sensorDocument(calibrationElement(cal, "<GainSlope/>")),
@@ -362,8 +382,8 @@ std::vector<LoadFailure> loadFailures() {
         {"thermister without value", sensorDocument(calibrationElement(cal, "<Thermister/>")),
          errParseCalFile, std::string(kMissing) + "Thermister/@value", std::nullopt},
         {"number list too long for 16-bit positions",
-         sensorDocument(calibrationElement(
-             cal, "<Axis Name=\"Fx\" max=\"1\" values=\"1" + longList + "2\"/>")),
+         sensorDocument(calibrationElement(cal, "<Axis Name=\"Fx\" max=\"1\" values=\"1" +
+                                                    longList + "2\"/>")),
          errUnknown, "Internal error: Overflow", 1312},
     };
 }
@@ -383,10 +403,11 @@ TEST_F(SensorTest, LoadFailuresRaiseTheirError) {
         SCOPED_TRACE(f.name);
         const std::string path = failurePath(dir, f);
         ComPtr<FTSensor> sensor = automation::make<FTSensor>();
-        EXPECT_TRUE(raises([&] { sensor->LetCalFilePath(path); }, f.number, f.description, f.helpContext));
-        EXPECT_TRUE(failedWith(testing_support::put(sensor->dispatch(), kCalFilePath,
-                                                    Variant::fromString(path)),
-                               f.number, f.description, f.helpContext));
+        EXPECT_TRUE(
+            raises([&] { sensor->LetCalFilePath(path); }, f.number, f.description, f.helpContext));
+        EXPECT_TRUE(failedWith(
+            testing_support::put(sensor->dispatch(), kCalFilePath, Variant::fromString(path)),
+            f.number, f.description, f.helpContext));
         // A failed first load leaves the sensor not loaded, with nothing read.
         EXPECT_EQ(sensor->CalFilePath(), "");
         EXPECT_EQ(sensor->Calibrations()->Count(), 0.0);
@@ -441,7 +462,8 @@ TEST_F(SensorTest, CalibrationTakenBeforeAReloadKeepsWorking) {
     const Variant matrixAfter = old->GetMatrix();
     ASSERT_EQ(matrixAfter.array().size(), matrixBefore.array().size());
     for (std::size_t i = 0; i < matrixBefore.array().size(); ++i) {
-        EXPECT_EQ(matrixAfter.array().dataAs<double>()[i], matrixBefore.array().dataAs<double>()[i]);
+        EXPECT_EQ(matrixAfter.array().dataAs<double>()[i],
+                  matrixBefore.array().dataAs<double>()[i]);
     }
 }
 
@@ -460,7 +482,8 @@ TEST_F(SensorTest, LoadingTheSamePathAgainBuildsANewCollection) {
 TEST_F(SensorTest, ReleasingEverythingEndsEveryObject) {
     const long baseline = veltrox::Module().objects.load();
     {
-        ComPtr<FTSensor> sensor = sensor_support::loadSensor(example("ft-sensor-two-calibrations.xml"));
+        ComPtr<FTSensor> sensor =
+            sensor_support::loadSensor(example("ft-sensor-two-calibrations.xml"));
         ComPtr<Calibration> kept = sensor->Calibrations()->Item(2);
         ComPtr<veltrox::ToolTransforms> transforms = kept->ToolTransforms();
         transforms->Add("Dx", 1.0, "mm");
@@ -491,12 +514,12 @@ TEST_F(SensorTest, QueryInterfaceAnswersTheClassInterfaces) {
         for (const automation::Guid& id :
              {automation::Guid::from(IID_IUnknown), automation::Guid::from(IID_IDispatch), c.own}) {
             void* out = nullptr;
-            ASSERT_EQ(c.object->QueryInterface(id.raw(), &out), S_OK);
+            ASSERT_EQ(c.object->QueryInterface(id.abi(), &out), S_OK);
             EXPECT_EQ(out, static_cast<void*>(c.object));
             static_cast<IUnknown*>(out)->Release();
         }
         void* out = reinterpret_cast<void*>(1);
-        EXPECT_EQ(c.object->QueryInterface(c.other.raw(), &out), E_NOINTERFACE);
+        EXPECT_EQ(c.object->QueryInterface(c.other.abi(), &out), E_NOINTERFACE);
         EXPECT_EQ(out, nullptr);
     }
 }

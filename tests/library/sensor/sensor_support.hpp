@@ -8,12 +8,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <locale.h>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "automation/com_ptr.hpp"
+#include "automation/safearray.hpp"
+#include "automation/variant.hpp"
 #include "core/ft_sensor.hpp"
 
 namespace sensor_support {
@@ -74,15 +79,17 @@ inline std::string sixAxes() {
 }
 
 // A document whose root FTSensor element carries rootAttributes and holds body.
-inline std::string sensorDocument(const std::string& body,
-                                  const std::string& rootAttributes =
-                                      "Serial=\"S1\" BodyStyle=\"B1\" Family=\"Analog\" NumGages=\"6\"") {
+inline std::string
+sensorDocument(const std::string& body,
+               const std::string& rootAttributes =
+                   "Serial=\"S1\" BodyStyle=\"B1\" Family=\"Analog\" NumGages=\"6\"") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FTSensor " + rootAttributes + ">" + body +
            "</FTSensor>\n";
 }
 
 // One Calibration element with the given attributes and children.
-inline std::string calibrationElement(const std::string& attributes, const std::string& children = "") {
+inline std::string calibrationElement(const std::string& attributes,
+                                      const std::string& children = "") {
     return "<Calibration " + attributes + ">" + children + "</Calibration>";
 }
 
@@ -90,6 +97,16 @@ inline automation::ComPtr<veltrox::FTSensor> loadSensor(const std::string& path)
     automation::ComPtr<veltrox::FTSensor> sensor = automation::make<veltrox::FTSensor>();
     sensor->LetCalFilePath(path);
     return sensor;
+}
+
+// Whether the system has the named locale.
+inline bool localeInstalled(const char* name) {
+    locale_t locale = newlocale(LC_ALL_MASK, name, locale_t{});
+    if (locale == locale_t{}) {
+        return false;
+    }
+    freelocale(locale);
+    return true;
 }
 
 // Pins the user's locale (LC_ALL only) and puts the environment back afterwards.
@@ -117,8 +134,23 @@ public:
     }
 
 private:
-    static constexpr std::array<const char*, 4> kVariables{"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"};
+    static constexpr std::array<const char*, 4> kVariables{"LC_ALL", "LC_NUMERIC", "LC_TIME",
+                                                           "LANG"};
     std::array<std::optional<std::string>, 4> saved_;
 };
+
+} // namespace sensor_support
+
+namespace sensor_support {
+
+// A one-dimensional VT_R8 array with lower bound 0, as a host passes voltages.
+inline automation::Variant doubles(const std::vector<double>& values) {
+    automation::SafeArray array =
+        automation::SafeArray::vector(VT_R8, 0, static_cast<ULONG>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        array.dataAs<double>()[i] = values[i];
+    }
+    return automation::Variant::fromArray(std::move(array));
+}
 
 } // namespace sensor_support
