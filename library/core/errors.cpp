@@ -52,13 +52,14 @@ constexpr std::array<ErrorConstantInfo, 16> kConstants{{
 
 [[noreturn]] void raiseWith(ErrorConstants number, std::string description,
                             std::optional<std::uint32_t> helpContext = std::nullopt) {
-    throw automation::Error(number, std::string(kErrorSource), std::move(description),
-                            helpContext);
+    throw automation::Error(number, std::string(kErrorSource), std::move(description), helpContext);
 }
 
 } // namespace
 
-std::span<const ErrorConstantInfo> errorConstants() { return kConstants; }
+std::span<const ErrorConstantInfo> errorConstants() {
+    return kConstants;
+}
 
 automation::Error makeError(Failure failure) {
     const FailureEntry& e = kFailures[static_cast<std::size_t>(failure)];
@@ -66,7 +67,9 @@ automation::Error makeError(Failure failure) {
                              e.helpContext);
 }
 
-void raise(Failure failure) { throw makeError(failure); }
+void raise(Failure failure) {
+    throw makeError(failure);
+}
 
 void raiseMissingAttribute(std::string_view element, std::string_view attribute) {
     std::string message = "Calibration file is missing a required attribute: ";
@@ -92,8 +95,8 @@ void raiseBadChannel(long last) {
 }
 
 const automation::GuardPolicy& guardPolicy() {
-    static const automation::GuardPolicy policy{kErrorSource, errUnknown,       errBadChannel,
-                                                errUnknown,   1312,             "Internal error: "};
+    static const automation::GuardPolicy policy{kErrorSource, errUnknown, errBadChannel,
+                                                errUnknown,   1312,       "Internal error: "};
     return policy;
 }
 

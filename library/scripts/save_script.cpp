@@ -38,7 +38,8 @@ void FTSensor::SaveScript(std::string_view scriptPath) {
     element(out, 1, "CalFilePath", CalFilePath());
 
     const automation::ComPtr<veltrox::Calibrations> calibrations = Calibrations();
-    const std::int16_t n = automation::toInt16(automation::Variant::fromDouble(calibrations->Count()));
+    const std::int16_t n =
+        automation::toInt16(automation::Variant::fromDouble(calibrations->Count()));
     for (std::int16_t i = 1; i <= n; ++i) {
         const automation::ComPtr<Calibration> calibration =
             calibrations->Item(automation::Variant::fromInt16(i));
@@ -48,7 +49,8 @@ void FTSensor::SaveScript(std::string_view scriptPath) {
         element(out, 2, "ForceUnits", calibration->ForceUnits());
         element(out, 2, "DistUnits", calibration->DistUnits());
         element(out, 2, "TempCompEnabled", calibration->TempCompEnabled() ? "True" : "False");
-        const automation::ComPtr<veltrox::ToolTransforms> transforms = calibration->ToolTransforms();
+        const automation::ComPtr<veltrox::ToolTransforms> transforms =
+            calibration->ToolTransforms();
         const std::int32_t count = transforms->Count();
         for (std::int32_t t = 1; t <= count; ++t) {
             const automation::ComPtr<ToolTransform> transform =

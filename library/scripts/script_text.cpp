@@ -64,8 +64,12 @@ mode_t modeFor(const std::string& path) {
 
 } // namespace
 
-std::string EscapeText(std::string_view text) { return escape(text, false); }
-std::string EscapeAttribute(std::string_view text) { return escape(text, true); }
+std::string EscapeText(std::string_view text) {
+    return escape(text, false);
+}
+std::string EscapeAttribute(std::string_view text) {
+    return escape(text, true);
+}
 
 bool ReplaceFileContents(const std::string& path, std::string_view text) {
     if (path.empty()) {
@@ -82,8 +86,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view text) {
     if (fd < 0) {
         return false;
     }
-    const bool written = ::fchmod(fd, modeFor(path)) == 0 && writeAll(fd, text) &&
-                         ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, modeFor(path)) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(name.data(), path.c_str()) != 0) {
         ::unlink(name.data());

@@ -15,14 +15,17 @@ namespace veltrox {
 class Matrix {
 public:
     Matrix() = default;
-    Matrix(std::size_t rows, std::size_t columns) : rows_(rows), columns_(columns), values_(rows * columns, 0.0) {}
+    Matrix(std::size_t rows, std::size_t columns)
+        : rows_(rows), columns_(columns), values_(rows * columns, 0.0) {}
 
     std::size_t rows() const noexcept { return rows_; }
     std::size_t columns() const noexcept { return columns_; }
     bool empty() const noexcept { return values_.empty(); }
 
     double& operator()(std::size_t r, std::size_t c) noexcept { return values_[r * columns_ + c]; }
-    double operator()(std::size_t r, std::size_t c) const noexcept { return values_[r * columns_ + c]; }
+    double operator()(std::size_t r, std::size_t c) const noexcept {
+        return values_[r * columns_ + c];
+    }
     std::span<const double> row(std::size_t r) const noexcept {
         return {values_.data() + r * columns_, columns_};
     }

@@ -46,9 +46,7 @@ public:
         }
         return total;
     }
-    void Fail(std::int32_t number) const {
-        throw Error(number, "Toy", "it failed", 77);
-    }
+    void Fail(std::int32_t number) const { throw Error(number, "Toy", "it failed", 77); }
     ComPtr<IUnknown> NewEnum() const {
         std::vector<Variant> items;
         items.push_back(Variant::fromInt16(1));
@@ -192,7 +190,8 @@ TEST_F(DispatchTest, ByReferenceArraysAreReadInPlace) {
 }
 
 TEST_F(DispatchTest, ErrorsTravelAsExcepInfo) {
-    const InvokeResult library = call(d(), 6, {Variant::fromInt32(static_cast<std::int32_t>(0x80040205))});
+    const InvokeResult library =
+        call(d(), 6, {Variant::fromInt32(static_cast<std::int32_t>(0x80040205))});
     EXPECT_TRUE(failedWith(library, static_cast<std::int32_t>(0x80040205), "it failed", 77, "Toy"));
     // A run-time error number n travels as 0x800A0000 + n.
     const InvokeResult runtime = call(d(), 6, {Variant::fromInt32(9)});
@@ -204,9 +203,9 @@ TEST_F(DispatchTest, NewEnumWalksItsItems) {
     ASSERT_EQ(r.hr, S_OK);
     ASSERT_EQ(r.value.type(), VT_UNKNOWN);
     ComPtr<IEnumVARIANT> e;
-    ASSERT_EQ(r.value.unknownValue()->QueryInterface(IID_IEnumVARIANT,
-                                                     reinterpret_cast<void**>(e.put())),
-              S_OK);
+    ASSERT_EQ(
+        r.value.unknownValue()->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(e.put())),
+        S_OK);
     VARIANT items[3];
     ULONG fetched = 0;
     EXPECT_EQ(e->Next(3, items, &fetched), S_FALSE);
@@ -256,14 +255,17 @@ TEST(TypeLibraryText, ListsEveryMemberWithItsDispid) {
     lib.help = "Toy library";
     lib.helpFile = "toy.chm";
     lib.classes.push_back({&Toy::Interface(), true});
-    lib.enums.push_back({"ToyErrors", Guid::parse("1f0c7a52-6d3e-4b1a-9c6e-2a5b8e7d4c03"),
-                         "Errors", 42, {{"toyBad", -5, "toyBad"}}});
+    lib.enums.push_back({"ToyErrors",
+                         Guid::parse("1f0c7a52-6d3e-4b1a-9c6e-2a5b8e7d4c03"),
+                         "Errors",
+                         42,
+                         {{"toyBad", -5, "toyBad"}}});
     const std::string idl = toIdl(lib);
     for (const char* expected :
          {"uuid(1f0c7a52-6d3e-4b1a-9c6e-2a5b8e7d4c00)", "version(2.5)", "library TOYLIB",
           "dispinterface _Toy", "[id(0x00000002), helpstring(\"Scales.\")]",
-          "double Scale([in] double X, [in, optional] BSTR Units);",
-          "[id(0x00000001), propput]", "[id(0xfffffffc), hidden, helpstring(\"Enumerates.\")]",
+          "double Scale([in] double X, [in, optional] BSTR Units);", "[id(0x00000001), propput]",
+          "[id(0xfffffffc), hidden, helpstring(\"Enumerates.\")]",
           "double Sum([in, out] VARIANT* Values);", "toyBad = -5", "coclass Toy"}) {
         EXPECT_NE(idl.find(expected), std::string::npos) << expected << "\n" << idl;
     }

@@ -22,7 +22,9 @@ private:
     ~Item() = default;
 };
 
-int idOf(const ComPtr<Item>& item) { return item->id; }
+int idOf(const ComPtr<Item>& item) {
+    return item->id;
+}
 
 template <class F>
 int runtimeNumberOf(F&& f) {
@@ -92,9 +94,12 @@ TEST(Guard, OwnErrorsPassAndOthersAreTranslated) {
     };
     const std::vector<Case> cases = {
         {Error(105, "Lib", "own", 7), {105, "Lib", "own", 7}},
-        {Error(105, "Other", "foreign source"), {100, "Lib", "Internal error: foreign source", 1312}},
-        {Error(111, "Lib", "outside the range"), {100, "Lib", "Internal error: outside the range", 1312}},
-        {runtimeError(RuntimeError::TypeMismatch), {100, "Lib", "Internal error: Type mismatch", 1312}},
+        {Error(105, "Other", "foreign source"),
+         {100, "Lib", "Internal error: foreign source", 1312}},
+        {Error(111, "Lib", "outside the range"),
+         {100, "Lib", "Internal error: outside the range", 1312}},
+        {runtimeError(RuntimeError::TypeMismatch),
+         {100, "Lib", "Internal error: Type mismatch", 1312}},
     };
     for (const Case& c : cases) {
         try {

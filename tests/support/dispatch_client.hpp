@@ -91,9 +91,15 @@ inline automation::Variant missing() {
     return automation::Variant::attach(v);
 }
 
-inline automation::Variant str(const std::string& s) { return automation::Variant::fromString(s); }
-inline automation::Variant num(double d) { return automation::Variant::fromDouble(d); }
-inline automation::Variant i2(std::int16_t i) { return automation::Variant::fromInt16(i); }
+inline automation::Variant str(const std::string& s) {
+    return automation::Variant::fromString(s);
+}
+inline automation::Variant num(double d) {
+    return automation::Variant::fromDouble(d);
+}
+inline automation::Variant i2(std::int16_t i) {
+    return automation::Variant::fromInt16(i);
+}
 
 // The DISPID that GetIDsOfNames gives for name.
 inline DISPID dispidOf(IDispatch* object, const std::string& name) {
@@ -110,10 +116,13 @@ inline ::testing::AssertionResult failedWith(const InvokeResult& r, std::int32_t
                                              std::optional<DWORD> helpContext = std::nullopt,
                                              const std::string& source = "F/T Module") {
     if (r.hr != DISP_E_EXCEPTION) {
-        return ::testing::AssertionFailure() << "HRESULT " << std::hex << r.hr
-                                             << ", not DISP_E_EXCEPTION";
+        return ::testing::AssertionFailure()
+               << "HRESULT " << std::hex << r.hr << ", not DISP_E_EXCEPTION";
     }
-    const SCODE expected = (number > 0 && number <= 0xFFFF) ? static_cast<SCODE>(0x800A0000u + static_cast<std::uint32_t>(number)) : number;
+    const SCODE expected =
+        (number > 0 && number <= 0xFFFF)
+            ? static_cast<SCODE>(0x800A0000u + static_cast<std::uint32_t>(number))
+            : number;
     if (r.scode != expected || r.description != description || r.source != source ||
         (helpContext && r.helpContext != *helpContext)) {
         return ::testing::AssertionFailure()

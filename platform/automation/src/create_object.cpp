@@ -3,8 +3,8 @@
 
 #include "automation/abi.h"
 #include "automation/com_ptr.hpp"
-#include "automation/registry.hpp"
 #include "automation/error.hpp"
+#include "automation/registry.hpp"
 #include "automation/text.hpp"
 
 namespace {
@@ -75,8 +75,8 @@ namespace automation {
 ComPtr<IDispatch> createObject(std::string_view progId) {
     ComPtr<IDispatch> object;
     const std::string id(progId);
-    const HRESULT hr =
-        CreateObjectFromProgIDUtf8(id.c_str(), IID_IDispatch, reinterpret_cast<void**>(object.put()));
+    const HRESULT hr = CreateObjectFromProgIDUtf8(id.c_str(), IID_IDispatch,
+                                                  reinterpret_cast<void**>(object.put()));
     if (FAILED(hr)) {
         throw Error(static_cast<std::int32_t>(RuntimeError::CannotCreateObject), kRuntimeSource,
                     std::string(runtimeErrorDescription(RuntimeError::CannotCreateObject)));

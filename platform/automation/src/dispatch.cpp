@@ -49,7 +49,8 @@ const Variant& ArgCoerce<Variant>::from(const Variant* v) {
     return v ? v->dereferenced() : empty;
 }
 
-std::vector<ParamDesc> combineParams(std::string_view member, std::initializer_list<ParamSpec> specs,
+std::vector<ParamDesc> combineParams(std::string_view member,
+                                     std::initializer_list<ParamSpec> specs,
                                      const std::vector<TypeDesc>& types) {
     std::vector<ParamDesc> out;
     out.reserve(types.size());
@@ -70,8 +71,7 @@ std::vector<ParamDesc> combineParams(std::string_view member, std::initializer_l
     }
     if (spec != specs.end()) {
         // A table that names more parameters than the member has is a programming error.
-        throw std::logic_error("member table names too many parameters for " +
-                               std::string(member));
+        throw std::logic_error("member table names too many parameters for " + std::string(member));
     }
     return out;
 }

@@ -7,7 +7,9 @@ namespace automation {
 
 Error::~Error() = default;
 
-const char* Error::what() const noexcept { return record_.description.c_str(); }
+const char* Error::what() const noexcept {
+    return record_.description.c_str();
+}
 
 HRESULT Error::scode() const noexcept {
     const std::int32_t n = record_.number;
@@ -46,7 +48,9 @@ Error runtimeError(RuntimeError e) {
     return Error(static_cast<std::int32_t>(e), kRuntimeSource, runtimeErrorDescription(e));
 }
 
-void raise(RuntimeError e) { throw runtimeError(e); }
+void raise(RuntimeError e) {
+    throw runtimeError(e);
+}
 
 Error translateForeign(const Error& failure, const GuardPolicy& policy) {
     if (failure.source() == policy.source && failure.number() >= policy.firstNumber &&

@@ -32,7 +32,9 @@ bool safeValue(std::string_view value) {
     return value.find_first_of("\n\r") == std::string_view::npos;
 }
 
-std::string braced(const Guid& g) { return "{" + g.toString() + "}"; }
+std::string braced(const Guid& g) {
+    return "{" + g.toString() + "}";
+}
 
 std::optional<Guid> parseGuid(std::string_view text) {
     try {
@@ -140,9 +142,8 @@ HRESULT registerServer(const TypeLibRegistration& typeLib,
             return SELFREG_E_TYPELIB;
         }
         for (const ClassRegistration& c : classes) {
-            if (!safeComponent(c.progId) || !safeValue(c.className) ||
-                !safeValue(c.serverPath) || !safeValue(c.threadingModel) ||
-                !safeValue(c.typeLibVersion)) {
+            if (!safeComponent(c.progId) || !safeValue(c.className) || !safeValue(c.serverPath) ||
+                !safeValue(c.threadingModel) || !safeValue(c.typeLibVersion)) {
                 return SELFREG_E_CLASS;
             }
             const bool ok =

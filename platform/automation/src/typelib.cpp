@@ -84,16 +84,15 @@ std::string toIdl(const TypeLibraryDesc& library) {
     std::ostringstream out;
     out << "[\n    uuid(" << library.libid.toString() << "),\n    version(" << library.version()
         << "),\n    lcid(" << hex32(library.lcid) << "),\n    helpstring(" << quoted(library.help)
-        << "),\n    helpfile(" << quoted(library.helpFile) << ")\n]\nlibrary "
-        << library.name << "\n{\n";
+        << "),\n    helpfile(" << quoted(library.helpFile) << ")\n]\nlibrary " << library.name
+        << "\n{\n";
     for (const EnumDesc& e : library.enums) {
         out << "    [uuid(" << e.uuid.toString() << "), helpstring(" << quoted(e.help)
-            << "), helpcontext(" << e.helpContext << ")]\n    typedef enum " << e.name
-            << " {\n";
+            << "), helpcontext(" << e.helpContext << ")]\n    typedef enum " << e.name << " {\n";
         for (std::size_t i = 0; i < e.values.size(); ++i) {
             const EnumValueDesc& v = e.values[i];
-            out << "        [helpstring(" << quoted(v.help) << ")] " << v.name << " = "
-                << v.value << (i + 1 < e.values.size() ? "," : "") << "\n";
+            out << "        [helpstring(" << quoted(v.help) << ")] " << v.name << " = " << v.value
+                << (i + 1 < e.values.size() ? "," : "") << "\n";
         }
         out << "    } " << e.name << ";\n\n";
     }

@@ -29,19 +29,21 @@ namespace {
 std::string calibrationFile(bool withSecondCalibration = true, bool withThirdCalibration = false) {
     std::string axes;
     for (const char* name : {"Fx", "Fy", "Fz", "Tx", "Ty", "Tz"}) {
-        axes += std::string("<Axis Name=\"") + name +
-                "\" max=\"100\" values=\"1 0 0 0 0 0\"/>";
+        axes += std::string("<Axis Name=\"") + name + "\" max=\"100\" values=\"1 0 0 0 0 0\"/>";
     }
     std::string xml =
         R"(<?xml version="1.0"?><FTSensor Serial="S1" BodyStyle="B" Family="Analog" NumGages="6">)";
-    xml += R"(<Calibration PartNumber="P1" CalDate="2026-01-15" ForceUnits="N" TorqueUnits="Nm" DistUnits="mm" AngleUnits="degrees">)" +
-           axes + R"(<GainSlope values="0 0 0 0 0 0"/></Calibration>)";
+    xml +=
+        R"(<Calibration PartNumber="P1" CalDate="2026-01-15" ForceUnits="N" TorqueUnits="Nm" DistUnits="mm" AngleUnits="degrees">)" +
+        axes + R"(<GainSlope values="0 0 0 0 0 0"/></Calibration>)";
     if (withSecondCalibration) {
-        xml += R"(<Calibration PartNumber="P2" CalDate="2026-01-15" ForceUnits="lb" TorqueUnits="in-lb" DistUnits="in">)" +
-               axes + "</Calibration>";
+        xml +=
+            R"(<Calibration PartNumber="P2" CalDate="2026-01-15" ForceUnits="lb" TorqueUnits="in-lb" DistUnits="in">)" +
+            axes + "</Calibration>";
     }
     if (withThirdCalibration) {
-        xml += R"(<Calibration PartNumber="P3" CalDate="2026-01-15" ForceUnits="N" TorqueUnits="Nm"><Axis Name="Fx" max="1" values="1"/></Calibration>)";
+        xml +=
+            R"(<Calibration PartNumber="P3" CalDate="2026-01-15" ForceUnits="N" TorqueUnits="Nm"><Axis Name="Fx" max="1" values="1"/></Calibration>)";
     }
     return xml + "</FTSensor>";
 }
@@ -100,18 +102,19 @@ TEST_F(ScriptTest, SavesTheDocumentedLayoutByteForByte) {
     calibration(sensor, 1)->ToolTransforms()->Add("Dz", 12.5, "mm");
     sensor->SaveScript("out.xml");
 
-    const std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-                                 "<FTScript>\r\n"
-                                 "\t<CalFilePath>C:\\cal\\s.xml</CalFilePath>\r\n"
-                                 "\t<WithCalibration Index=\"1\">\r\n"
-                                 "\t\t<TorqueUnits>Nm</TorqueUnits>\r\n"
-                                 "\t\t<AngleUnits>degrees</AngleUnits>\r\n"
-                                 "\t\t<ForceUnits>N</ForceUnits>\r\n"
-                                 "\t\t<DistUnits>mm</DistUnits>\r\n"
-                                 "\t\t<TempCompEnabled>False</TempCompEnabled>\r\n"
-                                 "\t\t<AddTransform Axis=\"Dz\" Units=\"mm\">12.5</AddTransform>\r\n"
-                                 "\t</WithCalibration>\r\n"
-                                 "</FTScript>\r\n";
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+        "<FTScript>\r\n"
+        "\t<CalFilePath>C:\\cal\\s.xml</CalFilePath>\r\n"
+        "\t<WithCalibration Index=\"1\">\r\n"
+        "\t\t<TorqueUnits>Nm</TorqueUnits>\r\n"
+        "\t\t<AngleUnits>degrees</AngleUnits>\r\n"
+        "\t\t<ForceUnits>N</ForceUnits>\r\n"
+        "\t\t<DistUnits>mm</DistUnits>\r\n"
+        "\t\t<TempCompEnabled>False</TempCompEnabled>\r\n"
+        "\t\t<AddTransform Axis=\"Dz\" Units=\"mm\">12.5</AddTransform>\r\n"
+        "\t</WithCalibration>\r\n"
+        "</FTScript>\r\n";
     EXPECT_EQ(read("out.xml"), expected);
 
     // Loading it into a new sensor and saving again gives the same bytes.
@@ -162,8 +165,8 @@ TEST_F(ScriptTest, AmpersandInPathSurvivesTheRoundTrip) {
 
 TEST_F(ScriptTest, LoadingTwiceReloadsOnlyWithCalFilePath) {
     const std::string with = script("<CalFilePath>" + calPath +
-                                    "</CalFilePath><WithCalibration Index=\"1\"><AddTransform "
-                                    "Axis=\"Dx\">1</AddTransform></WithCalibration>",
+                                        "</CalFilePath><WithCalibration Index=\"1\"><AddTransform "
+                                        "Axis=\"Dx\">1</AddTransform></WithCalibration>",
                                     "with.xml");
     const std::string without = script(
         "<WithCalibration Index=\"1\"><AddTransform Axis=\"Dx\">1</AddTransform></WithCalibration>",
@@ -180,8 +183,8 @@ TEST_F(ScriptTest, LoadingTwiceReloadsOnlyWithCalFilePath) {
 TEST_F(ScriptTest, ReplayRules) {
     ComPtr<FTSensor> sensor = loadedSensor();
     // AddTransform without Units takes the default distance units; text without a number reads 0.
-    sensor->LoadScript(script(
-        "<WithCalibration Index=\"1\"><AddTransform Axis=\"Dx\">abc</AddTransform></WithCalibration>"));
+    sensor->LoadScript(script("<WithCalibration Index=\"1\"><AddTransform "
+                              "Axis=\"Dx\">abc</AddTransform></WithCalibration>"));
     ComPtr<ToolTransform> t = calibration(sensor, 1)->ToolTransforms()->Item(Variant::fromInt16(1));
     EXPECT_EQ(t->Axis(), "Dx");
     EXPECT_EQ(t->Value(), 0.0);
@@ -197,13 +200,18 @@ TEST_F(ScriptTest, ReplayRules) {
 
     // An index that selects nothing is harmless without children and fails with one.
     sensor->LoadScript(script("<WithCalibration Index=\"9\"/>"));
-    EXPECT_TRUE(raises([&] {
-        sensor->LoadScript(script("<WithCalibration Index=\"9\"><ForceUnits>N</ForceUnits></WithCalibration>"));
-    }, errBadCalName, "Bad calibration name or index out of range.", 1302));
+    EXPECT_TRUE(raises(
+        [&] {
+            sensor->LoadScript(script(
+                "<WithCalibration Index=\"9\"><ForceUnits>N</ForceUnits></WithCalibration>"));
+        },
+        errBadCalName, "Bad calibration name or index out of range.", 1302));
 
     // A comment before the root and blank text between elements are accepted.
-    sensor->LoadScript(write("c.xml", "<?xml version=\"1.0\"?><!-- saved --><p:FTScript xmlns:p=\"urn:x\">\n"
-                                      "  <WithCalibration Index=\"1\">\n    <ForceUnits>kN</ForceUnits>\n  </WithCalibration>\n</p:FTScript>"));
+    sensor->LoadScript(write("c.xml",
+                             "<?xml version=\"1.0\"?><!-- saved --><p:FTScript xmlns:p=\"urn:x\">\n"
+                             "  <WithCalibration Index=\"1\">\n    <ForceUnits>kN</ForceUnits>\n  "
+                             "</WithCalibration>\n</p:FTScript>"));
     EXPECT_EQ(calibration(sensor, 1)->ForceUnits(), "kN");
 }
 
@@ -218,14 +226,23 @@ TEST_F(ScriptTest, TempCompEnabledTexts) {
                                   c.text + "</TempCompEnabled></WithCalibration>"));
         EXPECT_EQ(calibration(sensor, 1)->TempCompEnabled(), c.enabled) << c.text;
     }
-    EXPECT_TRUE(raises([&] {
-        sensor->LoadScript(script("<WithCalibration Index=\"1\"><TempCompEnabled>yes</TempCompEnabled></WithCalibration>"));
-    }, errUnknown, "Internal error: Type mismatch", 1312));
+    EXPECT_TRUE(raises(
+        [&] {
+            sensor->LoadScript(
+                script("<WithCalibration "
+                       "Index=\"1\"><TempCompEnabled>yes</TempCompEnabled></WithCalibration>"));
+        },
+        errUnknown, "Internal error: Type mismatch", 1312));
     // The second calibration has no compensation data: False is accepted, True refused.
-    sensor->LoadScript(script("<WithCalibration Index=\"2\"><TempCompEnabled>False</TempCompEnabled></WithCalibration>"));
-    EXPECT_TRUE(raises([&] {
-        sensor->LoadScript(script("<WithCalibration Index=\"2\"><TempCompEnabled>True</TempCompEnabled></WithCalibration>"));
-    }, errNoTCAllowed, "Temperature compensation is not available on this calibration.", 1309));
+    sensor->LoadScript(script(
+        "<WithCalibration Index=\"2\"><TempCompEnabled>False</TempCompEnabled></WithCalibration>"));
+    EXPECT_TRUE(raises(
+        [&] {
+            sensor->LoadScript(
+                script("<WithCalibration "
+                       "Index=\"2\"><TempCompEnabled>True</TempCompEnabled></WithCalibration>"));
+        },
+        errNoTCAllowed, "Temperature compensation is not available on this calibration.", 1309));
 }
 
 TEST_F(ScriptTest, LoadFailures) {
@@ -238,31 +255,36 @@ TEST_F(ScriptTest, LoadFailures) {
         std::optional<std::uint32_t> help;
     } cases[] = {
         {"<!-- note -->", errParseScriptFile, parseError, 1314},
-        {"<WithCalibration Index=\"1\"><!-- note --></WithCalibration>", errParseScriptFile, parseError, 1314},
+        {"<WithCalibration Index=\"1\"><!-- note --></WithCalibration>", errParseScriptFile,
+         parseError, 1314},
         {"stray text", errParseScriptFile, parseError, 1314},
         {"<Other/>", errParseScriptFile, parseError, 1314},
-        {"<WithCalibration Index=\"1\"><Bogus/></WithCalibration>", errParseScriptFile, parseError, 1314},
+        {"<WithCalibration Index=\"1\"><Bogus/></WithCalibration>", errParseScriptFile, parseError,
+         1314},
         {"<WithCalibration/>", errParseCalFile,
          "Calibration file is missing a required attribute: WithCalibration/@Index", std::nullopt},
-        {"<WithCalibration Index=\"1\"><AddTransform>1</AddTransform></WithCalibration>", errParseCalFile,
-         "Calibration file is missing a required attribute: AddTransform/@Axis", std::nullopt},
+        {"<WithCalibration Index=\"1\"><AddTransform>1</AddTransform></WithCalibration>",
+         errParseCalFile, "Calibration file is missing a required attribute: AddTransform/@Axis",
+         std::nullopt},
         {"<WithCalibration Index=\"x\"/>", errUnknown, "Internal error: Type mismatch", 1312},
         {"<WithCalibration Index=\"40000\"/>", errUnknown, "Internal error: Overflow", 1312},
-        {"<WithCalibration Index=\"1\"><ForceUnits>newtons</ForceUnits></WithCalibration>", errBadUnits,
-         "Unknown force units: newtons", std::nullopt},
-        {"<WithCalibration Index=\"1\"><AddTransform Axis=\"dx\">1</AddTransform></WithCalibration>", errBadTT,
-         "Tool transform axis must be Dx, Dy, Dz, Rx, Ry, or Rz.", 1303},
+        {"<WithCalibration Index=\"1\"><ForceUnits>newtons</ForceUnits></WithCalibration>",
+         errBadUnits, "Unknown force units: newtons", std::nullopt},
+        {"<WithCalibration Index=\"1\"><AddTransform "
+         "Axis=\"dx\">1</AddTransform></WithCalibration>",
+         errBadTT, "Tool transform axis must be Dx, Dy, Dz, Rx, Ry, or Rz.", 1303},
         {"<CalFilePath>" + (dir / "missing.xml").string() + "</CalFilePath>", errLoadCalFile,
          "Cannot open the specified calibration file.", 1307},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(raises([&] { sensor->LoadScript(script(c.body)); }, c.number, c.message, c.help))
+        EXPECT_TRUE(
+            raises([&] { sensor->LoadScript(script(c.body)); }, c.number, c.message, c.help))
             << c.body;
     }
     EXPECT_TRUE(raises([&] { sensor->LoadScript((dir / "none.xml").string()); }, errLoadScriptFile,
                        "Cannot open the specified script file.", 1313));
-    EXPECT_TRUE(raises([&] { sensor->LoadScript(write("bad.xml", "<FTScript>")); }, errLoadScriptFile,
-                       "Cannot open the specified script file.", 1313));
+    EXPECT_TRUE(raises([&] { sensor->LoadScript(write("bad.xml", "<FTScript>")); },
+                       errLoadScriptFile, "Cannot open the specified script file.", 1313));
     EXPECT_TRUE(raises([&] { sensor->LoadScript(write("lower.xml", "<ftscript/>")); },
                        errParseScriptFile, parseError, 1314));
 }
@@ -274,7 +296,8 @@ TEST_F(ScriptTest, SaveFailures) {
                        "Property read with no calibration file in memory.", 1308));
     EXPECT_FALSE(fs::exists(target));
 
-    // A calibration that allows no tool transforms fails while the text is built; no file is touched.
+    // A calibration that allows no tool transforms fails while the text is built; no file is
+    // touched.
     calPath = write("cal3.xml", calibrationFile(true, true));
     ComPtr<FTSensor> three = loadedSensor();
     EXPECT_TRUE(raises([&] { three->SaveScript(target); }, errNoTTAllowed,
@@ -307,7 +330,8 @@ TEST_F(ScriptTest, SavingOverADirectoryFailsCleanly) {
     EXPECT_TRUE(raises([&] { sensor->SaveScript((dir / "adir").string()); }, errSaveScriptFile,
                        "Could not save script file.", 1315));
     EXPECT_TRUE(fs::is_directory(dir / "adir"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2); // cal.xml, adir
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()),
+              2); // cal.xml, adir
 }
 
 TEST_F(ScriptTest, ThroughDispatch) {

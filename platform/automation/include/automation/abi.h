@@ -344,11 +344,11 @@ typedef struct IDispatchVtbl {
     ULONG (*Release)(IDispatch* This);
     HRESULT (*GetTypeInfoCount)(IDispatch* This, UINT* pctinfo);
     HRESULT (*GetTypeInfo)(IDispatch* This, UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo);
-    HRESULT (*GetIDsOfNames)(IDispatch* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames,
-                             LCID lcid, DISPID* rgDispId);
-    HRESULT (*Invoke)(IDispatch* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                      UINT* puArgErr);
+    HRESULT (*GetIDsOfNames)
+    (IDispatch* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId);
+    HRESULT (*Invoke)
+    (IDispatch* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+     DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
 } IDispatchVtbl;
 struct IDispatch {
     const IDispatchVtbl* lpVtbl;
@@ -358,8 +358,8 @@ typedef struct IClassFactoryVtbl {
     HRESULT (*QueryInterface)(IClassFactory* This, REFIID riid, void** ppvObject);
     ULONG (*AddRef)(IClassFactory* This);
     ULONG (*Release)(IClassFactory* This);
-    HRESULT (*CreateInstance)(IClassFactory* This, IUnknown* pUnkOuter, REFIID riid,
-                              void** ppvObject);
+    HRESULT (*CreateInstance)
+    (IClassFactory* This, IUnknown* pUnkOuter, REFIID riid, void** ppvObject);
     HRESULT (*LockServer)(IClassFactory* This, BOOL fLock);
 } IClassFactoryVtbl;
 struct IClassFactory {

@@ -25,7 +25,8 @@ inline double checkedOperand(double x) {
     return x;
 }
 
-// 11 "Division by zero" for x / 0 with x nonzero; 6 "Overflow" for 0 / 0, as the run time reports it.
+// 11 "Division by zero" for x / 0 with x nonzero; 6 "Overflow" for 0 / 0, as the run time reports
+// it.
 inline double checkedDivide(double a, double b) {
     if (b == 0.0) [[unlikely]] {
         raise(a == 0.0 ? RuntimeError::Overflow : RuntimeError::DivisionByZero);

@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -43,8 +43,8 @@ enum class TypeCode : std::uint8_t {
     Date,
     String,
     Variant,
-    Object,    // an interface of ours; TypeDesc::interfaceName names it
-    Unknown,   // IUnknown, for enumerators
+    Object,  // an interface of ours; TypeDesc::interfaceName names it
+    Unknown, // IUnknown, for enumerators
 };
 
 struct TypeDesc {
@@ -65,9 +65,15 @@ struct ParamSpec {
     bool optional = false;
     bool byRef = false;
 };
-inline constexpr ParamSpec param(std::string_view name) { return {name, false, false}; }
-inline constexpr ParamSpec optionalParam(std::string_view name) { return {name, true, false}; }
-inline constexpr ParamSpec byRefParam(std::string_view name) { return {name, false, true}; }
+inline constexpr ParamSpec param(std::string_view name) {
+    return {name, false, false};
+}
+inline constexpr ParamSpec optionalParam(std::string_view name) {
+    return {name, true, false};
+}
+inline constexpr ParamSpec byRefParam(std::string_view name) {
+    return {name, false, true};
+}
 
 // The arguments of one call, in declaration order; at(i) is null when the
 // caller left argument i out.
@@ -75,7 +81,9 @@ class Arguments {
 public:
     explicit Arguments(std::span<const VARIANT* const> args) : args_(args) {}
     std::size_t size() const noexcept { return args_.size(); }
-    const VARIANT* at(std::size_t i) const noexcept { return i < args_.size() ? args_[i] : nullptr; }
+    const VARIANT* at(std::size_t i) const noexcept {
+        return i < args_.size() ? args_[i] : nullptr;
+    }
 
 private:
     std::span<const VARIANT* const> args_;
@@ -100,11 +108,11 @@ struct MemberDesc {
 };
 
 struct InterfaceDesc {
-    std::string_view name;        // the dispatch interface, e.g. "_Calibration"
-    Guid iid;                     // its identifier
-    std::string_view className;   // the class that implements it
+    std::string_view name;      // the dispatch interface, e.g. "_Calibration"
+    Guid iid;                   // its identifier
+    std::string_view className; // the class that implements it
     Guid clsid;
-    std::string_view help;        // the class's description
+    std::string_view help; // the class's description
     std::uint32_t helpContext = 0;
     ModuleCounter* module = nullptr;
     std::vector<MemberDesc> members;
@@ -242,44 +250,33 @@ struct Signature {
     }
 };
 
+// Coerces the arguments, calls obj.*Fn with them and converts the result.
+template <auto Fn, class Obj, class R, class... A, std::size_t... I>
+void callMember(Obj& obj, const Arguments& args, Variant& result, std::index_sequence<I...>) {
+    auto holders = std::tuple<ArgHolder<std::remove_cvref_t<A>>...>{
+        ArgHolder<std::remove_cvref_t<A>>(args.at(I) ? &Variant::view(*args.at(I)) : nullptr)...};
+    if constexpr (std::is_void_v<R>) {
+        (obj.*Fn)(std::get<I>(holders).value...);
+    } else {
+        result =
+            ResultConvert<std::remove_cvref_t<R>>::to((obj.*Fn)(std::get<I>(holders).value...));
+    }
+}
+
 template <auto Fn>
 struct MemberTraits;
 template <class C, class R, class... A, R (C::*Fn)(A...)>
 struct MemberTraits<Fn> : Signature<C, R, A...> {
-    template <std::size_t... I>
-    static void call(void* self, const Arguments& args, Variant& result,
-                     std::index_sequence<I...>) {
-        auto holders = std::tuple<ArgHolder<std::remove_cvref_t<A>>...>{
-            ArgHolder<std::remove_cvref_t<A>>(
-                args.at(I) ? &Variant::view(*args.at(I)) : nullptr)...};
-        C& obj = *static_cast<C*>(self);
-        if constexpr (std::is_void_v<R>) {
-            (obj.*Fn)(std::get<I>(holders).value...);
-        } else {
-            result = ResultConvert<std::remove_cvref_t<R>>::to((obj.*Fn)(std::get<I>(holders).value...));
-        }
-    }
     static void invoke(void* self, const Arguments& args, Variant& result) {
-        call(self, args, result, std::index_sequence_for<A...>{});
+        callMember<Fn, C, R, A...>(*static_cast<C*>(self), args, result,
+                                   std::index_sequence_for<A...>{});
     }
 };
 template <class C, class R, class... A, R (C::*Fn)(A...) const>
 struct MemberTraits<Fn> : Signature<C, R, A...> {
-    template <std::size_t... I>
-    static void call(void* self, const Arguments& args, Variant& result,
-                     std::index_sequence<I...>) {
-        auto holders = std::tuple<ArgHolder<std::remove_cvref_t<A>>...>{
-            ArgHolder<std::remove_cvref_t<A>>(
-                args.at(I) ? &Variant::view(*args.at(I)) : nullptr)...};
-        const C& obj = *static_cast<const C*>(self);
-        if constexpr (std::is_void_v<R>) {
-            (obj.*Fn)(std::get<I>(holders).value...);
-        } else {
-            result = ResultConvert<std::remove_cvref_t<R>>::to((obj.*Fn)(std::get<I>(holders).value...));
-        }
-    }
     static void invoke(void* self, const Arguments& args, Variant& result) {
-        call(self, args, result, std::index_sequence_for<A...>{});
+        callMember<Fn, const C, R, A...>(*static_cast<const C*>(self), args, result,
+                                         std::index_sequence_for<A...>{});
     }
 };
 
@@ -333,11 +330,11 @@ MemberDesc method(std::string_view name, DISPID id, std::initializer_list<ParamS
 
 // ---- Serving IDispatch from a table -----------------------------------------
 
-AUTOMATION_API HRESULT dispatchGetIDsOfNames(const InterfaceDesc& desc, LPOLESTR* names,
-                                             UINT count, DISPID* ids) noexcept;
-AUTOMATION_API HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id,
-                                      WORD flags, DISPPARAMS* params, VARIANT* result,
-                                      EXCEPINFO* excepInfo, UINT* argErr) noexcept;
+AUTOMATION_API HRESULT dispatchGetIDsOfNames(const InterfaceDesc& desc, LPOLESTR* names, UINT count,
+                                             DISPID* ids) noexcept;
+AUTOMATION_API HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD flags,
+                                      DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
+                                      UINT* argErr) noexcept;
 // Fills excepInfo (when given) from an error.
 AUTOMATION_API void fillExcepInfo(const Error& error, EXCEPINFO* excepInfo) noexcept;
 
