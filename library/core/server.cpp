@@ -61,16 +61,16 @@ std::string thisLibraryPath() {
 extern "C" {
 
 constinit const GUID LIBID_VELTROX = toAbi(veltrox::kLibId);
-constinit const CLSID CLSID_FTSensor = toAbi(veltrox::kClsidFTSensor);
-constinit const IID IID__FTSensor = toAbi(veltrox::kIidFTSensor);
-constinit const CLSID CLSID_Calibrations = toAbi(veltrox::kClsidCalibrations);
-constinit const IID IID__Calibrations = toAbi(veltrox::kIidCalibrations);
-constinit const CLSID CLSID_Calibration = toAbi(veltrox::kClsidCalibration);
-constinit const IID IID__Calibration = toAbi(veltrox::kIidCalibration);
-constinit const CLSID CLSID_ToolTransforms = toAbi(veltrox::kClsidToolTransforms);
-constinit const IID IID__ToolTransforms = toAbi(veltrox::kIidToolTransforms);
-constinit const CLSID CLSID_ToolTransform = toAbi(veltrox::kClsidToolTransform);
-constinit const IID IID__ToolTransform = toAbi(veltrox::kIidToolTransform);
+constinit const CLSID CLSID_VELTROX_FTSensor = toAbi(veltrox::kClsidFTSensor);
+constinit const IID IID_VELTROX_FTSensor = toAbi(veltrox::kIidFTSensor);
+constinit const CLSID CLSID_VELTROX_Calibrations = toAbi(veltrox::kClsidCalibrations);
+constinit const IID IID_VELTROX_Calibrations = toAbi(veltrox::kIidCalibrations);
+constinit const CLSID CLSID_VELTROX_Calibration = toAbi(veltrox::kClsidCalibration);
+constinit const IID IID_VELTROX_Calibration = toAbi(veltrox::kIidCalibration);
+constinit const CLSID CLSID_VELTROX_ToolTransforms = toAbi(veltrox::kClsidToolTransforms);
+constinit const IID IID_VELTROX_ToolTransforms = toAbi(veltrox::kIidToolTransforms);
+constinit const CLSID CLSID_VELTROX_ToolTransform = toAbi(veltrox::kClsidToolTransform);
+constinit const IID IID_VELTROX_ToolTransform = toAbi(veltrox::kIidToolTransform);
 
 VELTROX_API HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
     return automation::getClassObject<veltrox::FTSensor>(veltrox::Module(), veltrox::kClsidFTSensor,

@@ -126,17 +126,22 @@ extern "C" {
 
 /* ---- Identifiers -------------------------------------------------------------- */
 
-VELTROX_API extern const GUID LIBID_VELTROX;         /* c2127a39-0abe-4b3f-9331-5e766611b855 */
-VELTROX_API extern const CLSID CLSID_FTSensor;       /* abd70618-f19d-479e-a455-63e13905c42f */
-VELTROX_API extern const IID IID__FTSensor;          /* 10c9199d-0d48-433c-a8b0-f59c5ebcd4c1 */
-VELTROX_API extern const CLSID CLSID_Calibrations;   /* 707a4129-40cc-4a26-ab42-a49a418600fe */
-VELTROX_API extern const IID IID__Calibrations;      /* ac1335f8-6b21-41dc-bff0-66f6b392068b */
-VELTROX_API extern const CLSID CLSID_Calibration;    /* 8bc5aedc-3bf9-4751-9e6b-9d72f4d311a4 */
-VELTROX_API extern const IID IID__Calibration;       /* 6ee03dd6-1d50-4ef7-8964-0f3e25208870 */
-VELTROX_API extern const CLSID CLSID_ToolTransforms; /* 26899aa9-b74d-4995-ba61-83a0183949c0 */
-VELTROX_API extern const IID IID__ToolTransforms;    /* 3d0db15e-13bd-4ca7-8fa7-1a02bd2f72d9 */
-VELTROX_API extern const CLSID CLSID_ToolTransform;  /* 2ab5384a-448b-4224-835c-0fdb63ebe98b */
-VELTROX_API extern const IID IID__ToolTransform;     /* ca7563dc-dba0-477c-ade5-fdc8150b4e4e */
+/* IID_VELTROX_X names the dispatch interface _X of class X. */
+
+VELTROX_API extern const GUID LIBID_VELTROX;           /* c2127a39-0abe-4b3f-9331-5e766611b855 */
+VELTROX_API extern const CLSID CLSID_VELTROX_FTSensor; /* abd70618-f19d-479e-a455-63e13905c42f */
+VELTROX_API extern const IID IID_VELTROX_FTSensor;     /* 10c9199d-0d48-433c-a8b0-f59c5ebcd4c1 */
+VELTROX_API extern const CLSID
+    CLSID_VELTROX_Calibrations;                           /* 707a4129-40cc-4a26-ab42-a49a418600fe */
+VELTROX_API extern const IID IID_VELTROX_Calibrations;    /* ac1335f8-6b21-41dc-bff0-66f6b392068b */
+VELTROX_API extern const CLSID CLSID_VELTROX_Calibration; /* 8bc5aedc-3bf9-4751-9e6b-9d72f4d311a4 */
+VELTROX_API extern const IID IID_VELTROX_Calibration;     /* 6ee03dd6-1d50-4ef7-8964-0f3e25208870 */
+VELTROX_API extern const CLSID
+    CLSID_VELTROX_ToolTransforms;                        /* 26899aa9-b74d-4995-ba61-83a0183949c0 */
+VELTROX_API extern const IID IID_VELTROX_ToolTransforms; /* 3d0db15e-13bd-4ca7-8fa7-1a02bd2f72d9 */
+VELTROX_API extern const CLSID
+    CLSID_VELTROX_ToolTransform;                        /* 2ab5384a-448b-4224-835c-0fdb63ebe98b */
+VELTROX_API extern const IID IID_VELTROX_ToolTransform; /* ca7563dc-dba0-477c-ade5-fdc8150b4e4e */
 
 /* ---- Server entry points ------------------------------------------------------ */
 

@@ -31,13 +31,18 @@ struct PublicClass {
     std::string name;
     std::function<ComPtr<IDispatch>()> make;
     const automation::InterfaceDesc& (*interface)();
-    Guid iid;         // from the library's identifiers
-    const IID* cIid;  // the same, as the C header declares it
+    Guid iid;        // from the library's identifiers
+    const IID* cIid; // the same, as the C header declares it
     Guid clsid;
     const CLSID* cClsid;
     std::uint32_t helpContext;
     std::string description;
 };
+
+// Test names and failure messages show the case's name.
+void PrintTo(const PublicClass& c, std::ostream* os) {
+    *os << c.name;
+}
 
 template <class T>
 ComPtr<IDispatch> makeAs() {
@@ -47,29 +52,29 @@ ComPtr<IDispatch> makeAs() {
 std::vector<PublicClass> publicClasses() {
     using namespace veltrox;
     return {
-        {"FTSensor", makeAs<FTSensor>, &FTSensor::Interface, kIidFTSensor, &IID__FTSensor,
-         kClsidFTSensor, &CLSID_FTSensor, 1250, "Represents a force/torque sensor system."},
+        {"FTSensor", makeAs<FTSensor>, &FTSensor::Interface, kIidFTSensor, &IID_VELTROX_FTSensor,
+         kClsidFTSensor, &CLSID_VELTROX_FTSensor, 1250, "Represents a force/torque sensor system."},
         {"Calibrations", makeAs<Calibrations>, &Calibrations::Interface, kIidCalibrations,
-         &IID__Calibrations, kClsidCalibrations, &CLSID_Calibrations, 1240,
+         &IID_VELTROX_Calibrations, kClsidCalibrations, &CLSID_VELTROX_Calibrations, 1240,
          "Represents a collection of Calibration objects for a FTSensor."},
         {"Calibration", makeAs<Calibration>, &Calibration::Interface, kIidCalibration,
-         &IID__Calibration, kClsidCalibration, &CLSID_Calibration, 1230,
+         &IID_VELTROX_Calibration, kClsidCalibration, &CLSID_VELTROX_Calibration, 1230,
          "This class represents a transducer calibration. It contains many settings for "
          "configuring the system, as well as routines for converting raw data into actual "
          "forces and torques."},
         {"ToolTransforms", makeAs<ToolTransforms>, &ToolTransforms::Interface, kIidToolTransforms,
-         &IID__ToolTransforms, kClsidToolTransforms, &CLSID_ToolTransforms, 1270,
+         &IID_VELTROX_ToolTransforms, kClsidToolTransforms, &CLSID_VELTROX_ToolTransforms, 1270,
          "Represents a collection of tool transforms for a Calibration."},
         {"ToolTransform", makeAs<ToolTransform>, &ToolTransform::Interface, kIidToolTransform,
-         &IID__ToolTransform, kClsidToolTransform, &CLSID_ToolTransform, 1260,
+         &IID_VELTROX_ToolTransform, kClsidToolTransform, &CLSID_VELTROX_ToolTransform, 1260,
          "Represents a tool transformation that modifies the F/T system's coordinate system."},
     };
 }
 
 class EveryPublicClass : public ::testing::TestWithParam<PublicClass> {};
 
-INSTANTIATE_TEST_SUITE_P(Server, EveryPublicClass, ::testing::ValuesIn(publicClasses()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(server, EveryPublicClass, ::testing::ValuesIn(publicClasses()),
+                         [](const auto& p) { return p.param.name; });
 
 TEST_P(EveryPublicClass, DescribesItselfWithTheLibrarysIdentifiers) {
     const PublicClass& c = GetParam();
@@ -128,14 +133,15 @@ TEST_P(EveryPublicClass, RefusesEveryOtherInterface) {
 
 ComPtr<IClassFactory> factory() {
     ComPtr<IClassFactory> f;
-    EXPECT_EQ(DllGetClassObject(CLSID_FTSensor, IID_IClassFactory, reinterpret_cast<void**>(f.put())),
+    EXPECT_EQ(DllGetClassObject(CLSID_VELTROX_FTSensor, IID_IClassFactory,
+                                reinterpret_cast<void**>(f.put())),
               S_OK);
     return f;
 }
 
-TEST(ClassFactory, IsServedForFTSensorOnly) {
+TEST(server_ClassFactory, IsServedForFTSensorOnly) {
     ComPtr<IUnknown> asUnknown;
-    EXPECT_EQ(DllGetClassObject(CLSID_FTSensor, IID_IUnknown,
+    EXPECT_EQ(DllGetClassObject(CLSID_VELTROX_FTSensor, IID_IUnknown,
                                 reinterpret_cast<void**>(asUnknown.put())),
               S_OK);
     EXPECT_NE(asUnknown.get(), nullptr);
@@ -153,32 +159,33 @@ TEST(ClassFactory, IsServedForFTSensorOnly) {
         EXPECT_EQ(out, nullptr);
     }
     void* out = &asUnknown;
-    EXPECT_EQ(DllGetClassObject(CLSID_FTSensor, IID_IDispatch, &out), E_NOINTERFACE);
+    EXPECT_EQ(DllGetClassObject(CLSID_VELTROX_FTSensor, IID_IDispatch, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(DllGetClassObject(CLSID_FTSensor, IID_IClassFactory, nullptr), E_POINTER);
+    EXPECT_EQ(DllGetClassObject(CLSID_VELTROX_FTSensor, IID_IClassFactory, nullptr), E_POINTER);
 }
 
-TEST(ClassFactory, CreatesADistinctSensorForEveryRequest) {
+TEST(server_ClassFactory, CreatesADistinctSensorForEveryRequest) {
     ComPtr<IClassFactory> f = factory();
     ASSERT_TRUE(f);
     ComPtr<IDispatch> first;
     ComPtr<IDispatch> second;
     ASSERT_EQ(f->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(first.put())),
               S_OK);
-    ASSERT_EQ(f->CreateInstance(nullptr, IID__FTSensor, reinterpret_cast<void**>(second.put())),
-              S_OK);
+    ASSERT_EQ(
+        f->CreateInstance(nullptr, IID_VELTROX_FTSensor, reinterpret_cast<void**>(second.put())),
+        S_OK);
     EXPECT_NE(identity(first.get()), identity(second.get()));
 
     // What the factory made is a sensor: it answers the sensor's interface and members.
     void* asSensor = nullptr;
-    ASSERT_EQ(first->QueryInterface(IID__FTSensor, &asSensor), S_OK);
+    ASSERT_EQ(first->QueryInterface(IID_VELTROX_FTSensor, &asSensor), S_OK);
     static_cast<IUnknown*>(asSensor)->Release();
     const auto version = testing_support::get(first.get(), VELTROX_DISPID_FTSENSOR_VERSION);
     ASSERT_EQ(version.hr, S_OK);
     EXPECT_EQ(version.value.stringValue(), "1.2.4");
 }
 
-TEST(ClassFactory, RefusesAggregationAndForeignInterfaces) {
+TEST(server_ClassFactory, RefusesAggregationAndForeignInterfaces) {
     ComPtr<IClassFactory> f = factory();
     ASSERT_TRUE(f);
     ComPtr<IDispatch> outer = ComPtr<IDispatch>(automation::make<veltrox::FTSensor>());
@@ -186,7 +193,7 @@ TEST(ClassFactory, RefusesAggregationAndForeignInterfaces) {
     EXPECT_EQ(f->CreateInstance(outer.get(), IID_IUnknown, &out), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(out, nullptr);
 
-    for (const IID* iid : {&IID__Calibration, &IID_IClassFactory, &IID_NULL}) {
+    for (const IID* iid : {&IID_VELTROX_Calibration, &IID_IClassFactory, &IID_NULL}) {
         out = &f;
         EXPECT_EQ(f->CreateInstance(nullptr, *iid, &out), E_NOINTERFACE);
         EXPECT_EQ(out, nullptr);
@@ -199,7 +206,7 @@ TEST(ClassFactory, RefusesAggregationAndForeignInterfaces) {
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
 }
 
-TEST(ClassFactory, AnswersIUnknownAndIClassFactoryOnly) {
+TEST(server_ClassFactory, AnswersIUnknownAndIClassFactoryOnly) {
     ComPtr<IClassFactory> f = factory();
     ASSERT_TRUE(f);
     void* out = nullptr;
@@ -218,6 +225,11 @@ struct Hold {
     std::function<std::function<void()>()> take; // returns the release step
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const Hold& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<Hold> holds() {
     return {
         {"ClassFactory",
@@ -227,19 +239,18 @@ std::vector<Hold> holds() {
          }},
         {"ServerLock",
          [] {
-             factory()->LockServer(TRUE);
-             return std::function<void()>([] { factory()->LockServer(FALSE); });
+             factory()->LockServer(1);
+             return std::function<void()>([] { factory()->LockServer(0); });
          }},
         {"TwoServerLocks",
          [] {
-             ComPtr<IClassFactory> f = factory();
-             f->LockServer(TRUE);
-             f->LockServer(TRUE);
-             return std::function<void()>([f] {
-                 f->LockServer(FALSE);
+             factory()->LockServer(1);
+             factory()->LockServer(1);
+             return std::function<void()>([] {
+                 factory()->LockServer(0);
                  // One lock is still held.
                  EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
-                 f->LockServer(FALSE);
+                 factory()->LockServer(0);
              });
          }},
         {"SensorFromTheFactory",
@@ -270,8 +281,8 @@ std::vector<Hold> holds() {
 
 class UnloadWhileHeld : public ::testing::TestWithParam<Hold> {};
 
-INSTANTIATE_TEST_SUITE_P(Server, UnloadWhileHeld, ::testing::ValuesIn(holds()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(server, UnloadWhileHeld, ::testing::ValuesIn(holds()),
+                         [](const auto& p) { return p.param.name; });
 
 TEST_P(UnloadWhileHeld, IsRefusedUntilReleased) {
     ASSERT_EQ(DllCanUnloadNow(), S_OK);

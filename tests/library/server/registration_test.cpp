@@ -49,9 +49,9 @@ void writeUnrelatedEntries(const fs::path& root) {
     writeFile(root / "README", "kept by hand\n");
 }
 
-using Registration = TempRegistry;
+using server_Registration = TempRegistry;
 
-TEST_F(Registration, WritesExactlyTheServersEntries) {
+TEST_F(server_Registration, WritesExactlyTheServersEntries) {
     writeUnrelatedEntries(root_);
     const Snapshot before = snapshot(root_);
 
@@ -71,11 +71,11 @@ TEST_F(Registration, WritesExactlyTheServersEntries) {
     EXPECT_EQ(after, before);
 
     const std::string path = libraryPath();
-    EXPECT_EQ(typeLib, (std::map<std::string, std::string>{
-                           {"name", "VELTROX"},
-                           {"path", path},
-                           {"help", "Tamrix DAQ F/T Module (VELTROX.DLL)"},
-                           {"lcid", "1033"}}));
+    EXPECT_EQ(typeLib,
+              (std::map<std::string, std::string>{{"name", "VELTROX"},
+                                                  {"path", path},
+                                                  {"help", "Tamrix DAQ F/T Module (VELTROX.DLL)"},
+                                                  {"lcid", "1033"}}));
     EXPECT_EQ(sensor, (std::map<std::string, std::string>{
                           {"name", "FTSensor"},
                           {"progid", "VELTROX.FTSensor"},
@@ -87,7 +87,7 @@ TEST_F(Registration, WritesExactlyTheServersEntries) {
                           {"clsid", "{abd70618-f19d-479e-a455-63e13905c42f}"}}));
 }
 
-TEST_F(Registration, RecordsTheAbsolutePathOfTheLibraryItself) {
+TEST_F(server_Registration, RecordsTheAbsolutePathOfTheLibraryItself) {
     ASSERT_EQ(DllRegisterServer(), S_OK);
     const auto registration = automation::lookupProgId("VELTROX.FTSensor");
     ASSERT_TRUE(registration);
@@ -105,14 +105,14 @@ TEST_F(Registration, RecordsTheAbsolutePathOfTheLibraryItself) {
     EXPECT_EQ(typeLib->lcid, 0x409u);
 }
 
-TEST_F(Registration, AgainChangesNothing) {
+TEST_F(server_Registration, AgainChangesNothing) {
     ASSERT_EQ(DllRegisterServer(), S_OK);
     const Snapshot once = snapshot(root_);
     ASSERT_EQ(DllRegisterServer(), S_OK);
     EXPECT_EQ(snapshot(root_), once);
 }
 
-TEST_F(Registration, UnregisterRemovesExactlyThoseEntries) {
+TEST_F(server_Registration, UnregisterRemovesExactlyThoseEntries) {
     writeUnrelatedEntries(root_);
     const Snapshot before = snapshot(root_);
     ASSERT_EQ(DllRegisterServer(), S_OK);
@@ -125,7 +125,7 @@ TEST_F(Registration, UnregisterRemovesExactlyThoseEntries) {
     EXPECT_TRUE(fs::is_directory(root_ / "typelib" / "{c2127a39-0abe-4b3f-9331-5e766611b855}"));
 }
 
-TEST_F(Registration, UnregisterLeavesNoFilesAndKeepsTheRegistryFolder) {
+TEST_F(server_Registration, UnregisterLeavesNoFilesAndKeepsTheRegistryFolder) {
     ASSERT_EQ(DllRegisterServer(), S_OK);
     ASSERT_EQ(DllUnregisterServer(), S_OK);
     EXPECT_TRUE(snapshot(root_).empty());
@@ -135,7 +135,7 @@ TEST_F(Registration, UnregisterLeavesNoFilesAndKeepsTheRegistryFolder) {
     EXPECT_TRUE(fs::is_directory(root_));
 }
 
-TEST_F(Registration, UnregisterKeepsTheProgIdOnceAnotherClassOwnsIt) {
+TEST_F(server_Registration, UnregisterKeepsTheProgIdOnceAnotherClassOwnsIt) {
     ASSERT_EQ(DllRegisterServer(), S_OK);
     const std::string other = "clsid={0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}\n";
     writeFile(root_ / kProgIdEntry, other);
@@ -145,7 +145,7 @@ TEST_F(Registration, UnregisterKeepsTheProgIdOnceAnotherClassOwnsIt) {
 
 // A registry named with a trailing separator is the same folder: unregistering
 // prunes the folders it emptied, never the registry itself or what holds it.
-TEST(RegistryFolder, NamedWithATrailingSeparatorSurvivesUnregistering) {
+TEST(server_RegistryFolder, NamedWithATrailingSeparatorSurvivesUnregistering) {
     TempDir dir;
     const fs::path holder = dir.path() / "config" / "nested";
     const fs::path root = holder / "registry";
@@ -166,10 +166,15 @@ struct RootCase {
     std::string expected;
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const RootCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RegistryRoot : public ::testing::TestWithParam<RootCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
-    Server, RegistryRoot,
+    server, RegistryRoot,
     ::testing::Values(
         RootCase{"FromTheEnvironmentVariable", "/tmp/reg", "/cfg", "/home/u", "/tmp/reg"},
         RootCase{"TrailingSeparatorDropped", "/tmp/reg/", "/cfg", "/home/u", "/tmp/reg"},
@@ -180,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "/home/u/.config/veltrox-automation/registry"},
         RootCase{"EmptyConfigurationFolderIgnored", std::nullopt, "", "/home/u",
                  "/home/u/.config/veltrox-automation/registry"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& p) { return p.param.name; });
 
 TEST_P(RegistryRoot, IsFoundInThisOrder) {
     const RootCase& c = GetParam();
@@ -190,7 +195,7 @@ TEST_P(RegistryRoot, IsFoundInThisOrder) {
     EXPECT_EQ(automation::registryRoot(), fs::path(c.expected));
 }
 
-TEST(RegistryFolder, ThatCannotBeWrittenFailsRegistration) {
+TEST(server_RegistryFolder, ThatCannotBeWrittenFailsRegistration) {
     TempDir dir;
     // A plain file where the registry folder should be.
     const fs::path blocked = dir.path() / "registry";
@@ -209,9 +214,9 @@ std::string exampleFile() {
         .string();
 }
 
-using Creation = TempRegistry;
+using server_Creation = TempRegistry;
 
-TEST_F(Creation, MakesASensorThatLoadsAndReportsAFile) {
+TEST_F(server_Creation, MakesASensorThatLoadsAndReportsAFile) {
     ASSERT_EQ(DllRegisterServer(), S_OK);
     ComPtr<IDispatch> sensor;
     ASSERT_EQ(CreateObjectFromProgIDUtf8(VELTROX_PROGID_FTSENSOR, IID_IDispatch,
@@ -232,7 +237,7 @@ TEST_F(Creation, MakesASensorThatLoadsAndReportsAFile) {
     const auto serial = get(sensor.get(), VELTROX_DISPID_FTSENSOR_SERIAL);
     ASSERT_EQ(serial.hr, S_OK);
     EXPECT_EQ(serial.value.type(), VT_BSTR);
-    EXPECT_FALSE(serial.value.stringValue().empty());
+    EXPECT_EQ(serial.value.stringValue(), "FT24017");
     const auto channels = get(sensor.get(), VELTROX_DISPID_FTSENSOR_NUMCHANNELS);
     ASSERT_EQ(channels.hr, S_OK);
     EXPECT_EQ(channels.value.type(), VT_I2);
@@ -243,14 +248,14 @@ TEST_F(Creation, MakesASensorThatLoadsAndReportsAFile) {
     IDispatch* collection = calibrations.value.dispatchValue();
     const auto count = get(collection, VELTROX_DISPID_CALIBRATIONS_COUNT);
     ASSERT_EQ(count.value.type(), VT_R8);
-    EXPECT_GE(count.value.doubleValue(), 1.0);
+    EXPECT_EQ(count.value.doubleValue(), 1.0);
 
     const auto first =
         get(collection, VELTROX_DISPID_CALIBRATIONS_ITEM, {automation::Variant::fromInt32(1)});
     ASSERT_EQ(first.value.type(), VT_DISPATCH);
     const auto partNumber = get(first.value.dispatchValue(), VELTROX_DISPID_CALIBRATION_PARTNUMBER);
     ASSERT_EQ(partNumber.hr, S_OK);
-    EXPECT_FALSE(partNumber.value.stringValue().empty());
+    EXPECT_EQ(partNumber.value.stringValue(), "NX45-300-25");
 
     // Failures of the objects reached from the sensor come back the same way.
     EXPECT_TRUE(failedWith(
@@ -262,15 +267,16 @@ TEST_F(Creation, MakesASensorThatLoadsAndReportsAFile) {
                            1307));
 }
 
-TEST_F(Creation, AcceptsTheIdentifierAsUtf16AndAnyInterfaceOfTheSensor) {
+TEST_F(server_Creation, AcceptsTheIdentifierAsUtf16AndAnyInterfaceOfTheSensor) {
     ASSERT_EQ(DllRegisterServer(), S_OK);
-    for (const IID* iid : {&IID_IDispatch, &IID_IUnknown, &IID__FTSensor}) {
+    for (const IID* iid : {&IID_IDispatch, &IID_IUnknown, &IID_VELTROX_FTSensor}) {
         IUnknown* object = nullptr;
-        ASSERT_EQ(CreateObjectFromProgID(u"VELTROX.FTSensor", *iid, reinterpret_cast<void**>(&object)),
-                  S_OK);
+        ASSERT_EQ(
+            CreateObjectFromProgID(u"VELTROX.FTSensor", *iid, reinterpret_cast<void**>(&object)),
+            S_OK);
         ASSERT_NE(object, nullptr);
         void* sensor = nullptr;
-        EXPECT_EQ(object->QueryInterface(IID__FTSensor, &sensor), S_OK);
+        EXPECT_EQ(object->QueryInterface(IID_VELTROX_FTSensor, &sensor), S_OK);
         static_cast<IUnknown*>(sensor)->Release();
         object->Release();
     }
@@ -284,6 +290,11 @@ struct CreationFailure {
     std::function<std::string(const fs::path& root)> prepare;
     HRESULT expected;
 };
+
+// Test names and failure messages show the case's name.
+void PrintTo(const CreationFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<CreationFailure> creationFailures() {
     return {
@@ -357,8 +368,8 @@ std::vector<CreationFailure> creationFailures() {
 
 class CreationFails : public TempRegistry, public ::testing::WithParamInterface<CreationFailure> {};
 
-INSTANTIATE_TEST_SUITE_P(Server, CreationFails, ::testing::ValuesIn(creationFailures()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(server, CreationFails, ::testing::ValuesIn(creationFailures()),
+                         [](const auto& p) { return p.param.name; });
 
 TEST_P(CreationFails, WithTheReasonAndNoObject) {
     const std::string progId = GetParam().prepare(root_);
@@ -369,7 +380,7 @@ TEST_P(CreationFails, WithTheReasonAndNoObject) {
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
 }
 
-TEST_F(Creation, RejectsMissingArgumentsAndForeignInterfaces) {
+TEST_F(server_Creation, RejectsMissingArgumentsAndForeignInterfaces) {
     ASSERT_EQ(DllRegisterServer(), S_OK);
     void* object = &root_;
     EXPECT_EQ(CreateObjectFromProgIDUtf8(nullptr, IID_IDispatch, &object), E_INVALIDARG);
@@ -380,13 +391,13 @@ TEST_F(Creation, RejectsMissingArgumentsAndForeignInterfaces) {
     EXPECT_EQ(CreateObjectFromProgIDUtf8("VELTROX.FTSensor", IID_IDispatch, nullptr), E_POINTER);
     EXPECT_EQ(CreateObjectFromProgID(u"VELTROX.FTSensor", IID_IDispatch, nullptr), E_POINTER);
     object = &root_;
-    EXPECT_EQ(CreateObjectFromProgIDUtf8("VELTROX.FTSensor", IID__Calibration, &object),
+    EXPECT_EQ(CreateObjectFromProgIDUtf8("VELTROX.FTSensor", IID_VELTROX_Calibration, &object),
               E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
 }
 
-TEST_F(Creation, ThroughTheCppHelper) {
+TEST_F(server_Creation, ThroughTheCppHelper) {
     ASSERT_EQ(DllRegisterServer(), S_OK);
     ComPtr<IDispatch> sensor = automation::createObject("VELTROX.FTSensor");
     ASSERT_TRUE(sensor);

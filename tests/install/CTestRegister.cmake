@@ -1,0 +1,21 @@
+# Registers the installation test: install this build into a temporary prefix,
+# build the hosts of this folder against it, register the library into a
+# temporary registry and run the hosts (run_install_test.cmake).  The hosts are
+# compiled with this build's compilers and flags, so that under the sanitizers
+# they carry the same run time as the libraries they load.
+add_test(NAME veltrox_install_hosts
+    COMMAND ${CMAKE_COMMAND}
+        -DBUILD_DIR=${PROJECT_BINARY_DIR}
+        -DHOSTS_SOURCE_DIR=${CMAKE_CURRENT_LIST_DIR}
+        -DWORK_DIR=${PROJECT_BINARY_DIR}/install-test
+        -DINSTALL_LIBDIR=${CMAKE_INSTALL_LIBDIR}
+        -DINSTALL_BINDIR=${CMAKE_INSTALL_BINDIR}
+        -DCONFIG=$<CONFIG>
+        "-DGENERATOR=${CMAKE_GENERATOR}"
+        -DC_COMPILER=${CMAKE_C_COMPILER}
+        -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+        "-DC_FLAGS=${CMAKE_C_FLAGS}"
+        "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+        "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+        -DEXAMPLE=${PROJECT_SOURCE_DIR}/examples/calibrations/ft-sensor-6axis.xml
+        -P ${CMAKE_CURRENT_LIST_DIR}/run_install_test.cmake)

@@ -1,0 +1,157 @@
+# The installation test (cmake -P; the variables come from CTestRegister.cmake):
+#  1. cmake --install of the build into WORK_DIR/prefix, and the files a user needs are there;
+#  2. the hosts of this folder configure and build against that prefix only;
+#  3. veltrox-register of the prefix records the library in WORK_DIR/registry;
+#  4. the C and the C++ host create VELTROX.FTSensor by programmatic identifier and
+#     report a calibration file, and the failures for a missing file, each exactly;
+#  5. after veltrox-register --unregister the registry holds no file and creation fails.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var BUILD_DIR HOSTS_SOURCE_DIR WORK_DIR INSTALL_LIBDIR INSTALL_BINDIR GENERATOR
+            C_COMPILER CXX_COMPILER EXAMPLE)
+    if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+        message(FATAL_ERROR "run_install_test.cmake needs -D${var}=...")
+    endif()
+endforeach()
+
+set(prefix ${WORK_DIR}/prefix)
+set(registry ${WORK_DIR}/registry)
+set(hosts ${WORK_DIR}/hosts)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+# Runs a command; fails the test unless it exits with `expect`.  The output is
+# left in <out>.
+function(run out expect)
+    execute_process(COMMAND ${ARGN}
+        RESULT_VARIABLE rc OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+    if(NOT rc STREQUAL "${expect}")
+        string(JOIN " " command ${ARGN})
+        message(FATAL_ERROR "${command}\nexited with ${rc}, not ${expect}\n"
+                            "--- output:\n${stdout}\n--- errors:\n${stderr}")
+    endif()
+    set(${out} "${stdout}" PARENT_SCOPE)
+endfunction()
+
+function(expect_output what actual expected)
+    if(NOT actual STREQUAL expected)
+        message(FATAL_ERROR "${what}: output differs\n--- expected:\n${expected}\n"
+                            "--- actual:\n${actual}")
+    endif()
+endfunction()
+
+# ---- 1. install ----------------------------------------------------------------
+
+set(config_args)
+if(CONFIG)
+    set(config_args --config ${CONFIG})
+endif()
+run(log 0 ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
+
+foreach(file
+        include/automation/abi.h
+        include/automation/registry.hpp
+        include/xmldoc/document.hpp
+        include/veltrox/core/veltrox.h
+        include/veltrox/core/ft_sensor.hpp
+        include/veltrox/conversion/calibration.hpp
+        include/veltrox/transforms/tool_transforms.hpp
+        ${INSTALL_LIBDIR}/libveltrox.so
+        ${INSTALL_LIBDIR}/libveltrox-automation.so
+        ${INSTALL_LIBDIR}/cmake/veltrox/veltroxConfig.cmake
+        ${INSTALL_LIBDIR}/cmake/veltrox/veltroxConfigVersion.cmake
+        ${INSTALL_LIBDIR}/cmake/veltrox/veltroxTargets.cmake
+        ${INSTALL_LIBDIR}/pkgconfig/veltrox.pc
+        ${INSTALL_LIBDIR}/pkgconfig/veltrox-automation.pc
+        ${INSTALL_BINDIR}/veltrox-idl
+        ${INSTALL_BINDIR}/veltrox-register)
+    if(NOT EXISTS ${prefix}/${file})
+        message(FATAL_ERROR "cmake --install did not install ${file}")
+    endif()
+endforeach()
+# The static XML layer is part of libveltrox, not of the package.
+file(GLOB_RECURSE xml_layer ${prefix}/*xmldoc*.a)
+if(xml_layer)
+    message(FATAL_ERROR "the XML layer was installed as a library: ${xml_layer}")
+endif()
+# Nothing names the build tree: the package works wherever the prefix is.
+foreach(file ${INSTALL_LIBDIR}/pkgconfig/veltrox.pc ${INSTALL_LIBDIR}/pkgconfig/veltrox-automation.pc)
+    file(READ ${prefix}/${file} text)
+    string(FIND "${text}" "${BUILD_DIR}" at)
+    if(NOT at EQUAL -1)
+        message(FATAL_ERROR "${file} names the build folder:\n${text}")
+    endif()
+endforeach()
+
+run(idl 0 ${prefix}/${INSTALL_BINDIR}/veltrox-idl)
+string(FIND "${idl}" "library VELTROX" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "veltrox-idl printed no type library:\n${idl}")
+endif()
+
+# ---- 2. build the hosts against the prefix -------------------------------------------
+
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${INSTALL_LIBDIR}/pkgconfig)
+run(log 0 ${CMAKE_COMMAND} -S ${HOSTS_SOURCE_DIR} -B ${hosts} -G ${GENERATOR}
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_COMPILER=${C_COMPILER}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    "-DCMAKE_C_FLAGS=${C_FLAGS}"
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
+    -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+file(REAL_PATH ${prefix} real_prefix)
+if(NOT log MATCHES "veltrox package: ${real_prefix}/" AND NOT log MATCHES "veltrox package: ${prefix}/")
+    message(FATAL_ERROR "the hosts did not find the package in ${prefix}:\n${log}")
+endif()
+run(log 0 ${CMAKE_COMMAND} --build ${hosts})
+
+# ---- 3. register ---------------------------------------------------------------------
+
+set(ENV{AUTOMATION_REGISTRY} ${registry})
+run(log 0 ${prefix}/${INSTALL_BINDIR}/veltrox-register)
+file(READ ${registry}/clsid/{abd70618-f19d-479e-a455-63e13905c42f} class_entry)
+if(NOT class_entry MATCHES "\nserver=${real_prefix}/${INSTALL_LIBDIR}/libveltrox\\.so")
+    message(FATAL_ERROR "the registry does not name the installed library:\n${class_entry}")
+endif()
+
+# ---- 4. run the hosts ------------------------------------------------------------------
+
+set(missing ${WORK_DIR}/no-such-calibration.xml)
+set(before_load [=[created VELTROX.FTSensor
+Version = 1.2.4 (vt 8)
+Serial: error 0x80040204 source "F/T Module" description "Property read with no calibration file in memory." help 1308
+]=])
+string(CONCAT loaded "${before_load}" [=[CalFilePath let: ok
+Serial = FT24017 (vt 8)
+NumChannels = 7 (vt 2)
+Calibrations.Count = 1 (vt 5)
+Calibrations.Item(1).PartNumber = NX45-300-25 (vt 8)
+Calibrations.Item(99): error 0x80040205 source "F/T Module" description "Bad calibration name or index out of range." help 1302
+]=])
+string(CONCAT not_loaded "${before_load}" [=[CalFilePath let: error 0x80040202 source "F/T Module" description "Cannot open the specified calibration file." help 1307
+]=])
+
+foreach(host host_c host_cpp)
+    run(out 0 ${hosts}/${host} ${EXAMPLE})
+    expect_output("${host} ${EXAMPLE}" "${out}" "${loaded}")
+    run(out 0 ${hosts}/${host} ${missing})
+    expect_output("${host} ${missing}" "${out}" "${not_loaded}")
+endforeach()
+
+# ---- 5. unregister -----------------------------------------------------------------------
+
+run(log 0 ${prefix}/${INSTALL_BINDIR}/veltrox-register --unregister)
+file(GLOB_RECURSE left LIST_DIRECTORIES false ${registry}/*)
+if(left)
+    message(FATAL_ERROR "files left in the registry after unregistering: ${left}")
+endif()
+foreach(host host_c host_cpp)
+    run(out 1 ${hosts}/${host} ${EXAMPLE})
+    expect_output("${host} after unregistering" "${out}"
+                  "create VELTROX.FTSensor: failed 0x800401f3\n")
+endforeach()
+
+message(STATUS "installed, built two hosts against ${prefix}, registered, created and unregistered")
