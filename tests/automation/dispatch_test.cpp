@@ -7,6 +7,7 @@
 
 #include "automation/dispatch.hpp"
 #include "automation/enumerator.hpp"
+#include "automation/server.hpp"
 #include "automation/typelib.hpp"
 #include "dispatch_client.hpp"
 
@@ -269,6 +270,40 @@ TEST(TypeLibraryText, ListsEveryMemberWithItsDispid) {
           "double Sum([in, out] VARIANT* Values);", "toyBad = -5", "coclass Toy"}) {
         EXPECT_NE(idl.find(expected), std::string::npos) << expected << "\n" << idl;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClassFactory, CreatesItsClassOnlyAndCountsLocks) {
+    ModuleCounter& module = toyModule();
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClassObject<Toy>(module, kToyClsid, kToyClsid.abi(), IID_IClassFactory,
+                                  reinterpret_cast<void**>(factory.put())),
+              S_OK);
+    void* out = nullptr;
+    EXPECT_EQ(getClassObject<Toy>(module, kToyClsid, kToyIid.abi(), IID_IClassFactory, &out),
+              CLASS_E_CLASSNOTAVAILABLE);
+    ComPtr<IDispatch> object;
+    EXPECT_EQ(
+        factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(object.put())),
+        S_OK);
+    EXPECT_EQ(factory->CreateInstance(object.get(), IID_IDispatch, &out), CLASS_E_NOAGGREGATION);
+
+    EXPECT_FALSE(module.canUnload());
+    object.reset();
+    factory->LockServer(TRUE);
+    factory.reset();
+    EXPECT_FALSE(module.canUnload()); // the lock holds it
+    ComPtr<IClassFactory> again;
+    ASSERT_EQ(getClassObject<Toy>(module, kToyClsid, kToyClsid.abi(), IID_IClassFactory,
+                                  reinterpret_cast<void**>(again.put())),
+              S_OK);
+    again->LockServer(FALSE);
+    again->LockServer(FALSE); // one unlock too many is ignored
+    again.reset();
+    EXPECT_TRUE(module.canUnload());
 }
 
 } // namespace

@@ -64,7 +64,7 @@ AUTOMATION_API std::string modulePathOf(const void* address);
 namespace automation {
 
 // Creates an object by programmatic identifier and returns its IDispatch;
-// raises 429 "Cannot create object" (with the HRESULT in the description) on failure.
+// raises the run time's 429 "Cannot create object" on failure.
 AUTOMATION_API ComPtr<IDispatch> createObject(std::string_view progId);
 
 } // namespace automation

@@ -59,7 +59,10 @@ public:
         if (lock) {
             ++module_.locks;
         } else {
-            --module_.locks;
+            // An unlock without a lock must not keep the library loaded forever.
+            long held = module_.locks.load();
+            while (held > 0 && !module_.locks.compare_exchange_weak(held, held - 1)) {
+            }
         }
         return S_OK;
     }
