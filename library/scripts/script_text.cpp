@@ -71,8 +71,23 @@ std::string EscapeAttribute(std::string_view text) {
     return escape(text, true);
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view text) {
-    if (path.empty()) {
+bool ReplaceFileContents(const std::string& requested, std::string_view text) {
+    if (requested.empty()) {
+        return false;
+    }
+    // A link is written through, as opening it for writing would: the file it
+    // names is the one replaced.
+    std::string path = requested;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(requested, ec)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(requested, ec);
+        if (ec) {
+            return false;
+        }
+        path = resolved.string();
+    }
+    // A file its owner protected from writing stays protected.
+    if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
         return false;
     }
     const std::filesystem::path target(path);

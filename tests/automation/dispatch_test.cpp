@@ -147,10 +147,20 @@ TEST_F(DispatchTest, OptionalArgumentsMayBeLeftOutOrPassedAsMissing) {
 }
 
 TEST_F(DispatchTest, ArgumentCountsAndMembersAreChecked) {
-    EXPECT_EQ(call(d(), 2).hr, DISP_E_PARAMNOTOPTIONAL);
+    EXPECT_EQ(call(d(), 2).hr, DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(call(d(), 2, {missing()}).hr, DISP_E_PARAMNOTOPTIONAL);
     EXPECT_EQ(call(d(), 2, {num(1), str(""), num(3)}).hr, DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(call(d(), 99).hr, DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(put(d(), 2, num(1)).hr, DISP_E_MEMBERNOTFOUND);
+}
+
+TEST_F(DispatchTest, APropertyPutMayPassItsValuePositionally) {
+    Variant value = str("plain");
+    VARIANT arg = value.raw();
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    ASSERT_EQ(d()->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(toy->Name(), "plain");
 }
 
 TEST_F(DispatchTest, NamedArgumentsFollowTheirParameterPositions) {
@@ -265,8 +275,8 @@ TEST(TypeLibraryText, ListsEveryMemberWithItsDispid) {
     for (const char* expected :
          {"uuid(1f0c7a52-6d3e-4b1a-9c6e-2a5b8e7d4c00)", "version(2.5)", "library TOYLIB",
           "dispinterface _Toy", "[id(0x00000002), helpstring(\"Scales.\")]",
-          "double Scale([in] double X, [in, optional] BSTR Units);", "[id(0x00000001), propput]",
-          "[id(0xfffffffc), hidden, helpstring(\"Enumerates.\")]",
+          "double Scale([in] double X, [in, optional, defaultvalue(\"\")] BSTR Units);",
+          "[id(0x00000001), propput]", "[id(0xfffffffc), hidden, helpstring(\"Enumerates.\")]",
           "double Sum([in, out] VARIANT* Values);", "toyBad = -5", "coclass Toy"}) {
         EXPECT_NE(idl.find(expected), std::string::npos) << expected << "\n" << idl;
     }

@@ -166,17 +166,28 @@ HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD fl
     std::array<const VARIANT*, kMaxParams> slots{};
 
     // Positional arguments come after the named ones in rgvarg, last argument first.
-    const UINT positional = dp.cArgs - dp.cNamedArgs;
-    const std::size_t valueSlots = put ? n - (n > 0 ? 1 : 0) : n;
+    // A property put names its value DISPID_PROPERTYPUT; a host that passes it
+    // positionally instead passes it last.
     if (put && n == 0) {
         return DISP_E_MEMBERNOTFOUND;
     }
-    if (positional > valueSlots) {
+    const UINT positional = dp.cArgs - dp.cNamedArgs;
+    const std::size_t valueSlots = put ? n - 1 : n;
+    const bool positionalPut = put && dp.cNamedArgs == 0 && positional > 0;
+    if (positional > (positionalPut ? n : valueSlots)) {
         return DISP_E_BADPARAMCOUNT;
     }
-    for (UINT i = 0; i < positional; ++i) {
-        const VARIANT& arg = dp.rgvarg[dp.cArgs - 1 - i];
-        slots[i] = isMissing(arg) ? nullptr : &arg;
+    std::array<bool, kMaxParams> given{};
+    const auto place = [&](std::size_t slot, const VARIANT& arg) {
+        given[slot] = true;
+        slots[slot] = isMissing(arg) ? nullptr : &arg;
+    };
+    const UINT leading = positionalPut ? positional - 1 : positional;
+    for (UINT i = 0; i < leading; ++i) {
+        place(i, dp.rgvarg[dp.cArgs - 1 - i]);
+    }
+    if (positionalPut) {
+        place(n - 1, dp.rgvarg[0]);
     }
     for (UINT i = 0; i < dp.cNamedArgs; ++i) {
         const DISPID named = dp.rgdispidNamedArgs[i];
@@ -191,10 +202,14 @@ HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD fl
             }
             return DISP_E_PARAMNOTFOUND;
         }
-        slots[slot] = isMissing(dp.rgvarg[i]) ? nullptr : &dp.rgvarg[i];
+        place(slot, dp.rgvarg[i]);
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (!slots[i] && !member->params[i].optional) {
+            // Too few arguments, or a required one passed as missing.
+            if (!given[i]) {
+                return DISP_E_BADPARAMCOUNT;
+            }
             if (argErr) {
                 *argErr = static_cast<UINT>(dp.cArgs > i ? dp.cArgs - 1 - i : 0);
             }

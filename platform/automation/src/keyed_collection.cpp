@@ -20,6 +20,7 @@ std::optional<double> collectionPosition(const Variant& index) {
     case VT_R4:
     case VT_R8:
     case VT_CY:
+    case VT_DECIMAL:
     case VT_BOOL:
         return roundHalfEven(toDouble(v));
     default:

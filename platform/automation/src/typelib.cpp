@@ -71,7 +71,9 @@ void writeMember(std::ostringstream& out, const MemberDesc& m) {
             out << ", out";
         }
         if (p.optional) {
-            out << ", optional";
+            // An omitted string argument is the empty string.
+            out << (p.type.code == TypeCode::String ? ", optional, defaultvalue(\"\")"
+                                                    : ", optional");
         }
         out << "] " << idlType(p.type) << (p.byRef ? "*" : "") << " " << p.name;
     }
@@ -87,8 +89,8 @@ std::string toIdl(const TypeLibraryDesc& library) {
         << "),\n    helpfile(" << quoted(library.helpFile) << ")\n]\nlibrary " << library.name
         << "\n{\n";
     for (const EnumDesc& e : library.enums) {
-        out << "    [uuid(" << e.uuid.toString() << "), helpstring(" << quoted(e.help)
-            << "), helpcontext(" << e.helpContext << ")]\n    typedef enum " << e.name << " {\n";
+        out << "    typedef [uuid(" << e.uuid.toString() << "), helpstring(" << quoted(e.help)
+            << "), helpcontext(" << e.helpContext << ")]\n    enum {\n";
         for (std::size_t i = 0; i < e.values.size(); ++i) {
             const EnumValueDesc& v = e.values[i];
             out << "        [helpstring(" << quoted(v.help) << ")] " << v.name << " = " << v.value
@@ -96,9 +98,10 @@ std::string toIdl(const TypeLibraryDesc& library) {
         }
         out << "    } " << e.name << ";\n\n";
     }
+    // An alias entry carries only its name and identifier.
     for (const AliasDesc& a : library.aliases) {
-        out << "    [uuid(" << a.uuid.toString() << ")] typedef struct " << a.name << " {} "
-            << a.name << ";\n\n";
+        out << "    typedef [uuid(" << a.uuid.toString() << "), public] VARIANT " << a.name
+            << ";\n\n";
     }
     for (const ClassDesc& c : library.classes) {
         const InterfaceDesc& i = *c.interface;

@@ -324,6 +324,27 @@ TEST_F(ScriptTest, FailedSaveLeavesTheOldFileUntouched) {
     EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
 }
 
+TEST_F(ScriptTest, SavingThroughALinkReplacesTheFileItNames) {
+    ComPtr<FTSensor> sensor = loadedSensor();
+    const std::string real = write("real.xml", "old");
+    fs::create_symlink(real, dir / "link.xml");
+    sensor->SaveScript((dir / "link.xml").string());
+    EXPECT_TRUE(fs::is_symlink(dir / "link.xml"));
+    EXPECT_NE(read(real).find("<FTScript>"), std::string::npos);
+}
+
+TEST_F(ScriptTest, AReadOnlyScriptIsNotReplaced) {
+    ComPtr<FTSensor> sensor = loadedSensor();
+    const std::string target = write("protected.xml", "keep me");
+    fs::permissions(target, fs::perms::owner_read);
+    if (::access(target.c_str(), W_OK) == 0) {
+        GTEST_SKIP() << "running with rights that ignore file permissions";
+    }
+    EXPECT_TRUE(raises([&] { sensor->SaveScript(target); }, errSaveScriptFile,
+                       "Could not save script file.", 1315));
+    EXPECT_EQ(read(target), "keep me");
+}
+
 TEST_F(ScriptTest, SavingOverADirectoryFailsCleanly) {
     ComPtr<FTSensor> sensor = loadedSensor();
     fs::create_directories(dir / "adir");

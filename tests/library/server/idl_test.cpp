@@ -159,11 +159,11 @@ std::vector<Expected> expectedMembers() {
          anySentence(), true},
         // _Calibration
         {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_CONVERTTOFT,
-         "VARIANT ConvertToFT([in, out] VARIANT* Voltages, [in, optional] BSTR ForceUnits, "
-         "[in, optional] BSTR TorqueUnits)",
+         "VARIANT ConvertToFT([in, out] VARIANT* Voltages, [in, optional, defaultvalue(\"\")] BSTR ForceUnits, "
+         "[in, optional, defaultvalue(\"\")] BSTR TorqueUnits)",
          exact("Converts an array of raw gage readings into calibrated force/torque output.")},
         {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_GETMATRIX,
-         "VARIANT GetMatrix([in, optional] BSTR ForceUnits, [in, optional] BSTR TorqueUnits)",
+         "VARIANT GetMatrix([in, optional, defaultvalue(\"\")] BSTR ForceUnits, [in, optional, defaultvalue(\"\")] BSTR TorqueUnits)",
          exact("Returns a variant array containing a working calibration matrix.")},
         {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_BIAS,
          "void Bias([in, out] VARIANT* Voltages)", none()},
@@ -234,11 +234,11 @@ std::vector<Expected> expectedMembers() {
                "unipolar voltage range, such as 0...10 V.")},
         // _ToolTransforms
         {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_SETASARRAY,
-         "void SetAsArray([in, out] VARIANT* Values, [in, optional] BSTR DistUnits, "
-         "[in, optional] BSTR AngleUnits)",
+         "void SetAsArray([in, out] VARIANT* Values, [in, optional, defaultvalue(\"\")] BSTR DistUnits, "
+         "[in, optional, defaultvalue(\"\")] BSTR AngleUnits)",
          exact("Sets six axes of tool transforms at once.")},
         {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_ADD,
-         "_ToolTransform* Add([in] BSTR Axis, [in] double Value, [in, optional] BSTR Units)",
+         "_ToolTransform* Add([in] BSTR Axis, [in] double Value, [in, optional, defaultvalue(\"\")] BSTR Units)",
          exact("Adds a ToolTransform object to the collection.")},
         {"_ToolTransforms", "propget", VELTROX_DISPID_TOOLTRANSFORMS_ITEM,
          "_ToolTransform* Item([in] VARIANT Index)",
@@ -392,8 +392,8 @@ TEST_P(TypeLibraryClass, HasItsHiddenDispinterfaceAndCoclass) {
 TEST(server_TypeLibraryIdl, HoldsErrorConstantsWithTheirNamesAsHelpAndTheAlias) {
     const std::string text = idl();
     std::string expected =
-        "    [uuid(22fe341e-2aa9-423a-850e-9ec5a3dd067f), helpstring(\"Represents a force/torque "
-        "sensor system.\"), helpcontext(1250)]\n    typedef enum ErrorConstants {\n";
+        "    typedef [uuid(22fe341e-2aa9-423a-850e-9ec5a3dd067f), helpstring(\"Represents a "
+        "force/torque sensor system.\"), helpcontext(1250)]\n    enum {\n";
     const std::vector<std::pair<std::string, int>> constants{
         {"errUnknown", VELTROX_errUnknown},
         {"errLoadCalFile", VELTROX_errLoadCalFile},
@@ -421,8 +421,8 @@ TEST(server_TypeLibraryIdl, HoldsErrorConstantsWithTheirNamesAsHelpAndTheAlias) 
     }
     expected += "    } ErrorConstants;\n";
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-    EXPECT_NE(text.find("[uuid(292c954c-9b0c-4ae6-b296-6a8f0b7568d6)] typedef struct "
-                        "Calibration___v0 {} Calibration___v0;"),
+    EXPECT_NE(text.find("typedef [uuid(292c954c-9b0c-4ae6-b296-6a8f0b7568d6), public] VARIANT "
+                        "Calibration___v0;"),
               std::string::npos);
 
     // The C header and the library agree on every value.
