@@ -1,12 +1,95 @@
-#include <stdexcept>
+// Batch conversion: many samples laid out row by row, each converted exactly
+// as ConvertToFT converts it on its own (the same code path, so the results
+// are bit for bit the same), for C++ hosts and, through a plain C function,
+// for foreign ones.
+#include <limits>
+#include <new>
+#include <string_view>
 
+#include "automation/com_ptr.hpp"
+#include "automation/error.hpp"
 #include "conversion/calibration.hpp"
+#include "conversion/veltrox_batch.h"
+#include "core/errors.hpp"
+#include "core/type_library.hpp"
 
 namespace veltrox {
 
-void Calibration::ConvertBatch(std::span<const double>, std::size_t, std::span<double>,
-                               std::string_view, std::string_view) {
-    throw std::logic_error("not implemented yet");
+// Guarded like ConvertToFT.  An error raised by a row's own values carries
+// " (row r)" after its description, r counted from 0; errors of the steps all
+// rows share (units, working matrix, stored bias) name no row.
+void Calibration::ConvertBatch(std::span<const double> voltages, std::size_t channelsPerSample,
+                               std::span<double> out, std::string_view forceUnits,
+                               std::string_view torqueUnits) {
+    const std::string_view f = forceUnits.empty() ? std::string_view(forceUnits_) : forceUnits;
+    const std::string_view t = torqueUnits.empty() ? std::string_view(torqueUnits_) : torqueUnits;
+    Guard([&] {
+        if (channelsPerSample == 0 || voltages.size() % channelsPerSample != 0) {
+            automation::raise(automation::RuntimeError::InvalidProcedureCall);
+        }
+        ConvertSamples(voltages.data(), voltages.size() / channelsPerSample, channelsPerSample,
+                       out.data(), out.size(), f, t, true);
+    });
 }
 
 } // namespace veltrox
+
+namespace {
+
+// The C++ object behind a host's IDispatch*.  Our objects answer
+// QueryInterface for the _Calibration identifier only with their own `this`
+// (DispatchObject<Calibration> hands out static_cast<IDispatch*>(this), and
+// Calibration derives from IDispatch through that one base), so the cast
+// back is valid; any other object answers E_NOINTERFACE.
+HRESULT calibrationOf(IDispatch* object, automation::ComPtr<veltrox::Calibration>& out) {
+    void* raw = nullptr;
+    const HRESULT hr = object->QueryInterface(veltrox::kIidCalibration.abi(), &raw);
+    if (FAILED(hr) || raw == nullptr) {
+        return FAILED(hr) ? hr : E_NOINTERFACE;
+    }
+    out = automation::ComPtr<veltrox::Calibration>::attach(
+        static_cast<veltrox::Calibration*>(static_cast<IDispatch*>(raw)));
+    return S_OK;
+}
+
+} // namespace
+
+extern "C" HRESULT veltrox_convert_batch(IDispatch* calibration, const double* voltages,
+                                         size_t samples, size_t channelsPerSample, double* out,
+                                         size_t outLength, const char* forceUnits,
+                                         const char* torqueUnits, EXCEPINFO* error) {
+    if (error != nullptr) {
+        *error = EXCEPINFO{};
+    }
+    if (calibration == nullptr || (samples != 0 && (voltages == nullptr || out == nullptr))) {
+        return E_POINTER;
+    }
+    try {
+        automation::ComPtr<veltrox::Calibration> target;
+        const HRESULT hr = calibrationOf(calibration, target);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (channelsPerSample != 0 &&
+            samples > std::numeric_limits<size_t>::max() / channelsPerSample) {
+            // No buffer can hold that many values: the layout does not fit.
+            throw automation::translateForeign(
+                automation::runtimeError(automation::RuntimeError::Overflow),
+                veltrox::guardPolicy());
+        }
+        target->ConvertBatch(std::span<const double>(voltages, samples * channelsPerSample),
+                             channelsPerSample, std::span<double>(out, outLength),
+                             forceUnits ? std::string_view(forceUnits) : std::string_view(),
+                             torqueUnits ? std::string_view(torqueUnits) : std::string_view());
+        return S_OK;
+    } catch (const automation::Error& e) {
+        automation::fillExcepInfo(e, error);
+        return e.scode();
+    } catch (const std::bad_alloc&) {
+        const automation::Error e = automation::runtimeError(automation::RuntimeError::OutOfMemory);
+        automation::fillExcepInfo(e, error);
+        return e.scode();
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}

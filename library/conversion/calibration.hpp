@@ -32,12 +32,20 @@ public:
                                     std::string_view torqueUnits = {});
     // The same conversion for hosts that hold their samples as doubles: reads
     // voltages (at least 6, or 7 with temperature compensation on) and writes
-    // NumAxes() results into out.  No allocation while the cache is valid.
+    // NumAxes() results into out, which must hold exactly that many (else
+    // errUnknown "Internal error: Invalid procedure call or argument").  No
+    // allocation while the cache is valid.  A NaN or an infinity among the
+    // values used fails as an invalid operation; after a failure the contents
+    // of out are unspecified.
     void ConvertToFT(std::span<const double> voltages, std::span<double> out,
                      std::string_view forceUnits = {}, std::string_view torqueUnits = {});
     // samples rows of channelsPerSample voltages, row by row, into samples rows
-    // of NumAxes() results; each row exactly as the per-sample conversion.
-    // Errors name the first offending row.
+    // of NumAxes() results; each row exactly as the per-sample conversion, bit
+    // for bit.  voltages holds a whole number of rows and out exactly
+    // samples × NumAxes() values.  An error of a row's own values names the
+    // first such row after its description, counted from 0 ("... (row 12)");
+    // errors of the steps all rows share (units, matrix, bias) name none.
+    // Rows before the named one hold their results, the others are unspecified.
     void ConvertBatch(std::span<const double> voltages, std::size_t channelsPerSample,
                       std::span<double> out, std::string_view forceUnits = {},
                       std::string_view torqueUnits = {});
@@ -102,6 +110,25 @@ private:
     void ReadBasicTransformAxis(const xmldoc::Node& element, std::string_view axisName);
     // The matrix step of ConvertToFT: the cached matrix for (f, t), rebuilt when stale.
     const Matrix& CachedWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
+    // True when the cached matrix serves (f, t): not dirty and built for
+    // exactly these names (compared here, inline: this runs once per sample).
+    bool MatrixCacheValid(std::string_view forceUnits,
+                          std::string_view torqueUnits) const noexcept {
+        return !matrixDirty_ && SameName(matrixForceUnits_, forceUnits) &&
+               SameName(matrixTorqueUnits_, torqueUnits);
+    }
+    // Exact comparison of two short names without a library call.
+    static bool SameName(std::string_view a, std::string_view b) noexcept {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
     // The one conversion path behind both ConvertToFT overloads and ConvertBatch:
     // samples rows of channels values in, samples rows of NumAxes() results out
     // (outLength values).  With rowsInErrors, an error raised by a row's own
@@ -109,6 +136,10 @@ private:
     void ConvertSamples(const double* voltages, std::size_t samples, std::size_t channels,
                         double* out, std::size_t outLength, std::string_view forceUnits,
                         std::string_view torqueUnits, bool rowsInErrors);
+    // ConvertSamples past its checks and its short way for one sample.
+    void ConvertSamplesInGeneral(const double* voltages, std::size_t samples, std::size_t channels,
+                                 double* out, std::string_view forceUnits,
+                                 std::string_view torqueUnits, bool rowsInErrors);
 
     // Fields, in the order of the calibration's data model.
     automation::ComPtr<veltrox::Axes> axes_;

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds and runs the conversion benchmarks, then prints the figures that
+# matter, each a ratio of two measurements taken in the same run:
+#   - native per-sample conversion, samples per second (target: at least 30e6);
+#   - per-sample conversion through IDispatch::Invoke over the native one
+#     (target: at most 10);
+#   - batch conversion bandwidth over memcpy bandwidth for the same input bytes
+#     (target: at least 0.5).
+#
+# Usage: bench/run.sh [BUILD_DIR]
+#   BUILD_DIR  an existing, optimised build tree to use; without it the
+#              `default` preset (release with debug information) is configured
+#              and built in build/default.
+#   VELTROX_BENCH_REPETITIONS  repetitions of each case (default 5); the
+#              figures use the fastest repetition of each case, which is the
+#              least disturbed by other work on the machine.
+#   VELTROX_BENCH_CHECK=1      exit with status 1 when a target is missed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ $# -ge 1 ]; then
+    build_dir="$1"
+    cmake --build "$build_dir" --target veltrox_bench
+else
+    build_dir=build/default
+    cmake --preset default >/dev/null
+    cmake --build --preset default --target veltrox_bench
+fi
+
+bench="$build_dir/bin/veltrox_bench"
+out="$(mktemp --suffix=.json)"
+trap 'rm -f "$out"' EXIT
+
+# One core: the last one, to stay clear of whatever the system runs on core 0.
+pin=()
+if command -v taskset >/dev/null 2>&1; then
+    pin=(taskset -c "$(($(nproc) - 1))")
+fi
+
+# Repetitions interleaved at random, so that a burst of other work on the
+# machine slows single repetitions rather than every repetition of one case.
+"${pin[@]}" "$bench" \
+    --benchmark_repetitions="${VELTROX_BENCH_REPETITIONS:-5}" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_min_warmup_time=0.2 \
+    --benchmark_out="$out" --benchmark_out_format=json
+
+/usr/bin/python3 - "$out" <<'PY'
+import json
+import os
+import sys
+
+with open(sys.argv[1]) as f:
+    report = json.load(f)
+
+to_ns = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+fastest = {}
+for run in report["benchmarks"]:
+    if run.get("run_type") != "iteration":
+        continue
+    name = run["run_name"].split("/")[0]
+    ns = run["real_time"] * to_ns[run["time_unit"]]
+    fastest[name] = min(ns, fastest.get(name, float("inf")))
+
+def need(name):
+    if name not in fastest:
+        sys.exit(f"benchmark {name} did not run")
+    return fastest[name]
+
+native = need("BM_NativePerSample")
+invoke = need("BM_InvokePerSample")
+batch = need("BM_Batch10M")
+memcpy = need("BM_Memcpy10M")
+compensated = fastest.get("BM_NativePerSampleCompensated")
+in_cache = fastest.get("BM_BatchInCache")
+
+figures = [
+    ("native per-sample conversion, samples/s", 1e9 / native, ">=", 30e6),
+    ("Invoke per-sample cost / native per-sample cost", invoke / native, "<=", 10.0),
+    ("batch bandwidth / memcpy bandwidth (same input bytes)", memcpy / batch, ">=", 0.5),
+]
+
+print()
+print(f"native per sample        {native:10.1f} ns")
+if compensated is not None:
+    print(f"native, compensated      {compensated:10.1f} ns")
+print(f"IDispatch::Invoke        {invoke:10.1f} ns")
+print(f"batch of 10 million      {batch / 1e6:10.1f} ms  ({batch / 1e7:.2f} ns per sample)")
+if in_cache is not None:
+    print(f"batch in the caches      {in_cache / 4096:10.2f} ns per sample")
+print(f"memcpy of the same bytes {memcpy / 1e6:10.1f} ms")
+print()
+missed = 0
+for label, value, op, target in figures:
+    ok = value >= target if op == ">=" else value <= target
+    missed += not ok
+    shown = f"{value:.3g}" if value >= 1000 else f"{value:.2f}"
+    print(f"{label:56s} {shown:>10s}   target {op} {target:g}   {'met' if ok else 'MISSED'}")
+
+if missed and os.environ.get("VELTROX_BENCH_CHECK") == "1":
+    sys.exit(1)
+PY

@@ -1,0 +1,167 @@
+// The per-sample conversion with a valid cache allocates nothing: this
+// executable replaces the global allocation functions to count every call.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "conversion_fixture.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTROX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTROX_UNDER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+} // namespace
+
+#if !defined(VELTROX_UNDER_ASAN)
+// The sanitizer brings its own allocation functions; replacing them there
+// would hide the errors it looks for, so the counting is built only without it.
+namespace {
+
+void* counted(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return counted(size);
+}
+void* operator new[](std::size_t size) {
+    return counted(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    ++allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+#endif
+
+namespace {
+
+using namespace conversion_testing;
+
+class AllocationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if defined(VELTROX_UNDER_ASAN)
+        GTEST_SKIP() << "allocation counting replaces operator new, which AddressSanitizer "
+                        "provides itself; run this suite in a build without sanitizers";
+#endif
+    }
+    TempFolder folder;
+};
+
+struct Setting {
+    const char* what;
+    bool compensation;
+    bool bias;
+    bool tools;
+};
+
+const Setting kSettings[] = {
+    {"plain", false, false, false},
+    {"biased", false, true, false},
+    {"compensated and biased", true, true, false},
+    {"compensated, biased, with tool transforms", true, true, true},
+};
+
+CalibrationFile fixtureFile() {
+    CalibrationFile s;
+    s.forceUnits = "N";
+    s.torqueUnits = "Nm";
+    s.distUnits = "mm";
+    s.axes = sixAxes();
+    s.biasSlopes = std::vector<double>{0.004, -0.004, 0.005, -0.003, 0.005, -0.003};
+    s.gainSlopes = std::vector<double>{0.001, 0.001, 0.001, 0.001, 0.001, 0.001};
+    s.thermistor = 2.5;
+    return s;
+}
+
+TEST_F(AllocationTest, NativeConversionWithValidCacheAllocatesNothing) {
+    for (const Setting& s : kSettings) {
+        SCOPED_TRACE(s.what);
+        auto cal = loadCalibration(folder, fixtureFile());
+        cal->LetTempCompEnabled(s.compensation);
+        if (s.tools) {
+            cal->ToolTransforms()->Add("Dz", 20.0, "mm");
+        }
+        const std::vector<double> sample{0.1, -0.2, 0.3, -0.4, 0.5, -0.6, 2.7};
+        if (s.bias) {
+            cal->Bias(doubles(sample));
+        }
+        double out[6];
+        cal->ConvertToFT(sample, out, "lbf", "Nm"); // builds the cache
+
+        const long before = allocations.load();
+        for (int i = 0; i < 1000; ++i) {
+            cal->ConvertToFT(sample, out, "lbf", "Nm");
+        }
+        EXPECT_EQ(allocations.load() - before, 0);
+    }
+}
+
+TEST_F(AllocationTest, BatchWithValidCacheAllocatesNothing) {
+    for (const Setting& s : kSettings) {
+        SCOPED_TRACE(s.what);
+        auto cal = loadCalibration(folder, fixtureFile());
+        cal->LetTempCompEnabled(s.compensation);
+        const std::vector<double> in(7 * 100, 0.25);
+        if (s.bias) {
+            cal->Bias(doubles(std::vector<double>(in.begin(), in.begin() + 7)));
+        }
+        std::vector<double> out(6 * 100);
+        cal->ConvertBatch(in, 7, out);
+
+        const long before = allocations.load();
+        for (int i = 0; i < 10; ++i) {
+            cal->ConvertBatch(in, 7, out);
+        }
+        EXPECT_EQ(allocations.load() - before, 0);
+    }
+}
+
+// The counter sees allocations at all (so that the zeros above mean something).
+TEST_F(AllocationTest, CounterCountsAllocations) {
+    const long before = allocations.load();
+    auto* p = new std::vector<double>(16);
+    delete p;
+    EXPECT_GE(allocations.load() - before, 2);
+}
+
+} // namespace
