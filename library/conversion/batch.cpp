@@ -36,20 +36,11 @@ void Calibration::ConvertBatch(std::span<const double> voltages, std::size_t cha
 
 namespace {
 
-// The C++ object behind a host's IDispatch*.  Our objects answer
-// QueryInterface for the _Calibration identifier only with their own `this`
-// (DispatchObject<Calibration> hands out static_cast<IDispatch*>(this), and
-// Calibration derives from IDispatch through that one base), so the cast
-// back is valid; any other object answers E_NOINTERFACE.
+// The C++ object behind a host's IDispatch*: only a live Calibration of this
+// library is accepted, whatever identifiers another object answers to.
 HRESULT calibrationOf(IDispatch* object, automation::ComPtr<veltrox::Calibration>& out) {
-    void* raw = nullptr;
-    const HRESULT hr = object->QueryInterface(veltrox::kIidCalibration.abi(), &raw);
-    if (FAILED(hr) || raw == nullptr) {
-        return FAILED(hr) ? hr : E_NOINTERFACE;
-    }
-    out = automation::ComPtr<veltrox::Calibration>::attach(
-        static_cast<veltrox::Calibration*>(static_cast<IDispatch*>(raw)));
-    return S_OK;
+    out = veltrox::Calibration::FromDispatch(object);
+    return out ? S_OK : E_NOINTERFACE;
 }
 
 } // namespace

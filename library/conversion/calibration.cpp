@@ -1,6 +1,9 @@
 // A calibration's life cycle, its settings and stored data, and its member table.
 #include "conversion/calibration.hpp"
 
+#include <mutex>
+#include <unordered_set>
+
 #include <string>
 
 #include "automation/arithmetic.hpp"
@@ -114,12 +117,54 @@ const automation::InterfaceDesc& Calibration::Interface() {
     return desc;
 }
 
+namespace {
+
+// Every live Calibration, so that code holding only an interface pointer can
+// tell one of ours from any other object that answers the same identifiers.
+struct LiveCalibrations {
+    std::mutex mutex;
+    std::unordered_set<const IDispatch*> objects;
+};
+
+LiveCalibrations& liveCalibrations() {
+    static LiveCalibrations live;
+    return live;
+}
+
+} // namespace
+
 Calibration::Calibration()
     : axes_(automation::make<veltrox::Axes>()),
       basicTransforms_(automation::make<veltrox::ToolTransforms>()),
-      toolTransforms_(automation::make<veltrox::ToolTransforms>()) {}
+      toolTransforms_(automation::make<veltrox::ToolTransforms>()) {
+    LiveCalibrations& live = liveCalibrations();
+    const std::lock_guard lock(live.mutex);
+    live.objects.insert(static_cast<const IDispatch*>(this));
+}
 
-Calibration::~Calibration() = default;
+Calibration::~Calibration() {
+    LiveCalibrations& live = liveCalibrations();
+    const std::lock_guard lock(live.mutex);
+    live.objects.erase(static_cast<const IDispatch*>(this));
+}
+
+automation::ComPtr<Calibration> Calibration::FromDispatch(IDispatch* object) {
+    if (!object) {
+        return nullptr;
+    }
+    // The object's own identity: its IDispatch as QueryInterface gives it.
+    automation::ComPtr<IDispatch> identity;
+    if (FAILED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(identity.put()))) ||
+        !identity) {
+        return nullptr;
+    }
+    LiveCalibrations& live = liveCalibrations();
+    const std::lock_guard lock(live.mutex);
+    if (live.objects.count(identity.get()) == 0) {
+        return nullptr;
+    }
+    return automation::ComPtr<Calibration>(static_cast<Calibration*>(identity.get()));
+}
 
 automation::Date Calibration::CalDate() const {
     return calDate_;

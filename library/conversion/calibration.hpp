@@ -96,6 +96,10 @@ public:
     void SetOutputBipolar(bool value);
     void LoadFromElement(const xmldoc::Node& element, std::int16_t gaugeCount);
 
+    // The Calibration behind an interface pointer a host holds; null when the
+    // object is not a live Calibration of this library.
+    static automation::ComPtr<Calibration> FromDispatch(IDispatch* object);
+
     // For tests and diagnostics.
     bool MatrixDirty() const { return matrixDirty_; }
     std::int16_t NumGages() const { return numGages_; }

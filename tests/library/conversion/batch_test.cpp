@@ -295,6 +295,29 @@ TEST_F(BatchTest, CFunctionChecksItsArguments) {
                                     nullptr, nullptr),
               E_NOINTERFACE);
 
+    // An object of the host's that answers every identifier, ours included, is
+    // still not one of our Calibrations.
+    struct Impostor final : IDispatch {
+        HRESULT QueryInterface(REFIID, void** object) override {
+            *object = this;
+            return S_OK;
+        }
+        ULONG AddRef() override { return 1; }
+        ULONG Release() override { return 1; }
+        HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+        HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+        HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+        HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                       UINT*) override {
+            return E_NOTIMPL;
+        }
+        char garbage[64];
+    } impostor;
+    std::memset(impostor.garbage, 0x41, sizeof impostor.garbage);
+    EXPECT_EQ(veltrox_convert_batch(&impostor, in.data(), 2, 7, out.data(), 12, nullptr, nullptr,
+                                    nullptr),
+              E_NOINTERFACE);
+
     // A count of samples whose values no buffer could hold.
     EXCEPINFO error{};
     EXPECT_EQ(veltrox_convert_batch(cal->dispatch(), in.data(),
