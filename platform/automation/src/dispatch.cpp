@@ -54,22 +54,22 @@ std::vector<ParamDesc> combineParams(std::string_view member,
                                      const std::vector<TypeDesc>& types) {
     std::vector<ParamDesc> out;
     out.reserve(types.size());
-    auto spec = specs.begin();
+    auto entry = specs.begin();
     for (const TypeDesc& t : types) {
         ParamDesc p;
         p.type = t;
-        if (spec != specs.end()) {
-            p.name = spec->name;
-            p.optional = spec->optional;
-            p.byRef = spec->byRef;
-            ++spec;
+        if (entry != specs.end()) {
+            p.name = entry->name;
+            p.optional = entry->optional;
+            p.byRef = entry->byRef;
+            ++entry;
         } else {
             // The value of a property let.
             p.name = "RHS";
         }
         out.push_back(p);
     }
-    if (spec != specs.end()) {
+    if (entry != specs.end()) {
         // A table that names more parameters than the member has is a programming error.
         throw std::logic_error("member table names too many parameters for " + std::string(member));
     }
