@@ -2,6 +2,8 @@
 // and an end-to-end comparison with an independent dense computation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -138,6 +140,7 @@ TEST_F(ConversionTest, ThermistorReadingIsTheLastElement) {
 
 // Elements of any type that the run time reads as numbers.
 TEST_F(ConversionTest, ElementsAreReadAsNumbers) {
+    setenv("LC_ALL", "C", 1); // text elements are read in the user's locale
     auto cal = loadCalibration(folder, plainFile());
     const std::vector<double> expected = expectedFor(*cal, {1.5, -1.0, 0.0, 2.0, 0.0, 3.0});
     const Variant mixed =

@@ -3,6 +3,8 @@
 // matrices, and the same members reached through IDispatch::Invoke.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <array>
 #include <cmath>
 #include <string>
@@ -416,6 +418,7 @@ TEST(ToolTransformDispatch, TheMemberTableIsThePublishedInterface) {
 }
 
 TEST(ToolTransformDispatch, PropertiesAreReadAndWrittenByDispid) {
+    setenv("LC_ALL", "C", 1); // the text "2.5" is read in the user's locale
     using namespace testing_support;
     ComPtr<ToolTransform> t = automation::make<ToolTransform>();
     IDispatch* d = t->dispatch();
