@@ -47,6 +47,24 @@ public:
         }
         return total;
     }
+    // Reads many other by-reference values before it reads its argument, as a
+    // member that calls back into other objects would.
+    std::string Echo(const Variant& v) const {
+        std::vector<double> values(40, 1.0);
+        std::vector<Variant> refs;
+        for (double& x : values) {
+            VARIANT r;
+            VariantInit(&r);
+            r.vt = VT_BYREF | VT_R8;
+            r.pdblVal = &x;
+            refs.push_back(Variant::attach(r));
+        }
+        double total = 0;
+        for (const Variant& r : refs) {
+            total += r.dereferenced().doubleValue();
+        }
+        return v.type() == VT_BSTR && total == 40.0 ? v.stringValue() : std::string("lost");
+    }
     void Fail(std::int32_t number) const { throw Error(number, "Toy", "it failed", 77); }
     ComPtr<IUnknown> NewEnum() const {
         std::vector<Variant> items;
@@ -78,6 +96,7 @@ const InterfaceDesc& Toy::Interface() {
             method<&Toy::Negate>("Negate", 4, {param("B")}),
             method<&Toy::Sum>("Sum", 5, {byRefParam("Values")}),
             method<&Toy::Fail>("Fail", 6, {param("Number")}),
+            method<&Toy::Echo>("Echo", 7, {byRefParam("Text")}),
             method<&Toy::NewEnum>("NewEnum", DISPID_NEWENUM, {}, "Enumerates.").hide(),
         },
     };
@@ -198,6 +217,22 @@ TEST_F(DispatchTest, ByReferenceArraysAreReadInPlace) {
     EXPECT_EQ(result.dblVal, 7.0);
 
     EXPECT_TRUE(failedWith(call(d(), 5, {num(1)}), 13, "Type mismatch", 0, "Automation"));
+}
+
+TEST_F(DispatchTest, ByReferenceArgumentsStayValidForTheWholeCall) {
+    BSTR text = SysAllocString(u"kept");
+    VARIANT ref;
+    VariantInit(&ref);
+    ref.vt = VT_BYREF | VT_BSTR;
+    ref.pbstrVal = &text;
+    DISPPARAMS params{&ref, nullptr, 1, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(d()->Invoke(7, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(bstrToUtf8(result.bstrVal), "kept");
+    VariantClear(&result);
+    SysFreeString(text);
 }
 
 TEST_F(DispatchTest, ErrorsTravelAsExcepInfo) {

@@ -6,6 +6,7 @@
 
 #include "automation/dispatch.hpp"
 #include "automation/keyed_collection.hpp"
+#include "automation/text.hpp"
 #include "error_matchers.hpp"
 
 using namespace automation;
@@ -130,6 +131,19 @@ TEST(ErrorScode, RuntimeNumbersTravelWithTheirBase) {
     EXPECT_EQ(runtimeError(RuntimeError::TypeMismatch).scode(), static_cast<HRESULT>(0x800A000D));
     EXPECT_EQ(Error(static_cast<std::int32_t>(0x80040201), "x", "y").scode(),
               static_cast<HRESULT>(0x80040201));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CaseFolding, IsSimpleFoldingCodePointByCodePoint) {
+    // Simple folding maps one code point to one: ß is not SS.
+    EXPECT_FALSE(automation::equalsIgnoringCase("Straße", "STRASSE"));
+    EXPECT_TRUE(automation::equalsIgnoringCase("ΣΊΣΥΦΟΣ", "σίσυφος"));
+    EXPECT_FALSE(automation::equalsIgnoringCase("ı", "i"));
+    EXPECT_FALSE(automation::equalsIgnoringCase("İ", "i"));
+    EXPECT_TRUE(automation::equalsIgnoringCase("ı", "ı"));
 }
 
 } // namespace

@@ -217,6 +217,16 @@ HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD fl
         }
     }
 
+    // By-reference arguments are read through views that this call owns, so
+    // they stay valid for the whole call however much the member re-enters.
+    std::array<VARIANT, kMaxParams> views;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (slots[i] && (slots[i]->vt & VT_BYREF)) {
+            views[i] = Variant::shallowValue(*slots[i]);
+            slots[i] = &views[i];
+        }
+    }
+
     try {
         Variant value;
         member->invoke(self, Arguments(std::span<const VARIANT* const>(slots.data(), n)), value);

@@ -44,6 +44,7 @@ public:
             return E_POINTER;
         }
         ULONG n = 0;
+        const std::size_t start = position_;
         try {
             for (; n < celt && position_ < items_->size(); ++n, ++position_) {
                 Variant copy = (*items_)[position_];
@@ -53,6 +54,7 @@ public:
             for (ULONG i = 0; i < n; ++i) {
                 VariantClear(&rgVar[i]);
             }
+            position_ = start; // nothing was handed out, so nothing is skipped
             if (fetched) {
                 *fetched = 0;
             }

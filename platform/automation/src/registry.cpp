@@ -1,6 +1,9 @@
 #include "automation/registry.hpp"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <fstream>
@@ -15,9 +18,10 @@ namespace fs = std::filesystem;
 
 using Entries = std::map<std::string, std::string>;
 
-// A name used as a file name must stay one plain component of the registry.
+// A name used as a file name must stay one plain, visible component of the
+// registry (names beginning with a full stop are kept for files being written).
 bool safeComponent(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > 255) {
+    if (name.empty() || name.front() == '.' || name.size() > 200) {
         return false;
     }
     for (const char c : name) {
@@ -51,21 +55,26 @@ bool writeEntries(const fs::path& path, const Entries& entries) {
     if (ec) {
         return false;
     }
-    const fs::path temp = path.string() + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        for (const auto& [key, value] : entries) {
-            out << key << '=' << value << '\n';
-        }
-        out.flush();
-        if (!out) {
-            fs::remove(temp, ec);
-            return false;
-        }
+    // The new file's name begins with a full stop, which no entry's name does.
+    std::string pattern =
+        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        return false;
     }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    std::string text;
+    for (const auto& [key, value] : entries) {
+        text.append(key).append("=").append(value).append("\n");
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(pattern.c_str(), path.c_str()) != 0) {
+        ::unlink(pattern.c_str());
         return false;
     }
     return true;

@@ -117,6 +117,11 @@ char32_t foldCodePoint(char32_t cp) noexcept {
     if (cp < 0x80) {
         return cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp;
     }
+    // The dotted capital I and the dotless small i have no simple folding:
+    // each stays itself rather than meeting the plain i through upper case.
+    if (cp == 0x130 || cp == 0x131) {
+        return cp;
+    }
     const locale_t locale = foldingLocale();
     if (!locale) {
         return cp;

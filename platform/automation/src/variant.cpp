@@ -78,8 +78,9 @@ void load(VARIANT& view, const void* from, std::size_t size) noexcept {
 // The view of a typed by-reference variant.  A null pointer reads as VT_ERROR
 // E_POINTER and a type that cannot be read as VT_ERROR DISP_E_BADVARTYPE, so
 // conversions reject them as values of the wrong kind.
-const VARIANT& viewOf(const VARIANT& byRef) noexcept {
-    VARIANT& view = byRefViews.slotFor(&byRef);
+VARIANT shallowViewOf(const VARIANT& byRef) noexcept {
+    VARIANT view;
+    VariantInit(&view);
     const auto vt = static_cast<VARTYPE>(byRef.vt & ~VT_BYREF);
     if (!byRef.byref) {
         view.vt = VT_ERROR;
@@ -131,6 +132,12 @@ const VARIANT& viewOf(const VARIANT& byRef) noexcept {
     }
     view.vt = vt;
     load(view, byRef.byref, size);
+    return view;
+}
+
+const VARIANT& viewOf(const VARIANT& byRef) noexcept {
+    VARIANT& view = byRefViews.slotFor(&byRef);
+    view = shallowViewOf(byRef);
     return view;
 }
 
@@ -258,6 +265,21 @@ VARIANT* Variant::receive() noexcept {
     VariantClear(&v_);
     VariantInit(&v_);
     return &v_;
+}
+
+VARIANT Variant::shallowValue(const VARIANT& v) noexcept {
+    const VARIANT* target = &v;
+    for (int link = 0; target->vt == (VT_BYREF | VT_VARIANT); ++link) {
+        if (!target->pvarVal || link == kMaxVariantLinks) {
+            VARIANT error;
+            VariantInit(&error);
+            error.vt = VT_ERROR;
+            error.scode = target->pvarVal ? DISP_E_BADVARTYPE : E_POINTER;
+            return error;
+        }
+        target = target->pvarVal;
+    }
+    return (target->vt & VT_BYREF) ? shallowViewOf(*target) : *target;
 }
 
 // VT_BYREF | VT_VARIANT leads to the caller's own VARIANT, which is returned

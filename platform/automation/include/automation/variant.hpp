@@ -72,6 +72,11 @@ public:
     // VT_ERROR DISP_E_BADVARTYPE.
     const Variant& dereferenced() const noexcept;
 
+    // The value behind v as a non-owning VARIANT (by-reference links
+    // followed): it borrows the string, interface or array it names and must
+    // never be cleared.  The caller keeps it as long as it needs it.
+    static VARIANT shallowValue(const VARIANT& v) noexcept;
+
     // Typed reads without conversion; the caller has checked type().
     bool boolValue() const noexcept { return v_.boolVal != 0; }
     std::int16_t int16Value() const noexcept { return v_.iVal; }
