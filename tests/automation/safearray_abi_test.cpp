@@ -400,3 +400,29 @@ TEST(SafeArrayGetVartype, WithoutTheRecordedTypeFallsBackToTheFeatures) {
 }
 
 } // namespace
+
+namespace {
+
+// An array of variants whose element holds a locked array cannot be destroyed
+// without leaving that element behind, so nothing is released.
+TEST(SafeArrayDestroyNested, RefusesWhileAnElementsArrayIsLocked) {
+    SAFEARRAY* inner = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    LONG zero = 0;
+    BSTR text = SysAllocString(u"inner");
+    ASSERT_EQ(SafeArrayPutElement(inner, &zero, text), S_OK);
+    SysFreeString(text);
+
+    SAFEARRAY* outer = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+    VARIANT* slot = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(outer, reinterpret_cast<void**>(&slot)), S_OK);
+    slot->vt = VT_ARRAY | VT_BSTR;
+    slot->parray = inner; // the outer array now owns inner
+    ASSERT_EQ(SafeArrayUnaccessData(outer), S_OK);
+
+    ASSERT_EQ(SafeArrayLock(inner), S_OK);
+    EXPECT_EQ(SafeArrayDestroy(outer), DISP_E_ARRAYISLOCKED);
+    ASSERT_EQ(SafeArrayUnlock(inner), S_OK);
+    EXPECT_EQ(SafeArrayDestroy(outer), S_OK); // and nothing leaks (checked under LeakSanitizer)
+}
+
+} // namespace

@@ -154,6 +154,26 @@ BSTR duplicate(BSTR text) noexcept {
     return text ? SysAllocStringLen(text, SysStringLen(text)) : nullptr;
 }
 
+// False when some element holds, at any depth, an array that is locked:
+// destroying the array then would have to leave that element behind.
+bool elementsReleasable(SAFEARRAY* psa, int depth = 0) noexcept {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    if (!psa->pvData || (psa->fFeatures & FADF_VARIANT) == 0 || !measure(psa, count, bytes)) {
+        return true;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const VARIANT& element = static_cast<const VARIANT*>(psa->pvData)[i];
+        if ((element.vt & VT_ARRAY) && !(element.vt & VT_BYREF) && element.parray) {
+            if (element.parray->cLocks > 0 || depth > 64 ||
+                !elementsReleasable(element.parray, depth + 1)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Frees what the elements own and leaves them zero (empty).
 void releaseElements(SAFEARRAY* psa) noexcept {
     std::size_t count = 0;
@@ -257,7 +277,7 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
     if (!psa) {
         return S_OK;
     }
-    if (psa->cLocks > 0) {
+    if (psa->cLocks > 0 || !elementsReleasable(psa)) {
         return DISP_E_ARRAYISLOCKED;
     }
     releaseElements(psa);
