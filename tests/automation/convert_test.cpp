@@ -13,6 +13,7 @@
 #include "automation/error.hpp"
 #include "automation/text.hpp"
 #include "automation/variant.hpp"
+#include "error_matchers.hpp"
 #include "locale_environment.hpp"
 
 namespace automation {
@@ -24,16 +25,7 @@ constexpr int kTypeMismatch = 13;
 constexpr int kOverflow = 6;
 constexpr int kInvalidCall = 5;
 
-// The number of the error that f raises, or nullopt when it raises none.
-template <class F>
-std::optional<int> errorNumber(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return std::nullopt;
-}
+using testing_support::errorNumber;
 
 VARIANT rawOf(VARTYPE vt) {
     VARIANT v{};

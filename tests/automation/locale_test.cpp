@@ -13,6 +13,7 @@
 #include "automation/convert.hpp"
 #include "automation/error.hpp"
 #include "automation/variant.hpp"
+#include "error_matchers.hpp"
 #include "locale_environment.hpp"
 
 namespace automation {
@@ -25,15 +26,7 @@ using testsupport::notInstalledMessage;
 constexpr int kTypeMismatch = 13;
 constexpr int kOverflow = 6;
 
-template <class F>
-std::optional<int> errorNumber(F&& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return std::nullopt;
-}
+using testing_support::errorNumber;
 
 enum Locale : std::size_t { kC, kEnglish, kGerman };
 constexpr std::array<const char*, 3> kLocaleNames{"C", "en_US.UTF-8", "de_DE.UTF-8"};

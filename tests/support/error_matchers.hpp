@@ -11,6 +11,17 @@
 
 namespace testing_support {
 
+// The number of the error that f raises, or nullopt when it raises none.
+template <class F>
+std::optional<int> errorNumber(F&& f) {
+    try {
+        f();
+    } catch (const automation::Error& e) {
+        return e.number();
+    }
+    return std::nullopt;
+}
+
 // Runs f and checks that it raises automation::Error with this record.
 template <class F>
 ::testing::AssertionResult raises(F&& f, std::int32_t number, const std::string& description,
