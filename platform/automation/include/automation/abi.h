@@ -215,6 +215,14 @@ typedef struct ITypeLib ITypeLib;   /* never handed out */
 typedef struct tagVARIANT VARIANT;
 typedef VARIANT VARIANTARG;
 
+/* A record held by a variant: its data and the interface that describes it.
+ * Declared outside the variant's union: C++ allows no type declarations in an
+ * anonymous union. */
+typedef struct tagBRECORD {
+    void* pvRecord;
+    void* pRecInfo;
+} BRECORD;
+
 struct tagVARIANT {
     VARTYPE vt;
     WORD wReserved1;
@@ -263,12 +271,25 @@ struct tagVARIANT {
         ULONGLONG* pullVal;
         INT* pintVal;
         UINT* puintVal;
-        struct {
-            void* pvRecord;
-            void* pRecInfo;
-        } brecVal;
+        BRECORD brecVal;
     };
 };
+
+/* The layout hosts rely on, checked wherever the header is compiled. */
+#ifdef __cplusplus
+#define AUTOMATION_LAYOUT_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define AUTOMATION_LAYOUT_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+AUTOMATION_LAYOUT_ASSERT(sizeof(CY) == 8, "CY is 8 bytes");
+AUTOMATION_LAYOUT_ASSERT(sizeof(GUID) == 16, "GUID is 16 bytes");
+AUTOMATION_LAYOUT_ASSERT(sizeof(BRECORD) == 2 * sizeof(void*), "BRECORD is two pointers");
+AUTOMATION_LAYOUT_ASSERT(sizeof(VARIANT) == 8 + 2 * sizeof(void*),
+                         "VARIANT is 24 bytes on 64-bit platforms");
+AUTOMATION_LAYOUT_ASSERT(offsetof(VARIANT, llVal) == 8, "the value follows the 8-byte header");
+AUTOMATION_LAYOUT_ASSERT(offsetof(VARIANT, brecVal) == 8, "the record shares the value's place");
+AUTOMATION_LAYOUT_ASSERT(offsetof(BRECORD, pRecInfo) == sizeof(void*),
+                         "the record's interface follows its data");
 
 /* ---- Dispatch ----------------------------------------------------------------- */
 
