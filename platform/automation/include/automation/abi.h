@@ -212,6 +212,14 @@ typedef struct ITypeInfo ITypeInfo; /* never handed out: GetTypeInfo answers E_N
 typedef struct tagVARIANT VARIANT;
 typedef VARIANT VARIANTARG;
 
+/* A record held by a variant: its data and the interface that describes it.
+ * Declared outside the variant's union: C++ allows no type declarations in an
+ * anonymous union. */
+typedef struct tagBRECORD {
+    void* pvRecord;
+    void* pRecInfo;
+} BRECORD;
+
 struct tagVARIANT {
     VARTYPE vt;
     WORD wReserved1;
@@ -260,12 +268,25 @@ struct tagVARIANT {
         ULONGLONG* pullVal;
         INT* pintVal;
         UINT* puintVal;
-        struct {
-            void* pvRecord;
-            void* pRecInfo;
-        } brecVal;
+        BRECORD brecVal;
     };
 };
+
+/* The layout hosts rely on, checked wherever the header is compiled. */
+#ifdef __cplusplus
+#define AUTOMATION_LAYOUT_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define AUTOMATION_LAYOUT_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+AUTOMATION_LAYOUT_ASSERT(sizeof(CY) == 8, "CY is 8 bytes");
+AUTOMATION_LAYOUT_ASSERT(sizeof(GUID) == 16, "GUID is 16 bytes");
+AUTOMATION_LAYOUT_ASSERT(sizeof(BRECORD) == 2 * sizeof(void*), "BRECORD is two pointers");
+AUTOMATION_LAYOUT_ASSERT(sizeof(VARIANT) == 8 + 2 * sizeof(void*),
+                         "VARIANT is 24 bytes on 64-bit platforms");
+AUTOMATION_LAYOUT_ASSERT(offsetof(VARIANT, llVal) == 8, "the value follows the 8-byte header");
+AUTOMATION_LAYOUT_ASSERT(offsetof(VARIANT, brecVal) == 8, "the record shares the value's place");
+AUTOMATION_LAYOUT_ASSERT(offsetof(BRECORD, pRecInfo) == sizeof(void*),
+                         "the record's interface follows its data");
 
 /* ---- Dispatch ----------------------------------------------------------------- */
 
@@ -350,9 +371,9 @@ typedef struct IDispatchVtbl {
     ULONG (*Release)(IDispatch* This);
     HRESULT (*GetTypeInfoCount)(IDispatch* This, UINT* pctinfo);
     HRESULT (*GetTypeInfo)(IDispatch* This, UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo);
-    HRESULT (*GetIDsOfNames)
+    HRESULT(*GetIDsOfNames)
     (IDispatch* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId);
-    HRESULT (*Invoke)
+    HRESULT(*Invoke)
     (IDispatch* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
 } IDispatchVtbl;
@@ -364,7 +385,7 @@ typedef struct IClassFactoryVtbl {
     HRESULT (*QueryInterface)(IClassFactory* This, REFIID riid, void** ppvObject);
     ULONG (*AddRef)(IClassFactory* This);
     ULONG (*Release)(IClassFactory* This);
-    HRESULT (*CreateInstance)
+    HRESULT(*CreateInstance)
     (IClassFactory* This, IUnknown* pUnkOuter, REFIID riid, void** ppvObject);
     HRESULT (*LockServer)(IClassFactory* This, BOOL fLock);
 } IClassFactoryVtbl;
