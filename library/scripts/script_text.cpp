@@ -1,4 +1,4 @@
-#include "scripts/script_text.hpp"
+#include "script_text.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -10,10 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
+#include <veltrox/ft_sensor.hpp>
+
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
 
 using automation::ComPtr;
 using automation::Variant;

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/convert.hpp"
-#include "automation/enumerator.hpp"
-#include "automation/error.hpp"
-#include "automation/text.hpp"
-#include "automation/variant.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/convert.hpp>
+#include <automation/enumerator.hpp>
+#include <automation/error.hpp>
+#include <automation/text.hpp>
+#include <automation/variant.hpp>
 
 namespace automation {
 

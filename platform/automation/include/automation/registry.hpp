@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "automation/abi.h"
-#include "automation/guid.hpp"
+#include <automation/abi.h>
+#include <automation/guid.hpp>
 
 namespace automation {
 
@@ -59,7 +59,7 @@ AUTOMATION_API std::string modulePathOf(const void* address);
 
 } // namespace automation
 
-#include "automation/com_ptr.hpp"
+#include <automation/com_ptr.hpp>
 
 namespace automation {
 

@@ -1,15 +1,19 @@
 // The root object: loading a calibration file and reporting the sensor's description.
-#include "core/ft_sensor.hpp"
+#include <veltrox/ft_sensor.hpp>
 
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "automation/convert.hpp"
-#include "core/errors.hpp"
-#include "core/mdl_public.hpp"
-#include "core/type_library.hpp"
+#include <automation/convert.hpp>
+
+#include "calibration_internals.hpp"
+#include "errors.hpp"
+#include "identifiers.hpp"
+#include "mdl_public.hpp"
+#include "script_text.hpp"
+#include "scripts.hpp"
 #include "xmldoc/document.hpp"
 
 namespace veltrox {
@@ -99,7 +103,7 @@ void FTSensor::LetCalFilePath(std::string_view path) {
             automation::ComPtr<Calibration> calibration = calibrations->AddNew(partNumber);
             // Converted again for each element: a gauge count that is not a
             // number fails here, after the calibration was added.
-            calibration->LoadFromElement(element, automation::textToInt16(numGages));
+            internalsOf(calibration).LoadFromElement(element, automation::textToInt16(numGages));
             loaded.push_back(std::move(calibration));
         }
 
@@ -110,9 +114,9 @@ void FTSensor::LetCalFilePath(std::string_view path) {
             mdlPublic::ReadNumber(mdlPublic::ReadAttribute(*root, "InputRange", false, ""));
         if (automation::doubleToText(inputRange) == "10") {
             for (const automation::ComPtr<Calibration>& calibration : loaded) {
-                calibration->SetOutputMode("True Differential");
-                calibration->SetOutputRange(20.0);
-                calibration->SetOutputBipolar(true);
+                internalsOf(calibration).SetOutputMode("True Differential");
+                internalsOf(calibration).SetOutputRange(20.0);
+                internalsOf(calibration).SetOutputBipolar(true);
             }
         }
 
@@ -157,6 +161,20 @@ automation::ComPtr<veltrox::Calibrations> FTSensor::Calibrations() {
 std::string FTSensor::Version() const {
     return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
            std::to_string(kVersionRevision);
+}
+
+void FTSensor::LoadScript(std::string_view scriptPath) {
+    scripts::ReplayScript(scriptPath, {[this](std::string_view path) { LetCalFilePath(path); },
+                                       [this] { return Calibrations(); }});
+}
+
+void FTSensor::SaveScript(std::string_view scriptPath) {
+    CheckLoaded();
+    // The whole text is built before the file is touched.
+    const std::string text = scripts::ScriptText(CalFilePath(), *Calibrations());
+    if (!scripts::ReplaceFileContents(std::string(scriptPath), text)) {
+        raise(Failure::SaveScriptFile);
+    }
 }
 
 void FTSensor::CheckLoaded() const {

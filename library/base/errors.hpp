@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/error.hpp"
+#include <automation/error.hpp>
 
 namespace veltrox {
 

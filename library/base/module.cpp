@@ -1,4 +1,4 @@
-#include "core/type_library.hpp"
+#include "identifiers.hpp"
 
 namespace veltrox {
 

@@ -1,10 +1,9 @@
-// The type library of the conversion library: identifiers, classes, the
-// ErrorConstants enumeration, and the module's object count.
+// The identifiers of the conversion library's type library, classes and
+// interfaces, and the module's object count.
 #pragma once
 
-#include "automation/dispatch.hpp"
-#include "automation/guid.hpp"
-#include "automation/typelib.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/guid.hpp>
 
 namespace veltrox {
 
@@ -42,8 +41,5 @@ inline constexpr const char* kProgIdFTSensor = "VELTROX.FTSensor";
 
 // Live objects of this library and server locks.
 automation::ModuleCounter& Module();
-
-// The whole type library (every class's interface table included).
-const automation::TypeLibraryDesc& TypeLibrary();
 
 } // namespace veltrox

@@ -1,4 +1,4 @@
-#include "core/mdl_public.hpp"
+#include "mdl_public.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -6,11 +6,12 @@
 #include <string>
 #include <type_traits>
 
-#include "automation/convert.hpp"
-#include "automation/error.hpp"
-#include "automation/safearray.hpp"
-#include "automation/text.hpp"
-#include "core/errors.hpp"
+#include <automation/convert.hpp>
+#include <automation/error.hpp>
+#include <automation/safearray.hpp>
+#include <automation/text.hpp>
+
+#include "errors.hpp"
 
 namespace veltrox::mdlPublic {
 namespace {

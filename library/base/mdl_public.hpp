@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/variant.hpp"
+#include <automation/variant.hpp>
+
 #include "xmldoc/document.hpp"
 
 namespace veltrox::mdlPublic {

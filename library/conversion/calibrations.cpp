@@ -1,10 +1,11 @@
 // The calibrations of one loaded file, found by position or by part number.
-#include "core/calibrations.hpp"
+#include <veltrox/calibrations.hpp>
 
 #include <limits>
 
-#include "core/errors.hpp"
-#include "core/type_library.hpp"
+#include "calibration_internals.hpp"
+#include "errors.hpp"
+#include "identifiers.hpp"
 
 namespace veltrox {
 
@@ -76,7 +77,7 @@ automation::ComPtr<Calibration> Calibrations::AddNew(std::string_view partNumber
     if (items_.count() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
         raise(automation::RuntimeError::Overflow);
     }
-    calibration->SetIndex(static_cast<std::int16_t>(items_.count()));
+    internalsOf(calibration).SetIndex(static_cast<std::int16_t>(items_.count()));
     return calibration;
 }
 

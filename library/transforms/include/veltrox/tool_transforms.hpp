@@ -5,14 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "automation/dispatch.hpp"
-#include "automation/keyed_collection.hpp"
-#include "transforms/matrix.hpp"
-#include "transforms/tool_transform.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/keyed_collection.hpp>
+#include <veltrox/matrix.hpp>
+#include <veltrox/tool_transform.hpp>
+#include <veltrox/veltrox.h>
 
 namespace veltrox {
 
-class ToolTransforms final : public automation::DispatchObject<ToolTransforms> {
+class VELTROX_API ToolTransforms final : public automation::DispatchObject<ToolTransforms> {
 public:
     static const automation::InterfaceDesc& Interface();
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "automation/dispatch.hpp"
-#include "core/calibrations.hpp"
+#include <automation/dispatch.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/veltrox.h>
 
 namespace veltrox {
 
-class FTSensor final : public automation::DispatchObject<FTSensor> {
+class VELTROX_API FTSensor final : public automation::DispatchObject<FTSensor> {
 public:
     static const automation::InterfaceDesc& Interface();
 

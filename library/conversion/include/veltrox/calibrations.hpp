@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "automation/dispatch.hpp"
-#include "automation/keyed_collection.hpp"
-#include "conversion/calibration.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/keyed_collection.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/veltrox.h>
 
 namespace veltrox {
 
-class Calibrations final : public automation::DispatchObject<Calibrations> {
+class VELTROX_API Calibrations final : public automation::DispatchObject<Calibrations> {
 public:
     static const automation::InterfaceDesc& Interface();
 

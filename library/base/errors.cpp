@@ -1,4 +1,4 @@
-#include "core/errors.hpp"
+#include "errors.hpp"
 
 #include <array>
 

@@ -17,7 +17,7 @@
 #ifndef VELTROX_H
 #define VELTROX_H
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 #if defined(__GNUC__)
 #define VELTROX_API __attribute__((visibility("default")))

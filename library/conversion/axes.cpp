@@ -1,8 +1,8 @@
 // The output axes of a calibration and the reading of one axis element.
-#include "core/axes.hpp"
+#include "axes.hpp"
 
-#include "core/errors.hpp"
-#include "core/mdl_public.hpp"
+#include "errors.hpp"
+#include "mdl_public.hpp"
 
 namespace veltrox {
 

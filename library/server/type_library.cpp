@@ -1,15 +1,17 @@
 // The type library of VELTROX, assembled from the member tables of the five
 // public classes, the ErrorConstants enumeration and the alias entry.
-#include "core/type_library.hpp"
+#include "type_library.hpp"
 
 #include <vector>
 
-#include "conversion/calibration.hpp"
-#include "core/calibrations.hpp"
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
-#include "transforms/tool_transform.hpp"
-#include "transforms/tool_transforms.hpp"
+#include <veltrox/calibration.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
+#include <veltrox/tool_transform.hpp>
+#include <veltrox/tool_transforms.hpp>
+
+#include "errors.hpp"
+#include "identifiers.hpp"
 
 namespace veltrox {
 namespace {

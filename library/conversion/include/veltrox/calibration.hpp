@@ -10,16 +10,18 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/dispatch.hpp"
-#include "automation/variant.hpp"
-#include "core/axes.hpp"
-#include "transforms/matrix.hpp"
-#include "transforms/tool_transforms.hpp"
-#include "xmldoc/document.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/variant.hpp>
+#include <veltrox/matrix.hpp>
+#include <veltrox/tool_transforms.hpp>
+#include <veltrox/veltrox.h>
 
 namespace veltrox {
 
-class Calibration final : public automation::DispatchObject<Calibration> {
+class Axes;
+class CalibrationInternals;
+
+class VELTROX_API Calibration final : public automation::DispatchObject<Calibration> {
 public:
     static const automation::InterfaceDesc& Interface();
 
@@ -83,35 +85,24 @@ public:
     double OutputRange() const;
     bool OutputBipolar() const;
 
-    // ---- Internal operations ----------------------------------------------
+    // The Calibration behind an interface pointer a host holds; null when the
+    // object is not a live Calibration of this library.
+    static automation::ComPtr<Calibration> FromDispatch(IDispatch* object);
+
+private:
+    friend class automation::DispatchObject<Calibration>;
+    // The library's own operations on a calibration (loading, the collection's
+    // and the sensor's setters, the steps of the conversion) and what the
+    // tests look at.
+    friend class CalibrationInternals;
+    ~Calibration();
+
     Matrix GetCalMatrix();
     double TorquePerForceDist();
     Matrix BuildWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
     // Corrects v (gauge values followed by the thermistor reading) in place.
     void CompensateTemperature(std::span<double> v) const;
     automation::ComPtr<veltrox::Axes> GetAxes();
-    void SetIndex(std::int16_t value);
-    void SetOutputMode(std::string_view value);
-    void SetOutputRange(double value);
-    void SetOutputBipolar(bool value);
-    void LoadFromElement(const xmldoc::Node& element, std::int16_t gaugeCount);
-
-    // The Calibration behind an interface pointer a host holds; null when the
-    // object is not a live Calibration of this library.
-    static automation::ComPtr<Calibration> FromDispatch(IDispatch* object);
-
-    // For tests and diagnostics.
-    bool MatrixDirty() const { return matrixDirty_; }
-    std::int16_t NumGages() const { return numGages_; }
-    const std::vector<double>& BiasVoltages() const { return biasVoltages_; }
-    // The transforms built into the calibration by its file (never handed to hosts).
-    const veltrox::ToolTransforms& BasicTransforms() const { return *basicTransforms_; }
-
-private:
-    friend class automation::DispatchObject<Calibration>;
-    ~Calibration();
-
-    void ReadBasicTransformAxis(const xmldoc::Node& element, std::string_view axisName);
     // The matrix step of ConvertToFT: the cached matrix for (f, t), rebuilt when stale.
     const Matrix& CachedWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
     // True when the cached matrix serves (f, t): not dirty and built for

@@ -1,12 +1,9 @@
-// Dense matrices of doubles indexed (row, column) from 0, and the matrix
-// procedures of mdlPublic.
+// Dense matrices of doubles indexed (row, column) from 0.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <vector>
-
-#include "automation/safearray.hpp"
 
 namespace veltrox {
 
@@ -42,15 +39,4 @@ private:
 // Positions of the six components in F/T vectors and transform matrices.
 enum FtIndex : std::size_t { kFx = 0, kFy = 1, kFz = 2, kTx = 3, kTy = 4, kTz = 5 };
 
-// A rows x columns safe array of VT_R8 with lower bounds 0, rows first.
-automation::SafeArray toSafeArray(const Matrix& m);
-
-namespace mdlPublic {
-
-// The n x n identity.
-Matrix IdentityMatrix(std::size_t n);
-// A x B; raises errUnknown "Internal error." when A's column count differs from B's row count.
-Matrix MatrixTimesMatrix(const Matrix& a, const Matrix& b);
-
-} // namespace mdlPublic
 } // namespace veltrox

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "automation/dispatch.hpp"
-#include "transforms/matrix.hpp"
+#include <automation/dispatch.hpp>
+#include <veltrox/matrix.hpp>
+#include <veltrox/veltrox.h>
 
 namespace veltrox {
 
-class ToolTransform final : public automation::DispatchObject<ToolTransform> {
+class VELTROX_API ToolTransform final : public automation::DispatchObject<ToolTransform> {
 public:
     static const automation::InterfaceDesc& Interface();
 

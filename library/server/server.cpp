@@ -1,15 +1,17 @@
 // The four entry points that make VELTROX a registrable in-process server,
 // and the identifiers that hosts written in C link against.
-#include "core/veltrox.h"
+#include <veltrox/veltrox.h>
 
 #include <array>
 #include <new>
 #include <string>
 
-#include "automation/registry.hpp"
-#include "automation/server.hpp"
-#include "core/ft_sensor.hpp"
-#include "core/type_library.hpp"
+#include <automation/registry.hpp>
+#include <automation/server.hpp>
+#include <veltrox/ft_sensor.hpp>
+
+#include "identifiers.hpp"
+#include "type_library.hpp"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/dispatch.hpp"
-#include "automation/keyed_collection.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/keyed_collection.hpp>
+
 #include "xmldoc/document.hpp"
 
 namespace veltrox {

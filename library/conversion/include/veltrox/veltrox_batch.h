@@ -23,8 +23,8 @@
 
 #include <stddef.h>
 
-#include "automation/abi.h"
-#include "core/veltrox.h"
+#include <automation/abi.h>
+#include <veltrox/veltrox.h>
 
 #ifdef __cplusplus
 extern "C" {
