@@ -1,5 +1,7 @@
 // The text of a script file: a sensor's set-up (FTSensor.SaveScript).
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <automation/convert.hpp>
 #include <veltrox/calibrations.hpp>
@@ -19,10 +21,19 @@ void line(std::string& out, int tabs, std::string_view text) {
     out.append(kLineEnd);
 }
 
+// A value that cannot be written so that it replays to the same set-up fails
+// the save before any file is touched.
+std::string writable(std::optional<std::string> text) {
+    if (!text) {
+        raise(Failure::SaveScriptFile);
+    }
+    return std::move(*text);
+}
+
 void element(std::string& out, int tabs, std::string_view name, std::string_view value) {
     std::string text;
     text.append("<").append(name).append(">");
-    text.append(scripts::EscapeText(value));
+    text.append(writable(scripts::EscapeText(value)));
     text.append("</").append(name).append(">");
     line(out, tabs, text);
 }
@@ -53,11 +64,11 @@ std::string scripts::ScriptText(std::string_view calFilePath, Calibrations& cali
             const automation::ComPtr<ToolTransform> transform =
                 transforms->Item(automation::Variant::fromInt32(t));
             std::string text = "<AddTransform Axis=\"";
-            text.append(scripts::EscapeAttribute(transform->Axis()));
+            text.append(writable(scripts::EscapeAttribute(transform->Axis())));
             text.append("\" Units=\"");
-            text.append(scripts::EscapeAttribute(transform->Units()));
+            text.append(writable(scripts::EscapeAttribute(transform->Units())));
             text.append("\">");
-            text.append(automation::doubleToInvariantText(transform->Value()));
+            text.append(writable(scripts::ValueText(transform->Value())));
             text.append("</AddTransform>");
             line(out, 2, text);
         }

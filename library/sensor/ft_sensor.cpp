@@ -12,7 +12,7 @@
 #include "errors.hpp"
 #include "identifiers.hpp"
 #include "mdl_public.hpp"
-#include "script_text.hpp"
+#include "script_output.hpp"
 #include "scripts.hpp"
 #include "xmldoc/document.hpp"
 
@@ -172,7 +172,7 @@ void FTSensor::SaveScript(std::string_view scriptPath) {
     CheckLoaded();
     // The whole text is built before the file is touched.
     const std::string text = scripts::ScriptText(CalFilePath(), *Calibrations());
-    if (!scripts::ReplaceFileContents(std::string(scriptPath), text)) {
+    if (!scripts::WriteWholeFile(std::string(scriptPath), text)) {
         raise(Failure::SaveScriptFile);
     }
 }

@@ -2,6 +2,8 @@
 // programmatic identifier the way a host does it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -29,6 +31,40 @@ using testing_support::failedWith;
 using testing_support::get;
 using testing_support::put;
 using testing_support::str;
+
+// The entry points of the built libveltrox.so itself.  The suite links the
+// library's code directly, but registration records the file that holds the
+// entry points called, so the registration cases call those of the shared
+// library.
+struct SharedServer {
+    HRESULT (*registerServer)();
+    HRESULT (*unregisterServer)();
+    HRESULT (*getClassObject)(REFCLSID, REFIID, void**);
+    HRESULT (*canUnloadNow)();
+};
+
+const SharedServer& sharedServer() {
+    static const SharedServer server = [] {
+        void* library = ::dlopen(VELTROX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            throw std::runtime_error(std::string("cannot load ") + VELTROX_LIBRARY_PATH);
+        }
+        const auto entry = [&](const char* name) {
+            void* address = ::dlsym(library, name);
+            if (!address) {
+                throw std::runtime_error(std::string("no entry point ") + name);
+            }
+            return address;
+        };
+        using Plain = HRESULT (*)();
+        using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+        return SharedServer{reinterpret_cast<Plain>(entry("DllRegisterServer")),
+                            reinterpret_cast<Plain>(entry("DllUnregisterServer")),
+                            reinterpret_cast<GetClassObject>(entry("DllGetClassObject")),
+                            reinterpret_cast<Plain>(entry("DllCanUnloadNow"))};
+    }();
+    return server;
+}
 
 const std::string kTypeLibEntry = "typelib/{c2127a39-0abe-4b3f-9331-5e766611b855}/18.1";
 const std::string kClassEntry = "clsid/{abd70618-f19d-479e-a455-63e13905c42f}";

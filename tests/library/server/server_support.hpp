@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,40 +66,6 @@ public:
 private:
     fs::path path_;
 };
-
-// The entry points of the built libveltrox.so itself.  The suite links the
-// library's code directly, but registration records the file that holds the
-// entry points called, so the registration cases call those of the shared
-// library.
-struct SharedServer {
-    HRESULT (*registerServer)();
-    HRESULT (*unregisterServer)();
-    HRESULT (*getClassObject)(REFCLSID, REFIID, void**);
-    HRESULT (*canUnloadNow)();
-};
-
-inline const SharedServer& sharedServer() {
-    static const SharedServer server = [] {
-        void* library = ::dlopen(VELTROX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            throw std::runtime_error(std::string("cannot load ") + VELTROX_LIBRARY_PATH);
-        }
-        const auto entry = [&](const char* name) {
-            void* address = ::dlsym(library, name);
-            if (!address) {
-                throw std::runtime_error(std::string("no entry point ") + name);
-            }
-            return address;
-        };
-        using Plain = HRESULT (*)();
-        using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
-        return SharedServer{reinterpret_cast<Plain>(entry("DllRegisterServer")),
-                            reinterpret_cast<Plain>(entry("DllUnregisterServer")),
-                            reinterpret_cast<GetClassObject>(entry("DllGetClassObject")),
-                            reinterpret_cast<Plain>(entry("DllCanUnloadNow"))};
-    }();
-    return server;
-}
 
 inline void writeFile(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
