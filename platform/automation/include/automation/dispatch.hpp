@@ -335,6 +335,10 @@ AUTOMATION_API HRESULT dispatchGetIDsOfNames(const InterfaceDesc& desc, LPOLESTR
 AUTOMATION_API HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD flags,
                                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
                                       UINT* argErr) noexcept;
+// One ITypeInfo per object, describing desc (type_info.cpp).
+AUTOMATION_API HRESULT dispatchGetTypeInfoCount(UINT* count) noexcept;
+AUTOMATION_API HRESULT dispatchGetTypeInfo(const InterfaceDesc& desc, UINT index,
+                                           ITypeInfo** info) noexcept;
 // Fills excepInfo (when given) from an error.
 AUTOMATION_API void fillExcepInfo(const Error& error, EXCEPINFO* excepInfo) noexcept;
 
@@ -369,18 +373,9 @@ public:
         }
         return static_cast<ULONG>(left);
     }
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (!count) {
-            return E_POINTER;
-        }
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-        if (info) {
-            *info = nullptr;
-        }
-        return E_NOTIMPL;
+    HRESULT GetTypeInfoCount(UINT* count) override { return dispatchGetTypeInfoCount(count); }
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+        return dispatchGetTypeInfo(Derived::Interface(), index, info);
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         return dispatchGetIDsOfNames(Derived::Interface(), names, count, ids);
