@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -513,7 +514,7 @@ TEST_F(XmlFiles, ParsesOnSeveralThreadsKeepTheirOwnVerdicts) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) {
+            for (int i = 0; i < 400; ++i) {
                 Document doc;
                 switch ((i + t) % 3) {
                 case 0:
@@ -664,9 +665,10 @@ TEST_F(XmlFiles, MovingADocumentKeepsItsNodes) {
     EXPECT_EQ(root.children().size(), 1u);
 }
 
-// A file rewritten in place while it loads is taken as one of its versions or
-// refused, never as a mix of both.  The two versions have the same size and
-// name themselves at the start and at the end, with 256 KiB between.
+// A file rewritten in place while it loads (truncated and written again, as
+// opening it for writing does) is taken as one of its versions or refused,
+// never as a mix of both.  The two versions have the same size and name
+// themselves at the start and at the end, with 256 KiB between.
 TEST_F(XmlFiles, AFileRewrittenWhileItLoadsIsNeverAMixOfVersions) {
     const auto version = [](char v) {
         return std::string("<?xml version=\"1.0\"?><Root v=\"") + v + "\"><!--" +
@@ -684,12 +686,15 @@ TEST_F(XmlFiles, AFileRewrittenWhileItLoadsIsNeverAMixOfVersions) {
             if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
                 return;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     int mixed = 0;
-    for (int i = 0; i < 200; ++i) {
+    int loaded = 0;
+    for (int i = 0; i < 400; ++i) {
         Document doc;
         if (doc.load(path)) {
+            ++loaded;
             const Node root = *doc.root();
             const std::vector<Node> last = root.descendantsByName("Last");
             if (last.size() != 1 || root.attribute("v") != last.front().attribute("v")) {
@@ -700,7 +705,7 @@ TEST_F(XmlFiles, AFileRewrittenWhileItLoadsIsNeverAMixOfVersions) {
     stop = true;
     writer.join();
     ::close(fd);
-    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(mixed, 0) << loaded;
     // Left alone, the file loads.
     Document settled;
     EXPECT_TRUE(settled.load(path));

@@ -38,7 +38,9 @@ bool sameVersion(const struct stat& a, const struct stat& b) noexcept {
 // File timestamps come from a clock that advances in ticks of a few
 // milliseconds, so a write in the same tick as the one before it leaves them
 // as they were.  A change time this close to the start of the read cannot
-// vouch for the content.
+// vouch for the content: the file is read again a little later and the two
+// texts compared (a writer in the middle of rewriting it would have to stay
+// stopped for the whole pause to go unnoticed).
 bool tooRecentToTell(const timespec& changed, const timespec& start) noexcept {
     constexpr long long kMarginNs = 50'000'000; // many ticks of any kernel's clock
     const long long changedNs =
@@ -98,6 +100,8 @@ Outcome readOnce(const std::string& path, std::string& text) {
         return Outcome::Changed;
     }
     if (tooRecentToTell(after.st_ctim, start) || tooRecentToTell(after.st_mtim, start)) {
+        constexpr timespec kPause{0, 2'000'000};
+        ::nanosleep(&kPause, nullptr);
         std::string again;
         again.reserve(text.size());
         struct stat last {};

@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
 // identity (device and inode, of the open file and of what the path names
 // afterwards) are the same before and after the read, and a file changed so
 // recently that the timestamps could not show a further change is read a
-// second time and compared.  A file that changed while it was read is read
+// second time, a moment later, and compared.  A file that changed while it was read is read
 // once more; nullopt when it changed again, and for anything that is not a
 // regular file of at most kMaxFileSize bytes, or cannot be opened or read.
 // The file is opened non-blocking, so a FIFO never makes the caller wait.
