@@ -156,4 +156,28 @@ foreach(host host_c host_cpp)
                   "create VELTROX.FTSensor: failed 0x800401f3\n")
 endforeach()
 
+# ---- 6. the visualizer control, when the build holds it ------------------------------------
+
+if(EXISTS ${hosts}/pendra_host)
+    foreach(file include/pendra/pendra.h include/pendra/pendra_ctrl.hpp
+                 include/pendra/control/site.hpp include/pendra/surface/surface.hpp
+                 ${INSTALL_LIBDIR}/libpendra.so ${INSTALL_LIBDIR}/pkgconfig/pendra.pc)
+        if(NOT EXISTS ${prefix}/${file})
+            message(FATAL_ERROR "cmake --install did not install ${file}")
+        endif()
+    endforeach()
+    # Only public headers: nothing from the library's sources.
+    file(GLOB_RECURSE private_headers ${prefix}/include/pendra/*module.hpp)
+    if(private_headers)
+        message(FATAL_ERROR "internal headers were installed: ${private_headers}")
+    endif()
+    set(ENV{AUTOMATION_REGISTRY} ${WORK_DIR}/pendra-registry)
+    unset(ENV{DISPLAY})
+    run(out 0 ${hosts}/pendra_host)
+    file(GLOB_RECURSE left LIST_DIRECTORIES false ${WORK_DIR}/pendra-registry/*)
+    if(left)
+        message(FATAL_ERROR "files left in the registry after unregistering Pendra: ${left}")
+    endif()
+endif()
+
 message(STATUS "installed, built two hosts against ${prefix}, registered, created and unregistered")

@@ -1,9 +1,11 @@
 // The XML document model over libxml2.
 //
 // How a load stays inside the named file:
-// - We open and read the file ourselves and feed libxml2 through read
-//   callbacks, so the path is only ever a file-system path: "http://x" is a
-//   file name like any other, and the parser never resolves a location.
+// - We read the file ourselves, whole and as one version of it (a file
+//   rewritten while it is read is read again or refused, never parsed as a
+//   mix of two versions), and hand libxml2 the bytes: the path is only ever a
+//   file-system path, "http://x" is a file name like any other, and the
+//   parser never resolves a location.
 // - Every parse gets its own SAX handler in which the hooks that would reach
 //   outside the document are replaced: the external subset (a DOCTYPE's
 //   SYSTEM DTD) is ignored, entity resolution returns nothing, and looking up
@@ -38,12 +40,10 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 
-#include <cerrno>
 #include <mutex>
+#include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "file_snapshot.hpp"
 
 namespace xmldoc {
 namespace {
@@ -56,13 +56,10 @@ using ErrorRecord = xmlError*;
 
 // What one parse has seen so far.  Callbacks find it through activeParse.
 struct ParseState {
-    int fd = -1;
-    off_t bytesRead = 0;
-    bool readFailed = false;
     bool errorReported = false;
     bool externalReference = false;
 
-    bool failed() const noexcept { return readFailed || errorReported || externalReference; }
+    bool failed() const noexcept { return errorReported || externalReference; }
 };
 
 // The parse running on this thread, if any.  libxml2 calls every callback of a
@@ -156,42 +153,6 @@ xmlParserInputPtr resolveNothing(void*, const xmlChar*, const xmlChar*) noexcept
 
 void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) noexcept {}
 
-int readFile(void* context, char* buffer, int length) noexcept {
-    auto* state = static_cast<ParseState*>(context);
-    for (;;) {
-        ssize_t got = ::read(state->fd, buffer, static_cast<size_t>(length));
-        if (got >= 0) {
-            state->bytesRead += got;
-            return static_cast<int>(got);
-        }
-        if (errno != EINTR) {
-            state->readFailed = true;
-            return -1;
-        }
-    }
-}
-
-// The file descriptor belongs to FileHandle, not to libxml2.
-int keepFileOpen(void*) noexcept {
-    return 0;
-}
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd) noexcept : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
-
 struct FreeContext {
     void operator()(xmlParserCtxtPtr ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
 };
@@ -230,13 +191,9 @@ private:
 constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_DTDATTR;
 
 // libxml2 takes a NUL character after the document element for the end of
-// its input and reports success without looking further; the file must have
-// been read in full and every byte decoded from it consumed.
-bool readToTheEnd(const xmlParserCtxt* ctxt, const ParseState& state,
-                  const struct stat& info) noexcept {
-    if (state.bytesRead < info.st_size) {
-        return false;
-    }
+// its input and reports success without looking further; every byte decoded
+// from the file must have been consumed.
+bool readToTheEnd(const xmlParserCtxt* ctxt) noexcept {
     const xmlParserInput* input = ctxt->input;
     return input == nullptr || input->cur == nullptr || input->end == nullptr ||
            input->cur >= input->end;
@@ -247,15 +204,8 @@ xmlDocPtr parseFile(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) {
         return nullptr;
     }
-    // O_NONBLOCK keeps a FIFO without writer from blocking the open; only
-    // regular files are read, so a device or pipe can neither hang nor feed
-    // endless input.
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) {
-        return nullptr;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const std::optional<std::string> text = readFileSnapshot(path);
+    if (!text) {
         return nullptr;
     }
 
@@ -275,15 +225,14 @@ xmlDocPtr parseFile(const std::string& path) {
     sax->externalSubset = ignoreExternalSubset;
 
     ParseState state;
-    state.fd = file.get();
     ParseScope scope(state);
-    xmlDocPtr doc =
-        xmlCtxtReadIO(ctxt.get(), readFile, keepFileOpen, &state, nullptr, nullptr, parseOptions);
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), text->data(), static_cast<int>(text->size()),
+                                      nullptr, nullptr, parseOptions);
     if (doc == nullptr) {
         return nullptr;
     }
     if (state.failed() || !ctxt->wellFormed || !ctxt->nsWellFormed ||
-        xmlDocGetRootElement(doc) == nullptr || !readToTheEnd(ctxt.get(), state, info)) {
+        xmlDocGetRootElement(doc) == nullptr || !readToTheEnd(ctxt.get())) {
         xmlFreeDoc(doc);
         return nullptr;
     }
