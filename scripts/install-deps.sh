@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest libbenchmark-dev
           qt6-base-dev libgl-dev locales python3
+          # The Python package and its tests.
+          python3-numpy python3-pytest
           # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
           qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
 missing=()

@@ -53,7 +53,10 @@ def convert_batch(calibration, voltages, force_units=None, torque_units=None):
     if not samples.flags.c_contiguous:
         samples = np.ascontiguousarray(samples)
     rows, channels = samples.shape
-    axes = int(calibration.NumAxes)
+    try:
+        axes = int(calibration.NumAxes)
+    except AttributeError:
+        raise TypeError("convert_batch needs a Calibration, not %r" % calibration) from None
     out = np.empty((rows, axes), dtype=np.float64)
     error = _abi.EXCEPINFO()
     hr = function(calibration._as_parameter_, samples.ctypes.data if samples.size else None,
