@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "conversion_fixture.hpp"
-#include "core/errors.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELTROX_UNDER_ASAN 1
