@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/registry.hpp"
+#include <automation/registry.hpp>
 
 using namespace automation;
 namespace fs = std::filesystem;
