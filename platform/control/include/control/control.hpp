@@ -26,7 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/guid.hpp"
+#include <automation/guid.hpp>
+
 #include "control/color.hpp"
 #include "control/dialog.hpp"
 #include "control/export.hpp"
@@ -130,12 +131,24 @@ public:
     // The page objects for the Properties verb, one per identifier.
     virtual std::vector<PropertyPageRef> CreatePropertyPages() { return {}; }
 
+    // The identifiers of the control's dispatch interface and of its event
+    // (source) interface, as the derived class gave them to InitializeIIDs.
+    const automation::Guid& GetDispatchIID() const noexcept { return dispatchIid_; }
+    const automation::Guid& GetEventsIID() const noexcept { return eventsIid_; }
+
     // The control's default extent for InitNew.
     static constexpr Size kDefaultExtent{240, 240};
 
 protected:
     Control() = default;
     virtual ~Control();
+
+    // Tells the framework the control's dispatch and event interfaces; a
+    // derived constructor calls it.
+    void InitializeIIDs(const automation::Guid& dispatch, const automation::Guid& events) noexcept {
+        dispatchIid_ = dispatch;
+        eventsIid_ = events;
+    }
 
     // ---- What a control overrides ------------------------------------------------
 
@@ -171,6 +184,8 @@ protected:
 
 private:
     ControlSite* site_ = nullptr;
+    automation::Guid dispatchIid_;
+    automation::Guid eventsIid_;
     Size extent_ = kDefaultExtent;
     bool modified_ = false;
     bool captured_ = false;
