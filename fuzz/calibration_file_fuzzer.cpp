@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/variant.hpp"
-#include "conversion/calibration.hpp"
-#include "core/calibrations.hpp"
-#include "core/ft_sensor.hpp"
 #include "fuzz_support.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/variant.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
 
 namespace {
 

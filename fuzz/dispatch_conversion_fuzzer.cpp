@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/variant.hpp"
-#include "conversion/calibration.hpp"
-#include "core/calibrations.hpp"
-#include "core/ft_sensor.hpp"
-#include "core/veltrox.h"
 #include "fuzz_support.hpp"
 #include "variant_tree.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/variant.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
+#include <veltrox/veltrox.h>
 
 namespace {
 

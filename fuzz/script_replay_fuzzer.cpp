@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "automation/com_ptr.hpp"
-#include "core/ft_sensor.hpp"
 #include "fuzz_support.hpp"
+#include <automation/com_ptr.hpp>
+#include <veltrox/ft_sensor.hpp>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzzing::ScratchFile script("script.xml");

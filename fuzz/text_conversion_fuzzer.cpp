@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "automation/convert.hpp"
-#include "automation/variant.hpp"
-#include "core/mdl_public.hpp"
 #include "fuzz_support.hpp"
+#include "mdl_public.hpp"
+#include <automation/convert.hpp>
+#include <automation/variant.hpp>
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "automation/error.hpp"
+#include <automation/error.hpp>
 
 namespace fuzzing {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 namespace fuzzing {
 
