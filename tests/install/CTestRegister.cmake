@@ -3,6 +3,15 @@
 # temporary registry and run the hosts (run_install_test.cmake).  The hosts are
 # compiled with this build's compilers and flags, so that under the sanitizers
 # they carry the same run time as the libraries they load.
+# Without sanitizers (which bring their own allocator), the C host also runs
+# under valgrind: it must run clean.
+set(install_test_valgrind)
+if(NOT CMAKE_C_FLAGS MATCHES "-fsanitize")
+    find_program(VALGRIND_EXECUTABLE valgrind)
+    if(VALGRIND_EXECUTABLE)
+        set(install_test_valgrind ${VALGRIND_EXECUTABLE})
+    endif()
+endif()
 add_test(NAME veltrox_install_hosts
     COMMAND ${CMAKE_COMMAND}
         -DBUILD_DIR=${PROJECT_BINARY_DIR}
@@ -18,4 +27,5 @@ add_test(NAME veltrox_install_hosts
         "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
         "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
         -DEXAMPLE=${PROJECT_SOURCE_DIR}/examples/calibrations/ft-sensor-6axis.xml
+        "-DVALGRIND=${install_test_valgrind}"
         -P ${CMAKE_CURRENT_LIST_DIR}/run_install_test.cmake)

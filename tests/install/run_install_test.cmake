@@ -136,10 +136,22 @@ Calibrations.Item(99): error 0x80040205 source "F/T Module" description "Bad cal
 string(CONCAT not_loaded "${before_load}" [=[CalFilePath let: error 0x80040202 source "F/T Module" description "Cannot open the specified calibration file." help 1307
 ]=])
 
+# With VALGRIND set, the C host runs under it and must run clean: any memory
+# error or definite leak makes it exit 1.
+set(checked_host_c)
+if(VALGRIND)
+    set(checked_host_c ${VALGRIND} -q --error-exitcode=1 --leak-check=full
+                       --errors-for-leak-kinds=definite
+                       --suppressions=${HOSTS_SOURCE_DIR}/valgrind.supp)
+endif()
 foreach(host host_c host_cpp)
-    run(out 0 ${hosts}/${host} ${EXAMPLE})
+    set(launcher)
+    if(host STREQUAL "host_c")
+        set(launcher ${checked_host_c})
+    endif()
+    run(out 0 ${launcher} ${hosts}/${host} ${EXAMPLE})
     expect_output("${host} ${EXAMPLE}" "${out}" "${loaded}")
-    run(out 0 ${hosts}/${host} ${missing})
+    run(out 0 ${launcher} ${hosts}/${host} ${missing})
     expect_output("${host} ${missing}" "${out}" "${not_loaded}")
 endforeach()
 
