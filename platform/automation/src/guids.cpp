@@ -1,5 +1,5 @@
 // The standard interface identifiers and the text form of a GUID.
-#include "automation/guid.hpp"
+#include <automation/guid.hpp>
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "automation/registry.hpp"
+#include <automation/registry.hpp>
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -9,7 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "automation/convert.hpp"
+#include <automation/convert.hpp>
+
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
 #include "script_fixture.hpp"

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "automation/typelib.hpp"
-#include "core/errors.hpp"
-#include "core/type_library.hpp"
-#include "core/veltrox.h"
+#include <automation/typelib.hpp>
+#include <veltrox/veltrox.h>
+
+#include "errors.hpp"
+#include "identifiers.hpp"
 #include "server_support.hpp"
+#include "type_library.hpp"
 
 namespace {
 
@@ -159,11 +161,13 @@ std::vector<Expected> expectedMembers() {
          anySentence(), true},
         // _Calibration
         {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_CONVERTTOFT,
-         "VARIANT ConvertToFT([in, out] VARIANT* Voltages, [in, optional, defaultvalue(\"\")] BSTR ForceUnits, "
+         "VARIANT ConvertToFT([in, out] VARIANT* Voltages, [in, optional, defaultvalue(\"\")] BSTR "
+         "ForceUnits, "
          "[in, optional, defaultvalue(\"\")] BSTR TorqueUnits)",
          exact("Converts an array of raw gage readings into calibrated force/torque output.")},
         {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_GETMATRIX,
-         "VARIANT GetMatrix([in, optional, defaultvalue(\"\")] BSTR ForceUnits, [in, optional, defaultvalue(\"\")] BSTR TorqueUnits)",
+         "VARIANT GetMatrix([in, optional, defaultvalue(\"\")] BSTR ForceUnits, [in, optional, "
+         "defaultvalue(\"\")] BSTR TorqueUnits)",
          exact("Returns a variant array containing a working calibration matrix.")},
         {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_BIAS,
          "void Bias([in, out] VARIANT* Voltages)", none()},
@@ -234,11 +238,13 @@ std::vector<Expected> expectedMembers() {
                "unipolar voltage range, such as 0...10 V.")},
         // _ToolTransforms
         {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_SETASARRAY,
-         "void SetAsArray([in, out] VARIANT* Values, [in, optional, defaultvalue(\"\")] BSTR DistUnits, "
+         "void SetAsArray([in, out] VARIANT* Values, [in, optional, defaultvalue(\"\")] BSTR "
+         "DistUnits, "
          "[in, optional, defaultvalue(\"\")] BSTR AngleUnits)",
          exact("Sets six axes of tool transforms at once.")},
         {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_ADD,
-         "_ToolTransform* Add([in] BSTR Axis, [in] double Value, [in, optional, defaultvalue(\"\")] BSTR Units)",
+         "_ToolTransform* Add([in] BSTR Axis, [in] double Value, [in, optional, "
+         "defaultvalue(\"\")] BSTR Units)",
          exact("Adds a ToolTransform object to the collection.")},
         {"_ToolTransforms", "propget", VELTROX_DISPID_TOOLTRANSFORMS_ITEM,
          "_ToolTransform* Item([in] VARIANT Index)",

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <new>
 
-#include "automation/com_ptr.hpp"
-#include "automation/dispatch.hpp"
-#include "automation/guid.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/dispatch.hpp>
+#include <automation/guid.hpp>
 
 namespace automation {
 
