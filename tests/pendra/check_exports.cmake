@@ -24,8 +24,8 @@ foreach(line ${lines})
     if(name MATCHES "^(Dll(GetClassObject|CanUnloadNow|RegisterServer|UnregisterServer)|LIBID_PENDRALib|DIID__DPendra|DIID__DPendraEvents|CLSID_Pendra|CLSID_PendraPropPage)$")
         continue()
     endif()
-    # What a sanitizer's instrumentation adds to the exported globals.
-    if(name MATCHES "^__(odr_)?asan")
+    # The sanitizers' own records of instrumented globals.
+    if(name MATCHES "^__(odr_asan|asan|ubsan|tsan)")
         continue()
     endif()
     # Our API, its virtual tables and type information.
