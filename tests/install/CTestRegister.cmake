@@ -19,6 +19,15 @@ if(NOT CMAKE_C_FLAGS MATCHES "-fsanitize" AND NOT CMAKE_CXX_FLAGS MATCHES "-fsan
                                          -DOTHER_CXX_COMPILER=${VELTROX_OTHER_CXX_COMPILER})
     endif()
 endif()
+# Without sanitizers (which bring their own allocator), the C host also runs
+# under valgrind: it must run clean.
+set(install_test_valgrind)
+if(NOT CMAKE_C_FLAGS MATCHES "-fsanitize")
+    find_program(VALGRIND_EXECUTABLE valgrind)
+    if(VALGRIND_EXECUTABLE)
+        set(install_test_valgrind ${VALGRIND_EXECUTABLE})
+    endif()
+endif()
 add_test(NAME veltrox_install_hosts
     COMMAND ${CMAKE_COMMAND}
         -DBUILD_DIR=${PROJECT_BINARY_DIR}
@@ -35,4 +44,5 @@ add_test(NAME veltrox_install_hosts
         "-DEXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
         -DEXAMPLE=${PROJECT_SOURCE_DIR}/examples/calibrations/ft-sensor-6axis.xml
         ${install_test_other_compilers}
+        "-DVALGRIND=${install_test_valgrind}"
         -P ${CMAKE_CURRENT_LIST_DIR}/run_install_test.cmake)

@@ -152,12 +152,24 @@ Calibrations.Item(99): error 0x80040205 source "F/T Module" description "Bad cal
 string(CONCAT not_loaded "${before_load}" [=[CalFilePath let: error 0x80040202 source "F/T Module" description "Cannot open the specified calibration file." help 1307
 ]=])
 
+# With VALGRIND set, the C host runs under it and must run clean: any memory
+# error or definite leak makes it exit 1.
+set(checked_host_c)
+if(VALGRIND)
+    set(checked_host_c ${VALGRIND} -q --error-exitcode=1 --leak-check=full
+                       --errors-for-leak-kinds=definite
+                       --suppressions=${HOSTS_SOURCE_DIR}/valgrind.supp)
+endif()
 foreach(dir ${host_dirs})
-    foreach(host ${dir}/host_c ${dir}/host_cpp)
-        run(out 0 ${host} ${EXAMPLE})
-        expect_output("${host} ${EXAMPLE}" "${out}" "${loaded}")
-        run(out 0 ${host} ${missing})
-        expect_output("${host} ${missing}" "${out}" "${not_loaded}")
+    foreach(host host_c host_cpp)
+        set(launcher)
+        if(host STREQUAL "host_c")
+            set(launcher ${checked_host_c})
+        endif()
+        run(out 0 ${launcher} ${dir}/${host} ${EXAMPLE})
+        expect_output("${dir}/${host} ${EXAMPLE}" "${out}" "${loaded}")
+        run(out 0 ${launcher} ${dir}/${host} ${missing})
+        expect_output("${dir}/${host} ${missing}" "${out}" "${not_loaded}")
     endforeach()
 endforeach()
 
