@@ -133,6 +133,33 @@ protected:
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
+    // Starts pendra-view, feeds it one sample, waits for its window to show
+    // it and returns where the red force vector's pixels are.
+    Pixels ShowOneSample(const QStringList& arguments) {
+        StartView(arguments);
+        Feed("0,10,10,0,0,0\n");
+        std::optional<QString> window;
+        if (!WaitFor([&] { return (window = Window()).has_value(); })) {
+            ADD_FAILURE() << "no pendra-view window appeared";
+            return {};
+        }
+        window_ = *window;
+        if (!WaitFor([&] { return Title().startsWith("pendra-view: Fx 0 Fy 10 Fz 10"); })) {
+            ADD_FAILURE() << "the title does not show the sample: " << Title().toStdString();
+        }
+        QThread::msleep(200);
+        const QImage image = Screenshot("sample.png");
+        return Find(image, kRed, image.rect());
+    }
+    // Closes the window with Ctrl+Q, as a user would; the program ends with 0.
+    void CloseView() {
+        // Real key presses go to the focused window (no window manager here).
+        Tool("xdotool", {"windowfocus", "--sync", window_, "key", "ctrl+q"});
+        EXPECT_TRUE(view_.waitForFinished(10000)) << "Ctrl+Q did not close pendra-view";
+        EXPECT_EQ(view_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(view_.exitCode(), 0);
+    }
+
     void StartView(const QStringList& arguments) {
         view_.setProcessEnvironment(environment_);
         view_.setStandardErrorFile(dir_.filePath("stderr.txt"));
@@ -263,6 +290,25 @@ TEST_F(PendraViewWindow, AnimatesFromAPipeAndTurnsWithTheMouse) {
     const QString errors = QString::fromUtf8(stderrFile.readAll());
     EXPECT_EQ(errors.count("pendra-view: stdin:4: 'oops' is not a number; line skipped\n"), 1)
         << errors.toStdString();
+}
+
+TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {
+    const Pixels turned = ShowOneSample({"--default-view", "--azimuth=40", "--elevation=-20"});
+    ASSERT_GT(turned.count, 20);
+    CloseView();
+
+    // No options: the view saved at the close.
+    const Pixels saved = ShowOneSample({});
+    EXPECT_NEAR(saved.centre.x(), turned.centre.x(), 1.0);
+    EXPECT_NEAR(saved.centre.y(), turned.centre.y(), 1.0);
+    CloseView();
+
+    // --default-view: all angles 0 again, the vector elsewhere.
+    const Pixels fresh = ShowOneSample({"--default-view"});
+    EXPECT_GT(std::abs(fresh.centre.x() - turned.centre.x()) +
+                  std::abs(fresh.centre.y() - turned.centre.y()),
+              5.0);
+    CloseView();
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +25,34 @@
 namespace {
 
 constexpr const char* kStateKey = "view/state";
+
+// SIGINT and SIGTERM end the event loop like closing the window does, so the
+// view is saved; the handler only writes a byte that a notifier picks up.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void QuitOnSignals(QObject& parent) {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, &parent, [] {
+        char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
 
 void Message(const QString& text) {
     std::fprintf(stderr, "pendra-view: %s\n", text.toLocal8Bit().constData());
@@ -104,6 +134,7 @@ int main(int argc, char* argv[]) {
         view.setInclination(*options.inclination);
     }
     window.show();
+    QuitOnSignals(application);
 
     pendraview::SampleStream stream({fd, source.toStdString(), options.replayRate}, window.Inbox(),
                                     [](const std::string& message) {
