@@ -82,6 +82,15 @@ protected:
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert("XDG_RUNTIME_DIR", runtime);
+        // Under LeakSanitizer: the session bus library keeps a buffer to the
+        // end of the process; that is not ours to report.
+        QFile suppressions(dir_.filePath("lsan.supp"));
+        ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
+        suppressions.write("leak:libdbus-1.so\n");
+        suppressions.close();
+        const QString lsan = environment.value("LSAN_OPTIONS");
+        environment.insert("LSAN_OPTIONS", (lsan.isEmpty() ? QString() : lsan + ":") +
+                                               "suppressions=" + suppressions.fileName());
         environment_ = environment;
     }
 
