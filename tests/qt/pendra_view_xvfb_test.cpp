@@ -320,4 +320,31 @@ TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {
     CloseView();
 }
 
+TEST_F(PendraViewWindow, StaysResponsiveUnderAFloodOfSamples) {
+    // As fast as a pipe can carry them: the window must still follow the mouse.
+    view_.setProcessEnvironment(environment_);
+    view_.setStandardErrorFile(dir_.filePath("stderr.txt"));
+    view_.start("/bin/sh",
+                {"-c", "yes 0,10,10,1,2,3 | exec \"$0\" --default-view", PENDRA_VIEW_PATH});
+    ASSERT_TRUE(view_.waitForStarted());
+    std::optional<QString> window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = Window();
+        return window && Tool("xdotool", {"getwindowname", *window}).contains("Fx 0 Fy 10 Fz 10");
+    })) << "no window showing the samples";
+    window_ = *window;
+    const Pixels before = Find(Screenshot("flood.png"), kRed, QRect(0, 0, 2000, 2000));
+    ASSERT_GT(before.count, 20);
+    Drag({100, 100}, {100, 140});
+    Pixels after;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            after = Find(Screenshot("flooded.png"), kRed, QRect(0, 0, 2000, 2000));
+            return after.centre.y() > before.centre.y() + 5;
+        },
+        5000))
+        << "the view did not turn: red centre " << before.centre.y() << " then "
+        << after.centre.y();
+}
+
 } // namespace
