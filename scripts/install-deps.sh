@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest libbenchmark-dev
           qt6-base-dev libgl-dev locales python3
+          # The fuzz harnesses: clang and libFuzzer.
+          clang-14 libfuzzer-14-dev
           # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
           qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
 missing=()

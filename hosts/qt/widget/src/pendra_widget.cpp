@@ -13,7 +13,8 @@
 #include <array>
 #include <cmath>
 
-#include "automation/error.hpp"
+#include <automation/error.hpp>
+
 #include "control/property_bag.hpp"
 #include "control/site.hpp"
 #include "dialog_builder.hpp"
