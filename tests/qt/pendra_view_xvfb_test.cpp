@@ -347,4 +347,45 @@ TEST_F(PendraViewWindow, StaysResponsiveUnderAFloodOfSamples) {
         << after.centre.y();
 }
 
+// What needs no window needs no display either.
+TEST(PendraViewCommand, AnswersHelpAndBadCommandLinesWithoutADisplay) {
+    const struct {
+        QStringList arguments;
+        int status;
+        const char* output; // the start of standard output
+        const char* errors; // the start of standard error
+    } cases[] = {
+        {{"--help"}, 0, "Usage: pendra-view [options] [FILE]\n", ""},
+        {{"--max-torque=-2"}, 2, "", "pendra-view: --max-torque must be greater than 0\n"},
+        {{"--replay", "fast"}, 2, "", "pendra-view: --replay: 'fast' is not a number\n"},
+        {{"a.csv", "b.csv"}, 2, "", "pendra-view: only one input file can be shown, got 2\n"},
+    };
+    for (const auto& c : cases) {
+        QProcess view;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        view.setProcessEnvironment(environment);
+        view.start(PENDRA_VIEW_PATH, c.arguments);
+        ASSERT_TRUE(view.waitForFinished(20000));
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(view.exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_EQ(view.exitCode(), c.status) << what;
+        EXPECT_TRUE(view.readAllStandardOutput().startsWith(c.output)) << what;
+        EXPECT_TRUE(view.readAllStandardError().startsWith(c.errors)) << what;
+    }
+}
+
+TEST_F(PendraViewWindow, AnInputThatCannotBeOpenedEndsWithStatus1) {
+    StartView({dir_.filePath("missing.csv")});
+    ASSERT_TRUE(view_.waitForFinished(20000));
+    EXPECT_EQ(view_.exitCode(), 1);
+    QFile errors(dir_.filePath("stderr.txt"));
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(errors.readAll().contains("pendra-view: cannot open '" +
+                                          dir_.filePath("missing.csv").toLocal8Bit() +
+                                          "': No such file or directory\n"));
+}
+
 } // namespace

@@ -84,23 +84,63 @@ int OpenInput(const QString& path) {
     return fd;
 }
 
+// Whether arguments hold an option that QApplication takes for itself
+// ("-platform offscreen", "-geometry 800x600", ...): only QApplication can then
+// tell our options from its own.
+bool HasQtOptions(const QStringList& arguments) {
+    static const QStringList qtOptions = {"-platform",
+                                          "-platformpluginpath",
+                                          "-platformtheme",
+                                          "-plugin",
+                                          "-display",
+                                          "-geometry",
+                                          "-qwindowgeometry",
+                                          "-title",
+                                          "-qwindowtitle",
+                                          "-qwindowicon",
+                                          "-style",
+                                          "-stylesheet",
+                                          "-reverse",
+                                          "-session",
+                                          "-name",
+                                          "-widgetcount",
+                                          "-nograb",
+                                          "-dograb",
+                                          "-sync"};
+    for (const auto& argument : arguments) {
+        if (qtOptions.contains(argument.section('=', 0, 0))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Help and a bad command line are answered before a window system is
+    // needed, so they work without a display.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i) {
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    }
+    auto parsed = pendraview::ParseViewOptions(rawArguments);
+    if (parsed.action == pendraview::ParsedOptions::Action::Help) {
+        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parsed.action == pendraview::ParsedOptions::Action::Error && !HasQtOptions(rawArguments)) {
+        Message(parsed.text);
+        return 2;
+    }
+
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VELTROX"));
     QApplication::setApplicationName(QStringLiteral("pendra-view"));
-
-    const auto parsed = pendraview::ParseViewOptions(QApplication::arguments());
-    switch (parsed.action) {
-    case pendraview::ParsedOptions::Action::Help:
-        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
-        return 0;
-    case pendraview::ParsedOptions::Action::Error:
+    parsed = pendraview::ParseViewOptions(QApplication::arguments());
+    if (parsed.action != pendraview::ParsedOptions::Action::Run) {
         Message(parsed.text);
         return 2;
-    case pendraview::ParsedOptions::Action::Run:
-        break;
     }
     const auto& options = parsed.options;
     const int fd = OpenInput(options.input);
