@@ -135,7 +135,7 @@ void ToolTransforms::RemoveAll() {
 }
 
 automation::ComPtr<IUnknown> ToolTransforms::NewEnum() const {
-    return items_.enumerator();
+    return items_.enumerator(*Interface().module);
 }
 
 // ---- Internal operations --------------------------------------------------------

@@ -70,7 +70,7 @@ public:
         std::vector<Variant> items;
         items.push_back(Variant::fromInt16(1));
         items.push_back(Variant::fromString("two"));
-        return makeEnumerator(std::move(items));
+        return makeEnumerator(toyModule(), std::move(items));
     }
 
 private:
