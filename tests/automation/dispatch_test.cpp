@@ -61,7 +61,7 @@ public:
         }
         double total = 0;
         for (const Variant& r : refs) {
-            total += r.dereferenced().doubleValue();
+            total += r.resolve()->doubleValue();
         }
         return v.type() == VT_BSTR && total == 40.0 ? v.stringValue() : std::string("lost");
     }

@@ -44,9 +44,10 @@ std::string nameToUtf8(const OLECHAR* name) {
 
 namespace detail {
 
+// dispatchInvoke has resolved every by-reference argument already.
 const Variant& ArgCoerce<Variant>::from(const Variant* v) {
     static const Variant empty;
-    return v ? v->dereferenced() : empty;
+    return v ? *v : empty;
 }
 
 std::vector<ParamDesc> combineParams(std::string_view member,
@@ -218,11 +219,12 @@ HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD fl
     }
 
     // By-reference arguments are read through views that this call owns, so
-    // they stay valid for the whole call however much the member re-enters.
+    // they stay valid for the whole call however much the member re-enters,
+    // and every member reads them exactly as their values passed by value.
     std::array<VARIANT, kMaxParams> views;
     for (std::size_t i = 0; i < n; ++i) {
         if (slots[i] && (slots[i]->vt & VT_BYREF)) {
-            views[i] = Variant::shallowValue(*slots[i]);
+            views[i] = Variant::resolve(*slots[i]).raw();
             slots[i] = &views[i];
         }
     }

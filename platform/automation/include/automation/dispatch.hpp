@@ -159,7 +159,7 @@ struct ArgCoerce<std::string_view> : ArgCoerce<std::string> {};
 template <>
 struct ArgCoerce<Variant> {
     static constexpr TypeDesc type{TypeCode::Variant, {}};
-    // The value itself, read in place (by-reference arguments are followed).
+    // The value itself, read in place (by-reference arguments resolved).
     static const Variant& from(const Variant* v);
 };
 

@@ -92,7 +92,7 @@ private:
             }
             return static_cast<std::size_t>(*position) - 1;
         }
-        const std::string key = foldCase(index.dereferenced().stringValue());
+        const std::string key = foldCase(index.resolve()->stringValue());
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (entries_[i].key && *entries_[i].key == key) {
                 return i;
