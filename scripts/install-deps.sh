@@ -4,7 +4,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest libbenchmark-dev
-          qt6-base-dev libgl-dev locales python3)
+          qt6-base-dev libgl-dev locales python3
+          # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
+          qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,9 +1,12 @@
 // FTSensor.SaveScript: the sensor's set-up written as a script file.
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "automation/convert.hpp"
 #include "core/errors.hpp"
 #include "core/ft_sensor.hpp"
+#include "scripts/script_output.hpp"
 #include "scripts/script_text.hpp"
 
 namespace veltrox {
@@ -17,10 +20,19 @@ void line(std::string& out, int tabs, std::string_view text) {
     out.append(kLineEnd);
 }
 
+// A value that cannot be written so that it replays to the same set-up fails
+// the save before any file is touched.
+std::string writable(std::optional<std::string> text) {
+    if (!text) {
+        raise(Failure::SaveScriptFile);
+    }
+    return std::move(*text);
+}
+
 void element(std::string& out, int tabs, std::string_view name, std::string_view value) {
     std::string text;
     text.append("<").append(name).append(">");
-    text.append(scripts::EscapeText(value));
+    text.append(writable(scripts::EscapeText(value)));
     text.append("</").append(name).append(">");
     line(out, tabs, text);
 }
@@ -56,11 +68,11 @@ void FTSensor::SaveScript(std::string_view scriptPath) {
             const automation::ComPtr<ToolTransform> transform =
                 transforms->Item(automation::Variant::fromInt32(t));
             std::string text = "<AddTransform Axis=\"";
-            text.append(scripts::EscapeAttribute(transform->Axis()));
+            text.append(writable(scripts::EscapeAttribute(transform->Axis())));
             text.append("\" Units=\"");
-            text.append(scripts::EscapeAttribute(transform->Units()));
+            text.append(writable(scripts::EscapeAttribute(transform->Units())));
             text.append("\">");
-            text.append(automation::doubleToInvariantText(transform->Value()));
+            text.append(writable(scripts::ValueText(transform->Value())));
             text.append("</AddTransform>");
             line(out, 2, text);
         }
@@ -68,7 +80,7 @@ void FTSensor::SaveScript(std::string_view scriptPath) {
     }
     line(out, 0, "</FTScript>");
 
-    if (!scripts::ReplaceFileContents(std::string(scriptPath), out)) {
+    if (!scripts::WriteWholeFile(std::string(scriptPath), out)) {
         raise(Failure::SaveScriptFile);
     }
 }

@@ -36,6 +36,7 @@ constinit const IID IID_IUnknown = automation::toAbi(automation::interfaceId<IUn
 constinit const IID IID_IClassFactory = automation::toAbi(automation::interfaceId<IClassFactory>);
 constinit const IID IID_IDispatch = automation::toAbi(automation::interfaceId<IDispatch>);
 constinit const IID IID_IEnumVARIANT = automation::toAbi(automation::interfaceId<IEnumVARIANT>);
+constinit const IID IID_ITypeInfo = automation::toAbi(automation::interfaceId<ITypeInfo>);
 constinit const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 } // extern "C"

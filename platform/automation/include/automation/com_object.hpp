@@ -31,6 +31,8 @@ inline constexpr Guid
 template <>
 inline constexpr Guid interfaceId<IDispatch> = Guid::parse("00020400-0000-0000-C000-000000000046");
 template <>
+inline constexpr Guid interfaceId<ITypeInfo> = Guid::parse("00020401-0000-0000-C000-000000000046");
+template <>
 inline constexpr Guid
     interfaceId<IEnumVARIANT> = Guid::parse("00020404-0000-0000-C000-000000000046");
 

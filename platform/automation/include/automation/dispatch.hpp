@@ -329,6 +329,10 @@ AUTOMATION_API HRESULT dispatchGetIDsOfNames(const InterfaceDesc& desc, LPOLESTR
 AUTOMATION_API HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD flags,
                                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
                                       UINT* argErr) noexcept;
+// One ITypeInfo per object, describing desc (type_info.cpp).
+AUTOMATION_API HRESULT dispatchGetTypeInfoCount(UINT* count) noexcept;
+AUTOMATION_API HRESULT dispatchGetTypeInfo(const InterfaceDesc& desc, UINT index,
+                                           ITypeInfo** info) noexcept;
 // Fills excepInfo (when given) from an error.
 AUTOMATION_API void fillExcepInfo(const Error& error, EXCEPINFO* excepInfo) noexcept;
 
@@ -339,18 +343,9 @@ AUTOMATION_API void fillExcepInfo(const Error& error, EXCEPINFO* excepInfo) noex
 template <class Derived>
 class DispatchObject : public ComObject<IDispatch> {
 public:
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (!count) {
-            return E_POINTER;
-        }
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-        if (info) {
-            *info = nullptr;
-        }
-        return E_NOTIMPL;
+    HRESULT GetTypeInfoCount(UINT* count) override { return dispatchGetTypeInfoCount(count); }
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+        return dispatchGetTypeInfo(Derived::Interface(), index, info);
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         return dispatchGetIDsOfNames(Derived::Interface(), names, count, ids);
