@@ -97,7 +97,8 @@ public:
     void LoadFromElement(const xmldoc::Node& element, std::int16_t gaugeCount);
 
     // The Calibration behind an interface pointer a host holds; null when the
-    // object is not a live Calibration of this library.
+    // object is not a Calibration of this library, whatever identifiers it
+    // answers to.
     static automation::ComPtr<Calibration> FromDispatch(IDispatch* object);
 
     // For tests and diagnostics.
@@ -109,7 +110,16 @@ public:
 
 private:
     friend class automation::DispatchObject<Calibration>;
-    ~Calibration();
+    ~Calibration() override;
+
+    // What QueryInterface gives for the private identifier that FromDispatch
+    // asks for: a record that starts with the address of a key of this
+    // library, then the Calibration.
+    struct IdentityRecord {
+        const void* key;
+        Calibration* self;
+    };
+    void* otherInterface(const automation::Guid& iid) noexcept override;
 
     void ReadBasicTransformAxis(const xmldoc::Node& element, std::string_view axisName);
     // The matrix step of ConvertToFT: the cached matrix for (f, t), rebuilt when stale.
@@ -183,6 +193,8 @@ private:
     // workingMatrix_ column by column (element (i, j) at j * rows + i), kept
     // with the cache so that the product walks memory in order.
     std::vector<double> workingColumns_;
+
+    IdentityRecord identityRecord_;
 };
 
 } // namespace veltrox
