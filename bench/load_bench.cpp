@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "automation/com_ptr.hpp"
-#include "core/ft_sensor.hpp"
+#include <automation/com_ptr.hpp>
+#include <veltrox/ft_sensor.hpp>
 
 namespace {
 

@@ -16,11 +16,14 @@
 #include <string>
 #include <utility>
 
-#include "automation/arithmetic.hpp"
-#include "automation/error.hpp"
-#include "conversion/calibration.hpp"
-#include "core/errors.hpp"
-#include "transforms/units.hpp"
+#include <automation/arithmetic.hpp>
+#include <automation/error.hpp>
+#include <veltrox/calibration.hpp>
+
+#include "axes.hpp"
+#include "errors.hpp"
+#include "matrix_procedures.hpp"
+#include "units.hpp"
 
 namespace veltrox {
 

@@ -1,13 +1,14 @@
-// FTSensor.SaveScript: the sensor's set-up written as a script file.
+// The text of a script file: a sensor's set-up (FTSensor.SaveScript).
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "automation/convert.hpp"
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
-#include "scripts/script_output.hpp"
-#include "scripts/script_text.hpp"
+#include <automation/convert.hpp>
+#include <veltrox/calibrations.hpp>
+
+#include "errors.hpp"
+#include "script_text.hpp"
+#include "scripts.hpp"
 
 namespace veltrox {
 namespace {
@@ -39,22 +40,17 @@ void element(std::string& out, int tabs, std::string_view name, std::string_view
 
 } // namespace
 
-void FTSensor::SaveScript(std::string_view scriptPath) {
-    CheckLoaded();
-
-    // The whole text is built before the file is touched, reading the
-    // calibrations' properties in a fixed order.
+std::string scripts::ScriptText(std::string_view calFilePath, Calibrations& calibrations) {
     std::string out;
     line(out, 0, R"(<?xml version="1.0" encoding="utf-8"?>)");
     line(out, 0, "<FTScript>");
-    element(out, 1, "CalFilePath", CalFilePath());
+    element(out, 1, "CalFilePath", calFilePath);
 
-    const automation::ComPtr<veltrox::Calibrations> calibrations = Calibrations();
     const std::int16_t n =
-        automation::toInt16(automation::Variant::fromDouble(calibrations->Count()));
+        automation::toInt16(automation::Variant::fromDouble(calibrations.Count()));
     for (std::int16_t i = 1; i <= n; ++i) {
         const automation::ComPtr<Calibration> calibration =
-            calibrations->Item(automation::Variant::fromInt16(i));
+            calibrations.Item(automation::Variant::fromInt16(i));
         line(out, 1, "<WithCalibration Index=\"" + std::to_string(i) + "\">");
         element(out, 2, "TorqueUnits", calibration->TorqueUnits());
         element(out, 2, "AngleUnits", calibration->AngleUnits());
@@ -79,10 +75,7 @@ void FTSensor::SaveScript(std::string_view scriptPath) {
         line(out, 1, "</WithCalibration>");
     }
     line(out, 0, "</FTScript>");
-
-    if (!scripts::WriteWholeFile(std::string(scriptPath), out)) {
-        raise(Failure::SaveScriptFile);
-    }
+    return out;
 }
 
 } // namespace veltrox

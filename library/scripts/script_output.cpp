@@ -1,4 +1,4 @@
-#include "scripts/script_output.hpp"
+#include "script_output.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,9 +1,10 @@
-#include "scripts/script_text.hpp"
+#include "script_text.hpp"
 
 #include <cmath>
 
-#include "automation/convert.hpp"
-#include "core/mdl_public.hpp"
+#include <automation/convert.hpp>
+
+#include "mdl_public.hpp"
 
 namespace veltrox::scripts {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "automation/convert.hpp"
-#include "automation/dispatch.hpp"
-#include "automation/keyed_collection.hpp"
-#include "automation/safearray.hpp"
 #include "counting_object.hpp"
 #include "dispatch_client.hpp"
+#include <automation/convert.hpp>
+#include <automation/dispatch.hpp>
+#include <automation/keyed_collection.hpp>
+#include <automation/safearray.hpp>
 
 using namespace automation;
 

@@ -2,8 +2,8 @@
 // identity, reference counting and module counts.
 #include <gtest/gtest.h>
 
-#include "automation/com_object.hpp"
-#include "automation/com_ptr.hpp"
+#include <automation/com_object.hpp>
+#include <automation/com_ptr.hpp>
 
 using namespace automation;
 

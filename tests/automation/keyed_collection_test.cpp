@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "automation/dispatch.hpp"
-#include "automation/keyed_collection.hpp"
-#include "automation/text.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/keyed_collection.hpp>
+#include <automation/text.hpp>
+
 #include "error_matchers.hpp"
 
 using namespace automation;

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "automation/dispatch.hpp"
-#include "automation/enumerator.hpp"
-#include "automation/text.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/enumerator.hpp>
+#include <automation/text.hpp>
+
 #include "dispatch_client.hpp"
 
 using namespace automation;

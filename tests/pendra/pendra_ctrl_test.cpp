@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/variant.hpp"
+#include <automation/variant.hpp>
+
 #include "control/color.hpp"
 #include "dispatch_client.hpp"
 #include "pendra/pendra.h"

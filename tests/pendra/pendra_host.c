@@ -19,7 +19,8 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "automation/abi.h"
+#include <automation/abi.h>
+
 #include "pendra/pendra.h"
 
 static int failures = 0;

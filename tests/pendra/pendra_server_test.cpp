@@ -6,9 +6,10 @@
 #include <map>
 #include <string>
 
-#include "automation/com_ptr.hpp"
-#include "automation/guid.hpp"
-#include "automation/registry.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/guid.hpp>
+#include <automation/registry.hpp>
+
 #include "dispatch_client.hpp"
 #include "pendra/pendra.h"
 #include "pendra/pendra_ctrl.hpp"

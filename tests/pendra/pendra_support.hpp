@@ -7,7 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
+#include <automation/com_ptr.hpp>
+
 #include "pendra/pendra_ctrl.hpp"
 #include "recording_site.hpp"
 #include "surface/recording_surface.hpp"

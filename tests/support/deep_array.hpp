@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "automation/abi.h"
-#include "automation/variant.hpp"
+#include <automation/abi.h>
+#include <automation/variant.hpp>
 
 namespace testing_support {
 

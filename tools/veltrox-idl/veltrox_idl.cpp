@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "automation/typelib.hpp"
-#include "core/type_library.hpp"
+#include <automation/typelib.hpp>
+
+#include "identifiers.hpp"
+#include "type_library.hpp"
 
 int main(int argc, char** argv) {
     if (argc > 2 || (argc == 2 && (std::string_view(argv[1]) == "-h" ||

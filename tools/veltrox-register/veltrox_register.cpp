@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "automation/registry.hpp"
-#include "core/veltrox.h"
+#include <automation/registry.hpp>
+#include <veltrox/veltrox.h>
 
 int main(int argc, char** argv) {
     bool unregister = false;

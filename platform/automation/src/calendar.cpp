@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "automation/convert.hpp"
 #include "conversion_support.hpp"
+#include <automation/convert.hpp>
 
 namespace automation {
 namespace detail {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "automation/error.hpp"
+#include <automation/error.hpp>
 
 namespace automation::detail {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 namespace automation::detail {
 

@@ -1,9 +1,9 @@
-#include "automation/enumerator.hpp"
+#include <automation/enumerator.hpp>
 
 #include <memory>
 #include <new>
 
-#include "automation/com_object.hpp"
+#include <automation/com_object.hpp>
 
 namespace automation {
 namespace {

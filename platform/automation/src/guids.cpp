@@ -1,7 +1,7 @@
 // The standard interface identifiers and the text form of a GUID.
-#include "automation/guid.hpp"
+#include <automation/guid.hpp>
 
-#include "automation/com_object.hpp"
+#include <automation/com_object.hpp>
 
 #include <cstdio>
 

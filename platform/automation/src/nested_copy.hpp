@@ -2,7 +2,7 @@
 // variants, to a bounded depth.
 #pragma once
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 namespace automation::detail {
 

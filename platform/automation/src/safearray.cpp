@@ -1,5 +1,5 @@
 // The owned and borrowed safe-array types.
-#include "automation/safearray.hpp"
+#include <automation/safearray.hpp>
 
 #include <cfloat>
 #include <cmath>
@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "automation/error.hpp"
-#include "automation/variant.hpp"
+#include <automation/error.hpp>
+#include <automation/variant.hpp>
+
 #include "vartype_facts.hpp"
 
 namespace automation {

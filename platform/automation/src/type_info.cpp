@@ -15,8 +15,8 @@
 #include <new>
 #include <type_traits>
 
-#include "automation/dispatch.hpp"
-#include "automation/text.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/text.hpp>
 
 namespace automation {
 namespace {

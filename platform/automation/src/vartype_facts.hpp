@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 namespace automation::detail {
 

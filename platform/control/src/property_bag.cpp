@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "automation/error.hpp"
+#include <automation/error.hpp>
 
 namespace control {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "conversion_fixture.hpp"
-#include "core/errors.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELTROX_UNDER_ASAN 1
@@ -24,7 +24,7 @@ namespace {
 std::atomic<long> allocations{0};
 std::atomic<std::size_t> largestAllocation{0};
 
-void noteSize(std::size_t size) {
+[[maybe_unused]] void noteSize(std::size_t size) {
     std::size_t seen = largestAllocation.load();
     while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
     }

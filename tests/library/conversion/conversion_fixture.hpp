@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,12 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/safearray.hpp"
-#include "automation/variant.hpp"
-#include "conversion/calibration.hpp"
-#include "core/calibrations.hpp"
-#include "core/ft_sensor.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/safearray.hpp>
+#include <automation/variant.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
+
+#include "calibration_internals.hpp"
 
 namespace conversion_testing {
 
@@ -100,7 +104,8 @@ class TempFolder {
 public:
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "veltrox-conversion-";
+        // The process id keeps apart the same test run by several builds at once.
+        std::string name = "veltrox-conversion-" + std::to_string(::getpid()) + "-";
         name += info ? std::string(info->test_suite_name()) + "-" + info->name() : "shared";
         for (char& c : name) {
             if (c == '/') {

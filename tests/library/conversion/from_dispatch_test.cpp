@@ -2,11 +2,11 @@
 // pointers, and nothing for other objects, however they answer QueryInterface.
 #include <gtest/gtest.h>
 
-#include "automation/com_ptr.hpp"
-#include "automation/guid.hpp"
-#include "conversion/calibration.hpp"
-#include "core/ft_sensor.hpp"
-#include "transforms/tool_transforms.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/guid.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/ft_sensor.hpp>
+#include <veltrox/tool_transforms.hpp>
 
 namespace {
 

@@ -7,14 +7,15 @@
 #include <functional>
 #include <string>
 
-#include "automation/com_ptr.hpp"
+#include <automation/com_ptr.hpp>
+#include <veltrox/tool_transforms.hpp>
+#include <veltrox/veltrox.h>
+
 #include "conversion_fixture.hpp"
-#include "core/errors.hpp"
-#include "core/veltrox.h"
 #include "deep_array.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
-#include "transforms/tool_transforms.hpp"
+#include "errors.hpp"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
+#include <veltrox/ft_sensor.hpp>
+
+#include "errors.hpp"
 
 namespace script_testing {
 

@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/guid.hpp"
-#include "conversion/calibration.hpp"
-#include "core/calibrations.hpp"
-#include "core/ft_sensor.hpp"
-#include "core/type_library.hpp"
-#include "core/veltrox.h"
+#include <automation/com_ptr.hpp>
+#include <automation/guid.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
+#include <veltrox/tool_transform.hpp>
+#include <veltrox/tool_transforms.hpp>
+#include <veltrox/veltrox.h>
+
 #include "dispatch_client.hpp"
+#include "identifiers.hpp"
 #include "server_support.hpp"
-#include "transforms/tool_transform.hpp"
-#include "transforms/tool_transforms.hpp"
 
 namespace {
 
@@ -89,6 +90,15 @@ TEST_P(EveryPublicClass, DescribesItselfWithTheLibrarysIdentifiers) {
     EXPECT_EQ(desc.help, c.description);
     // Its objects count towards DllCanUnloadNow.
     EXPECT_EQ(desc.module, &veltrox::Module());
+}
+
+// What the type library text does not show: every entry of the table can be called.
+TEST_P(EveryPublicClass, CanInvokeEveryMemberOfItsTable) {
+    const automation::InterfaceDesc& desc = GetParam().interface();
+    ASSERT_FALSE(desc.members.empty());
+    for (const automation::MemberDesc& member : desc.members) {
+        EXPECT_NE(member.invoke, nullptr) << member.name;
+    }
 }
 
 TEST_P(EveryPublicClass, AnswersIUnknownIDispatchAndItsOwnInterface) {

@@ -2,8 +2,8 @@
 // objects and server locks, and its type library.
 #pragma once
 
-#include "automation/dispatch.hpp"
-#include "automation/typelib.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/typelib.hpp>
 
 namespace pendra {
 

@@ -4,8 +4,9 @@
 #include <new>
 #include <string>
 
-#include "automation/registry.hpp"
-#include "automation/server.hpp"
+#include <automation/registry.hpp>
+#include <automation/server.hpp>
+
 #include "control/control.hpp"
 #include "module.hpp"
 #include "pendra/pendra.h"

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <type_traits>
 
-#include "automation/abi.h"
-#include "automation/guid.hpp"
+#include <automation/abi.h>
+#include <automation/guid.hpp>
 
 namespace automation {
 

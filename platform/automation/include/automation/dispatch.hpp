@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "automation/abi.h"
-#include "automation/com_object.hpp"
-#include "automation/com_ptr.hpp"
-#include "automation/convert.hpp"
-#include "automation/error.hpp"
-#include "automation/guid.hpp"
-#include "automation/variant.hpp"
+#include <automation/abi.h>
+#include <automation/com_object.hpp>
+#include <automation/com_ptr.hpp>
+#include <automation/convert.hpp>
+#include <automation/error.hpp>
+#include <automation/guid.hpp>
+#include <automation/variant.hpp>
 
 namespace automation {
 
@@ -119,6 +119,12 @@ struct InterfaceDesc {
 
 // ---- Argument and result coercion -------------------------------------------
 
+// The parameters of a member table entry: the declared names and flags of
+// specs over the types of the member function (called by the templates below).
+AUTOMATION_API std::vector<ParamDesc> combineParams(std::string_view member,
+                                                    std::initializer_list<ParamSpec> specs,
+                                                    const std::vector<TypeDesc>& types);
+
 namespace detail {
 
 template <class T>
@@ -159,8 +165,12 @@ struct ArgCoerce<std::string_view> : ArgCoerce<std::string> {};
 template <>
 struct ArgCoerce<Variant> {
     static constexpr TypeDesc type{TypeCode::Variant, {}};
-    // The value itself, read in place (by-reference arguments resolved).
-    static const Variant& from(const Variant* v);
+    // The value itself, read in place (dispatchInvoke has resolved every
+    // by-reference argument already).
+    static const Variant& from(const Variant* v) {
+        static const Variant empty;
+        return v ? *v : empty;
+    }
 };
 
 // Holds a coerced argument for the duration of the call.
@@ -273,10 +283,6 @@ struct MemberTraits<Fn> : Signature<C, R, A...> {
                                          std::index_sequence_for<A...>{});
     }
 };
-
-AUTOMATION_API std::vector<ParamDesc> combineParams(std::string_view member,
-                                                    std::initializer_list<ParamSpec> specs,
-                                                    const std::vector<TypeDesc>& types);
 
 template <auto Fn>
 MemberDesc describe(std::string_view name, DISPID id, MemberKind kind,

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "automation/com_object.hpp"
-#include "automation/com_ptr.hpp"
-#include "automation/variant.hpp"
+#include <automation/com_object.hpp>
+#include <automation/com_ptr.hpp>
+#include <automation/variant.hpp>
 
 namespace automation {
 

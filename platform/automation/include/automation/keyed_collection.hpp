@@ -9,12 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/convert.hpp"
-#include "automation/enumerator.hpp"
-#include "automation/error.hpp"
-#include "automation/text.hpp"
-#include "automation/variant.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/convert.hpp>
+#include <automation/enumerator.hpp>
+#include <automation/error.hpp>
+#include <automation/text.hpp>
+#include <automation/variant.hpp>
 
 namespace automation {
 

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "automation/abi.h"
-#include "automation/guid.hpp"
+#include <automation/abi.h>
+#include <automation/guid.hpp>
 
 namespace automation {
 
@@ -67,7 +67,7 @@ AUTOMATION_API std::string modulePathOf(const void* address);
 
 } // namespace automation
 
-#include "automation/com_ptr.hpp"
+#include <automation/com_ptr.hpp>
 
 namespace automation {
 

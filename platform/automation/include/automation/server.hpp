@@ -4,10 +4,10 @@
 #include <atomic>
 #include <new>
 
-#include "automation/com_object.hpp"
-#include "automation/com_ptr.hpp"
-#include "automation/dispatch.hpp"
-#include "automation/guid.hpp"
+#include <automation/com_object.hpp>
+#include <automation/com_ptr.hpp>
+#include <automation/dispatch.hpp>
+#include <automation/guid.hpp>
 
 namespace automation {
 

@@ -26,7 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/guid.hpp"
+#include <automation/guid.hpp>
+
 #include "control/color.hpp"
 #include "control/dialog.hpp"
 #include "control/export.hpp"

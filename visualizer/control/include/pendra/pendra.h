@@ -15,7 +15,7 @@
 #ifndef PENDRA_H
 #define PENDRA_H
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 #if defined(__GNUC__)
 #define PENDRA_API __attribute__((visibility("default")))

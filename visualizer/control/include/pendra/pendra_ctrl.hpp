@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/dispatch.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/dispatch.hpp>
+
 #include "control/control.hpp"
 #include "pendra/pendra.h"
 #include "pendra/vector_scene.hpp"

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "automation/guid.hpp"
+#include <automation/guid.hpp>
+
 #include "pendra/pendra.h"
 
 namespace pendra {

@@ -2,8 +2,9 @@
 // editing fields (a single line of text) and exchanges no properties.
 #pragma once
 
-#include "automation/com_ptr.hpp"
-#include "automation/dispatch.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/dispatch.hpp>
+
 #include "control/property_page.hpp"
 #include "pendra/pendra.h"
 
