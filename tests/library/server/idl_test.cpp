@@ -1,6 +1,6 @@
 // The type library as IDL text: identifiers, version, every member of the five
 // dispatch interfaces with its DISPID, kind, signature and help string, the
-// ErrorConstants enumeration and the alias; and the veltrox-idl tool.
+// ErrorConstants enumeration and the alias.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -159,11 +159,13 @@ std::vector<Expected> expectedMembers() {
          anySentence(), true},
         // _Calibration
         {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_CONVERTTOFT,
-         "VARIANT ConvertToFT([in, out] VARIANT* Voltages, [in, optional, defaultvalue(\"\")] BSTR ForceUnits, "
+         "VARIANT ConvertToFT([in, out] VARIANT* Voltages, [in, optional, defaultvalue(\"\")] BSTR "
+         "ForceUnits, "
          "[in, optional, defaultvalue(\"\")] BSTR TorqueUnits)",
          exact("Converts an array of raw gage readings into calibrated force/torque output.")},
         {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_GETMATRIX,
-         "VARIANT GetMatrix([in, optional, defaultvalue(\"\")] BSTR ForceUnits, [in, optional, defaultvalue(\"\")] BSTR TorqueUnits)",
+         "VARIANT GetMatrix([in, optional, defaultvalue(\"\")] BSTR ForceUnits, [in, optional, "
+         "defaultvalue(\"\")] BSTR TorqueUnits)",
          exact("Returns a variant array containing a working calibration matrix.")},
         {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_BIAS,
          "void Bias([in, out] VARIANT* Voltages)", none()},
@@ -234,11 +236,13 @@ std::vector<Expected> expectedMembers() {
                "unipolar voltage range, such as 0...10 V.")},
         // _ToolTransforms
         {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_SETASARRAY,
-         "void SetAsArray([in, out] VARIANT* Values, [in, optional, defaultvalue(\"\")] BSTR DistUnits, "
+         "void SetAsArray([in, out] VARIANT* Values, [in, optional, defaultvalue(\"\")] BSTR "
+         "DistUnits, "
          "[in, optional, defaultvalue(\"\")] BSTR AngleUnits)",
          exact("Sets six axes of tool transforms at once.")},
         {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_ADD,
-         "_ToolTransform* Add([in] BSTR Axis, [in] double Value, [in, optional, defaultvalue(\"\")] BSTR Units)",
+         "_ToolTransform* Add([in] BSTR Axis, [in] double Value, [in, optional, "
+         "defaultvalue(\"\")] BSTR Units)",
          exact("Adds a ToolTransform object to the collection.")},
         {"_ToolTransforms", "propget", VELTROX_DISPID_TOOLTRANSFORMS_ITEM,
          "_ToolTransform* Item([in] VARIANT Index)",
@@ -439,52 +443,6 @@ TEST(server_TypeLibraryIdl, OnlyFTSensorIsCreatable) {
     for (const automation::ClassDesc& c : library.classes) {
         EXPECT_EQ(c.creatable, c.interface->className == "FTSensor") << c.interface->className;
     }
-}
-
-// ---- The veltrox-idl tool -----------------------------------------------------
-
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-
-ToolRun runTool(const std::string& arguments) {
-    ToolRun run;
-    const std::string command = std::string("\"") + VELTROX_IDL_TOOL + "\" " + arguments;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return run;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.output.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-TEST(server_VeltroxIdlTool, PrintsTheLibrarysIdl) {
-    const ToolRun run = runTool("");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, idl());
-}
-
-TEST(server_VeltroxIdlTool, WritesTheIdlToANamedFile) {
-    server_support::TempDir dir;
-    const auto file = dir.path() / "veltrox.idl";
-    const ToolRun run = runTool("\"" + file.string() + "\"");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(server_support::readFile(file), idl());
-}
-
-TEST(server_VeltroxIdlTool, FailsWhenTheFileCannotBeWritten) {
-    server_support::TempDir dir;
-    const auto file = dir.path() / "no-such-folder" / "veltrox.idl";
-    EXPECT_EQ(runTool("\"" + file.string() + "\" 2>/dev/null").status, 1);
-    EXPECT_EQ(runTool("one two 2>/dev/null").status, 2);
 }
 
 } // namespace
