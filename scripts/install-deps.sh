@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest libbenchmark-dev
-          qt6-base-dev libgl-dev locales python3)
+          qt6-base-dev libgl-dev locales python3
+          libcli11-dev nlohmann-json3-dev libfast-float-dev python3-numpy)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
