@@ -5,7 +5,10 @@
 #   - per-sample conversion through IDispatch::Invoke over the native one
 #     (target: at most 10);
 #   - batch conversion bandwidth over memcpy bandwidth for the same input bytes
-#     (target: at least 0.5).
+#     (target: at least 0.5);
+#   - the load cost per axis of a calibration with 100,000 axes over that of
+#     one with 1,000 (target: at most 4; a cost per axis that grew with the
+#     count would make it about 100).
 #
 # Usage: bench/run.sh [BUILD_DIR]
 #   BUILD_DIR  an existing, optimised build tree to use; without it the
@@ -58,7 +61,9 @@ fastest = {}
 for run in report["benchmarks"]:
     if run.get("run_type") != "iteration":
         continue
-    name = run["run_name"].split("/")[0]
+    name = run["run_name"]
+    if not name.startswith("BM_LoadAxes/"):
+        name = name.split("/")[0]
     ns = run["real_time"] * to_ns[run["time_unit"]]
     fastest[name] = min(ns, fastest.get(name, float("inf")))
 
@@ -79,6 +84,9 @@ figures = [
     ("Invoke per-sample cost / native per-sample cost", invoke / native, "<=", 10.0),
     ("batch bandwidth / memcpy bandwidth (same input bytes)", memcpy / batch, ">=", 0.5),
 ]
+if "BM_LoadAxes/1000" in fastest and "BM_LoadAxes/100000" in fastest:
+    per_axis = (fastest["BM_LoadAxes/100000"] / 1e5) / (fastest["BM_LoadAxes/1000"] / 1e3)
+    figures.append(("load cost per axis, 100,000 axes / 1,000 axes", per_axis, "<=", 4.0))
 
 print()
 print(f"native per sample        {native:10.1f} ns")

@@ -2,8 +2,8 @@
 #
 # Layout under the prefix (GNUInstallDirs):
 #   include/automation/        the run time's headers (abi.h for C hosts, the C++ helpers)
-#   include/xmldoc/            the XML document interface that the library headers name
-#   include/veltrox/{core,conversion,transforms,scripts}/   the library's headers
+#   include/veltrox/           the library's public headers (veltrox.h and veltrox_batch.h
+#                              for C hosts, the C++ classes); its internal headers stay behind
 #   lib/libveltrox.so, lib/libveltrox-automation.so
 #   lib/cmake/veltrox/         veltroxConfig.cmake, its version file and the exported targets
 #   lib/pkgconfig/             veltrox.pc, veltrox-automation.pc
@@ -32,15 +32,14 @@ install(TARGETS automation veltrox
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/automation/include/automation
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
     FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
-# The library's headers name xmldoc::Node in a few internal declarations; the
-# header carries no libxml2 declarations, and the code stays inside libveltrox.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/xml/include/xmldoc
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-    FILES_MATCHING PATTERN "*.hpp")
-foreach(area core conversion transforms scripts)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/library/${area}
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/veltrox
-        FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+# Each layer of the library contributes its public headers (<layer>/include/veltrox).
+foreach(layer ${veltrox_layers})
+    string(REPLACE "veltrox_" "" folder ${layer})
+    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/library/${folder}/include/veltrox)
+        install(DIRECTORY ${PROJECT_SOURCE_DIR}/library/${folder}/include/veltrox
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+            FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+    endif()
 endforeach()
 
 # ---- CMake package ------------------------------------------------------------
@@ -53,7 +52,7 @@ install(EXPORT veltroxTargets
 set(veltrox_config_template ${PROJECT_BINARY_DIR}/packaging/veltroxConfig.cmake.in)
 file(WRITE ${veltrox_config_template} [=[
 # The VELTROX force/torque conversion library and its automation run time.
-#   veltrox::veltrox     the library (its C header core/veltrox.h, its C++ headers)
+#   veltrox::veltrox     the library (its C headers veltrox/veltrox.h and veltrox/veltrox_batch.h, its C++ headers)
 #   veltrox::automation  the run time: automation/abi.h, CreateObjectFromProgID, the C++ helpers
 @PACKAGE_INIT@
 
@@ -109,7 +108,7 @@ Name: veltrox
 Description: Force/torque transducer conversion library (in-process automation server)
 Version: @PROJECT_VERSION@
 Requires: veltrox-automation = @PROJECT_VERSION@
-Cflags: -I${includedir}/veltrox
+Cflags: -I${includedir}
 Libs: -L${libdir} -lveltrox
 ]=])
 

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "automation/error.hpp"
-#include "automation/safearray.hpp"
-#include "automation/variant.hpp"
-#include "conversion/calibration.hpp"
-#include "core/calibrations.hpp"
-#include "core/ft_sensor.hpp"
+#include <automation/error.hpp>
+#include <automation/safearray.hpp>
+#include <automation/variant.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
 
 namespace {
 

@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest libbenchmark-dev
           qt6-base-dev libgl-dev locales python3
-          libcli11-dev nlohmann-json3-dev libfast-float-dev python3-numpy)
+          libcli11-dev nlohmann-json3-dev libfast-float-dev python3-numpy
+          # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
+          qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

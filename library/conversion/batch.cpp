@@ -6,12 +6,14 @@
 #include <new>
 #include <string_view>
 
-#include "automation/com_ptr.hpp"
-#include "automation/error.hpp"
-#include "conversion/calibration.hpp"
-#include "conversion/veltrox_batch.h"
-#include "core/errors.hpp"
-#include "core/type_library.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/error.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/veltrox_batch.h>
+
+#include "axes.hpp"
+#include "errors.hpp"
+#include "identifiers.hpp"
 
 namespace veltrox {
 

@@ -1,16 +1,18 @@
 // A calibration's life cycle, its settings and stored data, and its member table.
-#include "conversion/calibration.hpp"
+#include <veltrox/calibration.hpp>
 
 #include <mutex>
 #include <unordered_set>
 
 #include <string>
 
-#include "automation/arithmetic.hpp"
-#include "automation/convert.hpp"
-#include "core/errors.hpp"
-#include "core/type_library.hpp"
-#include "transforms/units.hpp"
+#include <automation/arithmetic.hpp>
+#include <automation/convert.hpp>
+
+#include "axes.hpp"
+#include "errors.hpp"
+#include "identifiers.hpp"
+#include "units.hpp"
 
 namespace veltrox {
 

@@ -23,14 +23,16 @@
 #include <span>
 #include <string>
 
-#include "automation/error.hpp"
-#include "conversion/calibration.hpp"
-#include "conversion/compensation.hpp"
-#include "conversion/matrix_vector.hpp"
-#include "conversion/parallel_rows.hpp"
-#include "conversion/sample_kernel.hpp"
-#include "core/errors.hpp"
-#include "core/mdl_public.hpp"
+#include <automation/error.hpp>
+#include <veltrox/calibration.hpp>
+
+#include "axes.hpp"
+#include "compensation.hpp"
+#include "errors.hpp"
+#include "matrix_vector.hpp"
+#include "mdl_public.hpp"
+#include "parallel_rows.hpp"
+#include "sample_kernel.hpp"
 
 namespace veltrox {
 namespace {

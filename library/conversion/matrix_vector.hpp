@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "transforms/matrix.hpp"
+#include <veltrox/matrix.hpp>
 
 namespace veltrox::mdlPublic {
 

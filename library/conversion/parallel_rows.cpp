@@ -2,7 +2,7 @@
 // consecutive rows with its own copy of the kernel and its own working space;
 // the working matrix and the prepared bias are only read.  The threads live
 // for one call and are joined before it returns.
-#include "conversion/parallel_rows.hpp"
+#include "parallel_rows.hpp"
 
 #include <algorithm>
 #include <exception>

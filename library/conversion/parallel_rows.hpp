@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "conversion/sample_kernel.hpp"
+#include "sample_kernel.hpp"
 
 namespace veltrox::detail {
 

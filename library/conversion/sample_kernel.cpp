@@ -17,13 +17,13 @@
 // The results of each sample are checked once: a NaN or an infinity among
 // them is an error (an overflow, or a NaN or infinity among the values used),
 // never a result.
-#include "conversion/sample_kernel.hpp"
+#include "sample_kernel.hpp"
 
 #include <algorithm>
 #include <string>
 #include <type_traits>
 
-#include "automation/error.hpp"
+#include <automation/error.hpp>
 
 namespace veltrox::detail {
 namespace {

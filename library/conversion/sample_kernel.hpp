@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "conversion/compensation.hpp"
+#include "compensation.hpp"
 
 namespace veltrox::detail {
 

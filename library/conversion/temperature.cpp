@@ -10,11 +10,13 @@
 // numerator first, then denominator, then quotient, each in double.
 #include <cmath>
 
-#include "automation/arithmetic.hpp"
-#include "automation/error.hpp"
-#include "conversion/calibration.hpp"
-#include "conversion/compensation.hpp"
-#include "core/errors.hpp"
+#include <automation/arithmetic.hpp>
+#include <automation/error.hpp>
+#include <veltrox/calibration.hpp>
+
+#include "axes.hpp"
+#include "compensation.hpp"
+#include "errors.hpp"
 
 namespace veltrox {
 

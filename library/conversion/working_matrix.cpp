@@ -16,11 +16,14 @@
 #include <string>
 #include <utility>
 
-#include "automation/arithmetic.hpp"
-#include "automation/error.hpp"
-#include "conversion/calibration.hpp"
-#include "core/errors.hpp"
-#include "transforms/units.hpp"
+#include <automation/arithmetic.hpp>
+#include <automation/error.hpp>
+#include <veltrox/calibration.hpp>
+
+#include "axes.hpp"
+#include "errors.hpp"
+#include "matrix_procedures.hpp"
+#include "units.hpp"
 
 namespace veltrox {
 
@@ -36,6 +39,12 @@ bool isForceAxis(const std::string& name) {
 // C(i, j) = GetValue(j) / GetScale of axis i + 1.  No axes or no gauges is
 // the run time's Subscript out of range (an array 0 to -1 cannot be
 // allocated); a scale of 0 is its Division by zero (or Overflow for 0 / 0).
+//
+// An axis with fewer values than gauges makes GetValue fail with Subscript
+// out of range.  The lists are looked at before C is allocated: when one is
+// short, the elements are computed in the same order without being stored,
+// which raises the same error (or an earlier division's) without allocating
+// axes × NumGages elements, a size the file could make as large as it likes.
 Matrix Calibration::GetCalMatrix() {
     const automation::ComPtr<veltrox::Axes> axes = GetAxes();
     const std::size_t rows = axes->size();
@@ -43,12 +52,28 @@ Matrix Calibration::GetCalMatrix() {
         automation::raise(automation::RuntimeError::SubscriptOutOfRange);
     }
     const auto gauges = static_cast<std::size_t>(numGages_);
+    const auto element = [](const Axis& axis, std::size_t j) {
+        return automation::checkedDivide(axis.GetValue(static_cast<std::int16_t>(j)),
+                                         axis.GetScale());
+    };
+    bool everyListComplete = true;
+    for (std::size_t i = 0; i < rows && everyListComplete; ++i) {
+        everyListComplete = axes->ItemAt(i + 1)->Values().size() >= gauges;
+    }
+    if (!everyListComplete) {
+        for (std::size_t i = 0; i < rows; ++i) {
+            const automation::ComPtr<Axis> axis = axes->ItemAt(i + 1);
+            for (std::size_t j = 0; j < gauges; ++j) {
+                static_cast<void>(element(*axis, j));
+            }
+        }
+        automation::raise(automation::RuntimeError::SubscriptOutOfRange);
+    }
     Matrix c(rows, gauges);
     for (std::size_t i = 0; i < rows; ++i) {
         const automation::ComPtr<Axis> axis = axes->ItemAt(i + 1);
         for (std::size_t j = 0; j < gauges; ++j) {
-            c(i, j) = automation::checkedDivide(axis->GetValue(static_cast<std::int16_t>(j)),
-                                                axis->GetScale());
+            c(i, j) = element(*axis, j);
         }
     }
     return c;

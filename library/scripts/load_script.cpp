@@ -1,11 +1,13 @@
-// FTSensor.LoadScript: a script file replayed element by element through the
-// same public members a host would call.
+// Replaying a script file element by element through the same public members
+// a host would call (FTSensor.LoadScript).
 #include <string>
 
-#include "automation/convert.hpp"
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
-#include "core/mdl_public.hpp"
+#include <automation/convert.hpp>
+#include <veltrox/calibrations.hpp>
+
+#include "errors.hpp"
+#include "mdl_public.hpp"
+#include "scripts.hpp"
 #include "xmldoc/document.hpp"
 
 namespace veltrox {
@@ -17,11 +19,11 @@ bool isElementNamed(const xmldoc::Node& node, std::string_view name) {
 
 // Applies one WithCalibration element.  The calibration is looked up again for
 // every child, so an index that selects nothing fails only at a child element.
-void applyWithCalibration(FTSensor& sensor, const xmldoc::Node& element) {
+void applyWithCalibration(const scripts::ScriptTarget& target, const xmldoc::Node& element) {
     const std::int16_t index =
         automation::textToInt16(mdlPublic::ReadAttribute(element, "Index", true, ""));
     const auto calibration = [&] {
-        return sensor.Calibrations()->Item(automation::Variant::fromInt16(index));
+        return target.calibrations()->Item(automation::Variant::fromInt16(index));
     };
     for (const xmldoc::Node& child : element.children()) {
         if (isElementNamed(child, "ForceUnits")) {
@@ -49,7 +51,7 @@ void applyWithCalibration(FTSensor& sensor, const xmldoc::Node& element) {
 
 } // namespace
 
-void FTSensor::LoadScript(std::string_view scriptPath) {
+void scripts::ReplayScript(std::string_view scriptPath, const ScriptTarget& target) {
     Guard([&] {
         xmldoc::Document document;
         if (!document.load(std::string(scriptPath))) {
@@ -61,9 +63,9 @@ void FTSensor::LoadScript(std::string_view scriptPath) {
         }
         for (const xmldoc::Node& child : root->children()) {
             if (isElementNamed(child, "CalFilePath")) {
-                LetCalFilePath(child.text());
+                target.letCalFilePath(child.text());
             } else if (isElementNamed(child, "WithCalibration")) {
-                applyWithCalibration(*this, child);
+                applyWithCalibration(target, child);
             } else {
                 raise(Failure::ParseScriptFile);
             }

@@ -1,10 +1,14 @@
-// FTSensor.SaveScript: the sensor's set-up written as a script file.
+// The text of a script file: a sensor's set-up (FTSensor.SaveScript).
+#include <optional>
 #include <string>
+#include <utility>
 
-#include "automation/convert.hpp"
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
-#include "scripts/script_text.hpp"
+#include <automation/convert.hpp>
+#include <veltrox/calibrations.hpp>
+
+#include "errors.hpp"
+#include "script_text.hpp"
+#include "scripts.hpp"
 
 namespace veltrox {
 namespace {
@@ -17,32 +21,36 @@ void line(std::string& out, int tabs, std::string_view text) {
     out.append(kLineEnd);
 }
 
+// A value that cannot be written so that it replays to the same set-up fails
+// the save before any file is touched.
+std::string writable(std::optional<std::string> text) {
+    if (!text) {
+        raise(Failure::SaveScriptFile);
+    }
+    return std::move(*text);
+}
+
 void element(std::string& out, int tabs, std::string_view name, std::string_view value) {
     std::string text;
     text.append("<").append(name).append(">");
-    text.append(scripts::EscapeText(value));
+    text.append(writable(scripts::EscapeText(value)));
     text.append("</").append(name).append(">");
     line(out, tabs, text);
 }
 
 } // namespace
 
-void FTSensor::SaveScript(std::string_view scriptPath) {
-    CheckLoaded();
-
-    // The whole text is built before the file is touched, reading the
-    // calibrations' properties in a fixed order.
+std::string scripts::ScriptText(std::string_view calFilePath, Calibrations& calibrations) {
     std::string out;
     line(out, 0, R"(<?xml version="1.0" encoding="utf-8"?>)");
     line(out, 0, "<FTScript>");
-    element(out, 1, "CalFilePath", CalFilePath());
+    element(out, 1, "CalFilePath", calFilePath);
 
-    const automation::ComPtr<veltrox::Calibrations> calibrations = Calibrations();
     const std::int16_t n =
-        automation::toInt16(automation::Variant::fromDouble(calibrations->Count()));
+        automation::toInt16(automation::Variant::fromDouble(calibrations.Count()));
     for (std::int16_t i = 1; i <= n; ++i) {
         const automation::ComPtr<Calibration> calibration =
-            calibrations->Item(automation::Variant::fromInt16(i));
+            calibrations.Item(automation::Variant::fromInt16(i));
         line(out, 1, "<WithCalibration Index=\"" + std::to_string(i) + "\">");
         element(out, 2, "TorqueUnits", calibration->TorqueUnits());
         element(out, 2, "AngleUnits", calibration->AngleUnits());
@@ -56,21 +64,18 @@ void FTSensor::SaveScript(std::string_view scriptPath) {
             const automation::ComPtr<ToolTransform> transform =
                 transforms->Item(automation::Variant::fromInt32(t));
             std::string text = "<AddTransform Axis=\"";
-            text.append(scripts::EscapeAttribute(transform->Axis()));
+            text.append(writable(scripts::EscapeAttribute(transform->Axis())));
             text.append("\" Units=\"");
-            text.append(scripts::EscapeAttribute(transform->Units()));
+            text.append(writable(scripts::EscapeAttribute(transform->Units())));
             text.append("\">");
-            text.append(automation::doubleToInvariantText(transform->Value()));
+            text.append(writable(scripts::ValueText(transform->Value())));
             text.append("</AddTransform>");
             line(out, 2, text);
         }
         line(out, 1, "</WithCalibration>");
     }
     line(out, 0, "</FTScript>");
-
-    if (!scripts::ReplaceFileContents(std::string(scriptPath), out)) {
-        raise(Failure::SaveScriptFile);
-    }
+    return out;
 }
 
 } // namespace veltrox

@@ -1,22 +1,74 @@
-#include "scripts/script_text.hpp"
+#include "script_text.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cmath>
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <vector>
+#include <automation/convert.hpp>
+
+#include "mdl_public.hpp"
 
 namespace veltrox::scripts {
 namespace {
 
-std::string escape(std::string_view text, bool attribute) {
+// Decodes the code point at text[i] and moves i past it; nullopt for an
+// ill-formed sequence (overlong forms, surrogates, values above U+10FFFF).
+std::optional<char32_t> decode(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    if (lead < 0x80) {
+        return lead;
+    }
+    int trailing = 0;
+    char32_t cp = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailing = 1;
+        cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailing = 2;
+        cp = lead & 0x0Fu;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailing = 3;
+        cp = lead & 0x07u;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return std::nullopt;
+    }
+    for (int k = 0; k < trailing; ++k) {
+        if (i >= text.size()) {
+            return std::nullopt;
+        }
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < low || byte > high) {
+            return std::nullopt;
+        }
+        low = 0x80;
+        high = 0xBF;
+        cp = (cp << 6) | (byte & 0x3Fu);
+        ++i;
+    }
+    return cp;
+}
+
+// The characters of XML 1.0 (production Char), less tab, line feed and
+// carriage return, which the callers handle.
+bool isDocumentCharacter(char32_t c) {
+    return (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+std::optional<std::string> escape(std::string_view text, bool attribute) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const std::optional<char32_t> c = decode(text, i);
+        if (!c) {
+            return std::nullopt;
+        }
+        switch (*c) {
         case '&':
             out += "&amp;";
             break;
@@ -26,94 +78,51 @@ std::string escape(std::string_view text, bool attribute) {
         case '>':
             out += "&gt;";
             break;
+        case '\r':
+            out += "&#13;";
+            break;
         case '"':
             out += attribute ? "&quot;" : "\"";
             break;
+        case '\t':
+            out += attribute ? "&#9;" : "\t";
+            break;
+        case '\n':
+            out += attribute ? "&#10;" : "\n";
+            break;
         default:
-            out += c;
+            if (!isDocumentCharacter(*c)) {
+                return std::nullopt;
+            }
+            out.append(text.substr(start, i - start));
         }
     }
     return out;
 }
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// The permissions a new file gets: those of the file it replaces, or the
-// usual 0666 less the process's umask.
-mode_t modeFor(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        return st.st_mode & 07777;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
-std::string EscapeText(std::string_view text) {
+std::optional<std::string> EscapeText(std::string_view text) {
     return escape(text, false);
 }
-std::string EscapeAttribute(std::string_view text) {
+
+std::optional<std::string> EscapeAttribute(std::string_view text) {
     return escape(text, true);
 }
 
-bool ReplaceFileContents(const std::string& requested, std::string_view text) {
-    if (requested.empty()) {
-        return false;
+// The text replays to the value when reading it back and writing that again
+// gives the same text: LoadScript then rebuilds the transform that a second
+// save writes identically.
+std::optional<std::string> ValueText(double value) {
+    if (!std::isfinite(value)) {
+        return std::nullopt;
     }
-    // A link is written through, as opening it for writing would: the file it
-    // names is the one replaced.
-    std::string path = requested;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(requested, ec)) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(requested, ec);
-        if (ec) {
-            return false;
-        }
-        path = resolved.string();
+    std::string text = automation::doubleToInvariantText(value);
+    const double replayed = mdlPublic::ReadNumber(text);
+    if (!std::isfinite(replayed) || automation::doubleToInvariantText(replayed) != text) {
+        return std::nullopt;
     }
-    // A file its owner protected from writing stays protected.
-    if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
-        return false;
-    }
-    const std::filesystem::path target(path);
-    const std::filesystem::path dir =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = ::fchmod(fd, modeFor(path)) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(name.data(), path.c_str()) != 0) {
-        ::unlink(name.data());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return text;
 }
 
 } // namespace veltrox::scripts

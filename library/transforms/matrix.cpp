@@ -1,7 +1,9 @@
-#include "transforms/matrix.hpp"
+#include <veltrox/matrix.hpp>
 
-#include "automation/arithmetic.hpp"
-#include "core/errors.hpp"
+#include <automation/arithmetic.hpp>
+
+#include "errors.hpp"
+#include "matrix_procedures.hpp"
 
 namespace veltrox {
 

@@ -1,12 +1,14 @@
-#include "transforms/tool_transform.hpp"
+#include <veltrox/tool_transform.hpp>
 
 #include <array>
 #include <cmath>
 
-#include "automation/arithmetic.hpp"
-#include "core/errors.hpp"
-#include "core/type_library.hpp"
-#include "transforms/units.hpp"
+#include <automation/arithmetic.hpp>
+
+#include "errors.hpp"
+#include "identifiers.hpp"
+#include "matrix_procedures.hpp"
+#include "units.hpp"
 
 namespace veltrox {
 namespace {

@@ -1,11 +1,12 @@
-#include "transforms/tool_transforms.hpp"
+#include <veltrox/tool_transforms.hpp>
 
 #include <array>
 #include <vector>
 
-#include "core/errors.hpp"
-#include "core/mdl_public.hpp"
-#include "core/type_library.hpp"
+#include "errors.hpp"
+#include "identifiers.hpp"
+#include "matrix_procedures.hpp"
+#include "mdl_public.hpp"
 
 namespace veltrox {
 namespace {

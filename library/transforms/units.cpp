@@ -4,12 +4,12 @@
 // The constants are written exactly as the unit vocabulary defines them: the
 // foot is 0.08333333333, not 1/12, and the radian uses 3.14159265358979, not
 // the full double-precision pi.
-#include "transforms/units.hpp"
+#include "units.hpp"
 
 #include <array>
 #include <string_view>
 
-#include "core/errors.hpp"
+#include "errors.hpp"
 
 namespace veltrox::mdlPublic {
 namespace {

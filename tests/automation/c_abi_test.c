@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 _Static_assert(sizeof(VARIANT) == 24, "VARIANT is 24 bytes");
 _Static_assert(offsetof(VARIANT, llVal) == 8, "the value follows the 8-byte header");

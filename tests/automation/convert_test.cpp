@@ -9,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "automation/convert.hpp"
-#include "automation/error.hpp"
-#include "automation/text.hpp"
-#include "automation/variant.hpp"
+#include <automation/convert.hpp>
+#include <automation/error.hpp>
+#include <automation/text.hpp>
+#include <automation/variant.hpp>
+
 #include "error_matchers.hpp"
 #include "locale_environment.hpp"
 

@@ -2,8 +2,8 @@
 // variants and arrays add and release exactly the references they own.
 #pragma once
 
-#include "automation/abi.h"
-#include "automation/guid.hpp"
+#include <automation/abi.h>
+#include <automation/guid.hpp>
 
 namespace abi_testing {
 

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "automation/dispatch.hpp"
-#include "automation/enumerator.hpp"
-#include "automation/server.hpp"
-#include "automation/typelib.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/enumerator.hpp>
+#include <automation/server.hpp>
+#include <automation/typelib.hpp>
+
 #include "dispatch_client.hpp"
 
 using namespace automation;

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 #include <vector>
 
-#include "automation/dispatch.hpp"
-#include "automation/keyed_collection.hpp"
-#include "automation/text.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/keyed_collection.hpp>
+#include <automation/text.hpp>
+
 #include "error_matchers.hpp"
 
 using namespace automation;
@@ -84,6 +86,34 @@ TEST_F(KeyedCollectionTest, RemoveMovesLaterItemsUp) {
     EXPECT_EQ(runtimeNumberOf([&] { items.removeAt(3); }), 9);
     items.removeAt(2);
     EXPECT_EQ(idOf(items.at(1)), 2);
+}
+
+TEST_F(KeyedCollectionTest, KeysFollowTheirItemsThroughRemovals) {
+    items.add(make<Item>(4), "delta");
+    items.remove(Variant::fromString("ALPHA"));
+    EXPECT_EQ(idOf(items.item(Variant::fromString("äpfel"))), 3);
+    EXPECT_EQ(idOf(items.item(Variant::fromString("Delta"))), 4);
+    EXPECT_EQ(runtimeNumberOf([&] { items.item(Variant::fromString("alpha")); }), 5);
+    // A removed key may be used again; one still present may not.
+    items.add(make<Item>(5), "Alpha");
+    EXPECT_EQ(idOf(items.item(Variant::fromString("alpha"))), 5);
+    EXPECT_EQ(runtimeNumberOf([&] { items.add(make<Item>(6), "DELTA"); }), 457);
+    items.removeAt(1);
+    EXPECT_EQ(idOf(items.item(Variant::fromString("delta"))), 4);
+    EXPECT_EQ(idOf(items.at(2)), 4);
+    std::vector<int> order;
+    items.forEach([&](const ComPtr<Item>& item) { order.push_back(item->id); });
+    EXPECT_EQ(order, (std::vector<int>{3, 4, 5}));
+}
+
+TEST(KeyedCollection, ManyKeysStayDistinct) {
+    KeyedCollection<Item> many;
+    for (int i = 0; i < 20000; ++i) {
+        many.add(make<Item>(i), "Axis" + std::to_string(i));
+    }
+    EXPECT_EQ(idOf(many.item(Variant::fromString("AXIS19999"))), 19999);
+    EXPECT_EQ(runtimeNumberOf([&] { many.add(make<Item>(0), "axis123"); }), 457);
+    EXPECT_EQ(many.count(), 20000u);
 }
 
 const GuardPolicy kPolicy{"Lib", 100, 110, 100, 1312, "Internal error: "};

@@ -10,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "automation/convert.hpp"
-#include "automation/error.hpp"
-#include "automation/variant.hpp"
+#include <automation/convert.hpp>
+#include <automation/error.hpp>
+#include <automation/variant.hpp>
+
 #include "error_matchers.hpp"
 #include "locale_environment.hpp"
 

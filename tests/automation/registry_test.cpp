@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "automation/registry.hpp"
+#include <automation/registry.hpp>
 
 using namespace automation;
 namespace fs = std::filesystem;

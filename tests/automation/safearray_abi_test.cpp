@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "automation/abi.h"
-#include "automation/text.hpp"
+#include <automation/abi.h>
+#include <automation/text.hpp>
+
 #include "counting_object.hpp"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/abi.h"
-#include "automation/guid.hpp"
-#include "automation/text.hpp"
+#include <automation/abi.h>
+#include <automation/guid.hpp>
+#include <automation/text.hpp>
 
 namespace {
 

@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "automation/error.hpp"
-#include "automation/safearray.hpp"
-#include "automation/text.hpp"
-#include "automation/variant.hpp"
+#include <automation/error.hpp>
+#include <automation/safearray.hpp>
+#include <automation/text.hpp>
+#include <automation/variant.hpp>
+
 #include "counting_object.hpp"
 #include "error_matchers.hpp"
 

@@ -14,8 +14,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "automation/abi.h"
-#include "core/veltrox.h"
+#include <automation/abi.h>
+#include <veltrox/veltrox.h>
 
 /* ---- Text ----------------------------------------------------------------- */
 

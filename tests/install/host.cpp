@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "automation/abi.h"
-#include "automation/com_ptr.hpp"
-#include "automation/error.hpp"
-#include "automation/registry.hpp"
-#include "automation/text.hpp"
-#include "automation/variant.hpp"
-#include "core/veltrox.h"
+#include <automation/abi.h>
+#include <automation/com_ptr.hpp>
+#include <automation/error.hpp>
+#include <automation/registry.hpp>
+#include <automation/text.hpp>
+#include <automation/variant.hpp>
+#include <veltrox/veltrox.h>
 
 namespace {
 

@@ -51,11 +51,11 @@ run(log 0 ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_ar
 foreach(file
         include/automation/abi.h
         include/automation/registry.hpp
-        include/xmldoc/document.hpp
-        include/veltrox/core/veltrox.h
-        include/veltrox/core/ft_sensor.hpp
-        include/veltrox/conversion/calibration.hpp
-        include/veltrox/transforms/tool_transforms.hpp
+        include/veltrox/veltrox.h
+        include/veltrox/veltrox_batch.h
+        include/veltrox/ft_sensor.hpp
+        include/veltrox/calibration.hpp
+        include/veltrox/tool_transforms.hpp
         ${INSTALL_LIBDIR}/libveltrox.so
         ${INSTALL_LIBDIR}/libveltrox-automation.so
         ${INSTALL_LIBDIR}/cmake/veltrox/veltroxConfig.cmake
@@ -68,10 +68,12 @@ foreach(file
         message(FATAL_ERROR "cmake --install did not install ${file}")
     endif()
 endforeach()
-# The static XML layer is part of libveltrox, not of the package.
-file(GLOB_RECURSE xml_layer ${prefix}/*xmldoc*.a)
-if(xml_layer)
-    message(FATAL_ERROR "the XML layer was installed as a library: ${xml_layer}")
+# The static XML layer and the library's layers are part of libveltrox, not
+# of the package, and so are their internal headers.
+file(GLOB_RECURSE internal_files ${prefix}/*.a ${prefix}/include/xmldoc/*
+     ${prefix}/include/veltrox/errors.hpp ${prefix}/include/veltrox/calibration_internals.hpp)
+if(internal_files)
+    message(FATAL_ERROR "internal parts of the library were installed: ${internal_files}")
 endif()
 # Nothing names the build tree: the package works wherever the prefix is.
 foreach(file ${INSTALL_LIBDIR}/pkgconfig/veltrox.pc ${INSTALL_LIBDIR}/pkgconfig/veltrox-automation.pc)
@@ -152,5 +154,29 @@ foreach(host host_c host_cpp)
     expect_output("${host} after unregistering" "${out}"
                   "create VELTROX.FTSensor: failed 0x800401f3\n")
 endforeach()
+
+# ---- 6. the visualizer control, when the build holds it ------------------------------------
+
+if(EXISTS ${hosts}/pendra_host)
+    foreach(file include/pendra/pendra.h include/pendra/pendra_ctrl.hpp
+                 include/pendra/control/site.hpp include/pendra/surface/surface.hpp
+                 ${INSTALL_LIBDIR}/libpendra.so ${INSTALL_LIBDIR}/pkgconfig/pendra.pc)
+        if(NOT EXISTS ${prefix}/${file})
+            message(FATAL_ERROR "cmake --install did not install ${file}")
+        endif()
+    endforeach()
+    # Only public headers: nothing from the library's sources.
+    file(GLOB_RECURSE private_headers ${prefix}/include/pendra/*module.hpp)
+    if(private_headers)
+        message(FATAL_ERROR "internal headers were installed: ${private_headers}")
+    endif()
+    set(ENV{AUTOMATION_REGISTRY} ${WORK_DIR}/pendra-registry)
+    unset(ENV{DISPLAY})
+    run(out 0 ${hosts}/pendra_host)
+    file(GLOB_RECURSE left LIST_DIRECTORIES false ${WORK_DIR}/pendra-registry/*)
+    if(left)
+        message(FATAL_ERROR "files left in the registry after unregistering Pendra: ${left}")
+    endif()
+endif()
 
 message(STATUS "installed, built two hosts against ${prefix}, registered, created and unregistered")

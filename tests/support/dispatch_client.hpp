@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "automation/abi.h"
-#include "automation/com_ptr.hpp"
-#include "automation/text.hpp"
-#include "automation/variant.hpp"
+#include <automation/abi.h>
+#include <automation/com_ptr.hpp>
+#include <automation/text.hpp>
+#include <automation/variant.hpp>
 
 namespace testing_support {
 

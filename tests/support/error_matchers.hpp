@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "automation/error.hpp"
+#include <automation/error.hpp>
 
 namespace testing_support {
 

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "pendra/vector3.hpp"
 
@@ -31,6 +32,32 @@ TEST(CVector3, ArithmeticAndMidpoint) {
     EXPECT_EQ(mid.x, -1.0);
     EXPECT_EQ(mid.y, 4.0);
     EXPECT_EQ(mid.z, 1.5);
+}
+
+// Where the squares of the components overflow or underflow, the length is
+// still the true one, rounded; only a length beyond the largest double is
+// infinite.
+TEST(CVector3, LengthOfExtremeVectors) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const struct {
+        const char* name;
+        CVector3 v;
+        double expected;
+    } cases[] = {
+        {"squares overflow", {3e200, -4e200, 0}, 5e200},
+        {"largest double", {0, -kMax, 0}, kMax},
+        {"squares underflow", {0, 3e-170, 4e-170}, 5e-170},
+        {"subnormal", {5e-324, 0, 0}, 5e-324},
+        {"huge beside tiny", {1e-300, 1e300, 1e-300}, 1e300},
+        {"beyond the largest double", {kMax, kMax, 0}, std::numeric_limits<double>::infinity()},
+        {"zero", {0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(c.v.Length(), c.expected) << c.name;
+    }
+    CVector3 huge(3e200, -4e200, 0);
+    huge.Normalize();
+    ExpectNear(huge, {0.6, -0.8, 0});
 }
 
 TEST(CVector3, NormalizingZeroGivesNaN) {

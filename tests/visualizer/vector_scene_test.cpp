@@ -428,7 +428,7 @@ TEST(CVectorSceneSafety, UnusableVectorsAreLeftOut) {
     } cases[] = {
         {"zero full scale", 0.0, {1, 2, 3}},         {"negative full scale", -20.0, {1, 2, 3}},
         {"NaN full scale", kNaN, {1, 2, 3}},         {"NaN component", 20.0, {1, kNaN, 3}},
-        {"infinite component", 20.0, {0, 0, -kInf}}, {"length overflows", 20.0, {1e300, 1e300, 0}},
+        {"infinite component", 20.0, {0, 0, -kInf}},
     };
     for (const auto& c : cases) {
         TestScene scene;
@@ -444,6 +444,100 @@ TEST(CVectorSceneSafety, UnusableVectorsAreLeftOut) {
         ASSERT_EQ(uses[3].lines.size(), 1U) << c.name;
         EXPECT_EQ(uses[3].lines[0].to, (Point{206, 200})) << c.name;
         EXPECT_EQ(surface.Pens().Count(), 1U) << c.name << ": all pens released";
+    }
+}
+
+// However far beyond its full scale a finite vector lies, and however small
+// the full scale, it is drawn clipped: a 5-pixel line to a face of the cube.
+// The unturned 400 x 400 view puts the +Y face 130 pixels right of the centre
+// (200, 200) and the +Z face 130 pixels up.
+TEST(CVectorSceneExtremes, BeyondFullScaleIsAlwaysDrawnClipped) {
+    const struct {
+        const char* name;
+        double limit;
+        CVector3 v;
+        Point end;
+    } cases[] = {
+        // The squares of the components overflow.
+        {"huge component", 20.0, {0, 1e300, 0}, {330, 200}},
+        {"huge and negative", 20.0, {0, 0, -1e200}, {200, 330}},
+        {"huge beside a tiny one", 20.0, {1e-300, 1e300, 0}, {330, 200}},
+        {"near the largest double", 20.0, {0, 1.7e308, 0}, {330, 200}},
+        {"two near the largest double", 20.0, {0, -1.5e308, -1.5e308}, {70, 330}},
+        // The full scale is so small that scaling it to the view overflows.
+        {"subnormal full scale", 1e-310, {0, 1, 0}, {330, 200}},
+        {"smallest full scale", 5e-324, {0, 0, 7}, {200, 70}},
+        // The squares of the components underflow to zero.
+        {"tiny vector, tinier full scale", 1e-200, {0, 3e-170, 0}, {330, 200}},
+        // y is clipped first although z is the largest: y vanishes beside z
+        // when the vector is normalized, and z is clipped next.
+        {"clipped component far below the largest", 1e-250, {0, 1e-200, 1e200}, {200, 70}},
+    };
+    for (const auto& c : cases) {
+        for (const bool isTorque : {false, true}) {
+            TestScene scene;
+            (isTorque ? scene.SetTorque(c.v) : scene.SetForce(c.v));
+            (isTorque ? scene.SetMaxTorque(c.limit) : scene.SetMaxForce(c.limit));
+            const std::vector<PenUse> vectors = VectorPens(Frame(scene, {0, 0, 400, 400}));
+            ASSERT_EQ(vectors.size(), 2U) << c.name << (isTorque ? " (torque)" : " (force)");
+            const PenUse& drawn = vectors[isTorque ? 1 : 0];
+            EXPECT_EQ(drawn.pen.width, 5) << c.name;
+            EXPECT_EQ(drawn.pen.colour, 0xffffffu ^ (isTorque ? 0x808080u : 0x000000u)) << c.name;
+            ASSERT_EQ(drawn.lines.size(), 1U) << c.name;
+            EXPECT_EQ(drawn.lines[0].from, (Point{200, 200})) << c.name;
+            EXPECT_EQ(drawn.lines[0].to, c.end) << c.name << (isTorque ? " (torque)" : " (force)");
+        }
+    }
+}
+
+// Clipping scales the vector so that the clipped component has the full
+// scale's magnitude, whatever the magnitudes of the components.
+TEST(CVectorSceneExtremes, ClipToLimitKeepsTheDirectionOfExtremeVectors) {
+    const struct {
+        const char* name;
+        CVector3 v;
+        double limit;
+        double CVector3::*component;
+        CVector3 expected;
+    } cases[] = {
+        {"overflowing length", {-1e300, 0, 1e300}, 2.0, &CVector3::x, {-2, 0, 2}},
+        {"largest doubles", {1.5e308, 1.5e308, 1.5e308}, 3.0, &CVector3::z, {3, 3, 3}},
+        {"underflowing length", {3e-170, 4e-170, 0}, 1e-171, &CVector3::y, {0.75e-171, 1e-171, 0}},
+        {"component far below the largest",
+         {0, 1e-200, 1e200},
+         1e-250,
+         &CVector3::y,
+         {0, 1e-250, 1e150}},
+    };
+    for (const auto& c : cases) {
+        CVector3 v = c.v;
+        TestScene::ClipToLimit(v, c.limit, c.component);
+        EXPECT_DOUBLE_EQ(v.x, c.expected.x) << c.name;
+        EXPECT_DOUBLE_EQ(v.y, c.expected.y) << c.name;
+        EXPECT_DOUBLE_EQ(v.z, c.expected.z) << c.name;
+    }
+}
+
+// Projection truncates toward zero and stops at the ends of int's range: a
+// point far off the surface gives a coordinate at the edge of that range,
+// never an undefined conversion.
+TEST(CVectorSceneProject, SaturatesAtTheEndsOfIntsRange) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const struct {
+        const char* name;
+        CVector3 v;
+        int cx;
+        Point expected;
+    } cases[] = {
+        {"far right and down", {0, 1e300, -1e300}, 5, {kMax, kMax}},
+        {"far left and up", {0, -1e300, 1e300}, 5, {kMin, kMin}},
+        {"centre plus offset overflows", {0, 3e9, 0}, kMax, {kMax, 0}},
+        {"eye plane", {300, 10, 10}, 5, {kMax, kMin}},
+        {"not a number", {0, kNaN, 0}, 5, {5, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TestScene::Project(c.v, c.cx, 0, 150.0), c.expected) << c.name;
     }
 }
 

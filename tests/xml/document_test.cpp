@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -512,7 +514,7 @@ TEST_F(XmlFiles, ParsesOnSeveralThreadsKeepTheirOwnVerdicts) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i) {
+            for (int i = 0; i < 400; ++i) {
                 Document doc;
                 switch ((i + t) % 3) {
                 case 0:
@@ -661,6 +663,60 @@ TEST_F(XmlFiles, MovingADocumentKeepsItsNodes) {
     assigned = std::move(moved);
     EXPECT_EQ(assigned.root()->localName(), "Moved");
     EXPECT_EQ(root.children().size(), 1u);
+}
+
+// A file rewritten in place while it loads (truncated and written again, as
+// opening it for writing does) is taken as one of its versions or refused,
+// never as a mix of both.  The two versions have the same size and name
+// themselves at the start and at the end, with 256 KiB between.
+TEST_F(XmlFiles, AFileRewrittenWhileItLoadsIsNeverAMixOfVersions) {
+    const auto version = [](char v) {
+        return std::string("<?xml version=\"1.0\"?><Root v=\"") + v + "\"><!--" +
+               std::string(256 * 1024, v) + "--><Last v=\"" + v + "\"/></Root>";
+    };
+    const std::string a = version('a');
+    const std::string b = version('b');
+    const std::string path = write("rewritten.xml", a);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (bool first = true; !stop; first = !first) {
+            const std::string& text = first ? b : a;
+            if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    int mixed = 0;
+    int loaded = 0;
+    for (int i = 0; i < 400; ++i) {
+        Document doc;
+        if (doc.load(path)) {
+            ++loaded;
+            const Node root = *doc.root();
+            const std::vector<Node> last = root.descendantsByName("Last");
+            if (last.size() != 1 || root.attribute("v") != last.front().attribute("v")) {
+                ++mixed;
+            }
+        }
+    }
+    stop = true;
+    writer.join();
+    ::close(fd);
+    EXPECT_EQ(mixed, 0) << loaded;
+    // Left alone, the file loads.
+    Document settled;
+    EXPECT_TRUE(settled.load(path));
+}
+
+TEST_F(XmlFiles, AFileBeyondTheSizeLimitIsRefused) {
+    // Well-formed: white space may follow the document element.
+    const std::string path = write("huge.xml", "<huge/>" + std::string(std::size_t{65} << 20, ' '));
+    Document doc;
+    EXPECT_FALSE(doc.load(path));
+    fs::remove(path);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 //
 // The image is filled with the background colour and the frame is drawn with
 // bounds (0, 0, width, height).  Bad options end with a message on stderr and
-// exit status 2; a file that cannot be written with status 1.
+// exit status 2; a file that cannot be written with the reason and status 1.
+// The picture replaces the output file only once it is wholly written (see
+// surface::WriteFileReplacing), so a failure leaves no partial file.
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -19,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "pendra/vector_scene.hpp"
@@ -272,8 +275,10 @@ int Render(const Options& options) {
     surface.FillSolidRect(bounds, options.background);
     scene.Draw(surface, bounds, false, options.background);
 
-    if (!surface.SavePng(options.output)) {
-        std::cerr << kProgram << ": cannot write " << Quoted(options.output) << '\n';
+    std::error_code error;
+    if (!surface.SavePng(options.output, error)) {
+        std::cerr << kProgram << ": cannot write " << Quoted(options.output) << ": "
+                  << error.message() << '\n';
         return 1;
     }
     return 0;

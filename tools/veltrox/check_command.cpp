@@ -5,18 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
-#include "automation/error.hpp"
-#include "automation/variant.hpp"
+#include "calibration_file.hpp"
 #include "command_error.hpp"
 #include "commands.hpp"
-#include "core/axes.hpp"
 #include "number_text.hpp"
 #include "sensor_setup.hpp"
+#include <automation/error.hpp>
+#include <automation/variant.hpp>
 
 namespace veltrox_cli {
 namespace {
@@ -29,7 +30,8 @@ struct Finding {
 
 class Checker {
 public:
-    explicit Checker(veltrox::Calibration& cal) : cal_(cal) {
+    Checker(veltrox::Calibration& cal, const FileCalibration& file, std::size_t gauges)
+        : cal_(cal), file_(file), gauges_(gauges) {
         where_ = "calibration " + std::to_string(cal.Index());
         if (!cal.PartNumber().empty()) {
             where_ += " (" + cal.PartNumber() + ")";
@@ -37,12 +39,10 @@ public:
     }
 
     std::vector<Finding> run() {
-        const std::size_t gauges =
-            static_cast<std::size_t>(std::max<std::int16_t>(cal_.NumGages(), 0));
         checkUnits();
-        checkAxes(gauges);
+        checkAxes();
         checkTransforms();
-        checkCompensation(gauges);
+        checkCompensation();
         checkConversion();
         return std::move(findings_);
     }
@@ -65,59 +65,49 @@ private:
         }
     }
 
-    void checkAxes(std::size_t gauges) {
-        const auto axes = cal_.GetAxes();
-        if (axes->size() == 0) {
+    void checkAxes() {
+        if (cal_.NumAxes() == 0) {
             add(true, where_, "no axes");
         }
-        for (std::size_t i = 1; i <= axes->size(); ++i) {
-            const auto axis = axes->ItemAt(i);
-            const std::string at = where_ + ", axis " + axis->Name();
-            if (axis->GetScale() == 0.0) {
+        for (const FileAxis& axis : file_.axes) {
+            const std::string at = where_ + ", axis " + axis.name;
+            if (axis.scale == 0.0) {
                 add(true, at, "scale is 0");
             }
-            // The list is stored with one 0 more than it holds.
-            const std::size_t listed = axis->Values().empty() ? 0 : axis->Values().size() - 1;
-            if (listed + 1 < gauges) {
-                add(true, at,
-                    std::to_string(listed) + " values for " + std::to_string(gauges) + " gauges");
-            } else if (listed + 1 == gauges) {
+            // The library stores one 0 more than the list holds.
+            const std::size_t listed = axis.values;
+            const std::string counts =
+                std::to_string(listed) + " values for " + std::to_string(gauges_) + " gauges";
+            if (listed + 1 < gauges_) {
+                add(true, at, counts);
+            } else if (listed + 1 == gauges_) {
+                add(false, at, counts + ": gauge " + std::to_string(gauges_ - 1) + " counts as 0");
+            } else if (listed > gauges_) {
                 add(false, at,
-                    std::to_string(listed) + " values for " + std::to_string(gauges) +
-                        " gauges: gauge " + std::to_string(gauges - 1) + " counts as 0");
-            } else if (listed > gauges) {
-                add(false, at,
-                    std::to_string(listed) + " values for " + std::to_string(gauges) +
-                        " gauges: the last " + std::to_string(listed - gauges) + " are ignored");
+                    counts + ": the last " + std::to_string(listed - gauges_) + " are ignored");
             }
-            if (!(axis->Max() > 0.0)) {
-                add(false, at, "rated load " + numberText(axis->Max()) + " is not positive");
+            if (!(axis.max > 0.0)) {
+                add(false, at, "rated load " + numberText(axis.max) + " is not positive");
             }
         }
     }
 
     void checkTransforms() {
-        const veltrox::ToolTransforms& basic = cal_.BasicTransforms();
-        if (basic.Count() > 0 && cal_.NumAxes() != 6) {
+        if (!file_.builtIn.empty() && cal_.NumAxes() != 6) {
             add(false, where_,
                 "built-in transforms are ignored: the calibration has " +
                     std::to_string(cal_.NumAxes()) + " axes, not 6");
         }
-        for (std::int32_t i = 1; i <= basic.Count(); ++i) {
-            const auto t = basic.Item(automation::Variant::fromInt32(i));
-            if (t->Units().empty()) {
-                add(true, where_ + ", built-in transform " + t->Axis(), "has no units");
-            }
-        }
     }
 
-    void checkCompensation(std::size_t gauges) {
+    void checkCompensation() {
         if (!cal_.TempCompAvailable()) {
             return;
         }
         for (const bool bias : {true, false}) {
+            const char* kind = bias ? "bias" : "gain";
             std::vector<std::size_t> missing;
-            for (std::size_t g = 0; g < gauges; ++g) {
+            for (std::size_t g = 0; g < gauges_; ++g) {
                 try {
                     const auto index = static_cast<std::int16_t>(g);
                     (void)(bias ? cal_.BiasSlopes(index) : cal_.GainSlopes(index));
@@ -125,16 +115,20 @@ private:
                     missing.push_back(g);
                 }
             }
-            if (missing.empty()) {
+            if (!missing.empty()) {
+                std::string list;
+                for (std::size_t g : missing) {
+                    list += (list.empty() ? "" : ", ") + std::to_string(g);
+                }
+                add(true, where_ + ", gauge" + (missing.size() > 1 ? "s " : " ") + list,
+                    std::string(kind) + " slope missing: compensated conversions fail");
                 continue;
             }
-            std::string list;
-            for (std::size_t g : missing) {
-                list += (list.empty() ? "" : ", ") + std::to_string(g);
+            const std::optional<std::size_t> listed = bias ? file_.biasSlopes : file_.gainSlopes;
+            if (listed && *listed + 1 == gauges_) {
+                add(false, where_ + ", gauge " + std::to_string(gauges_ - 1),
+                    std::string(kind) + " slope missing: it counts as 0");
             }
-            add(true, where_ + ", gauge" + (missing.size() > 1 ? "s " : " ") + list,
-                std::string(bias ? "bias" : "gain") +
-                    " slope missing: compensated conversions fail");
         }
     }
 
@@ -143,8 +137,7 @@ private:
     void checkConversion() {
         try {
             cal_.GetMatrix();
-            std::vector<double> volts(
-                static_cast<std::size_t>(std::max<std::int16_t>(cal_.NumGages(), 6)) + 1, 0.0);
+            std::vector<double> volts(std::max<std::size_t>(gauges_, 6) + 1, 0.0);
             if (cal_.TempCompAvailable()) {
                 volts.back() = cal_.Thermistor();
             }
@@ -160,6 +153,8 @@ private:
     }
 
     veltrox::Calibration& cal_;
+    const FileCalibration& file_;
+    std::size_t gauges_;
     std::string where_;
     std::vector<Finding> findings_;
 };
@@ -176,12 +171,24 @@ void addCheckCommand(CLI::App& app, int& status) {
     cmd->footer("Exit status: 0 when every calibration converts (warnings may remain), "
                 "1 when a conversion would fail or the file does not load.");
     cmd->callback([file, &status] {
-        auto sensor = loadSensor(*file);
+        automation::ComPtr<veltrox::FTSensor> sensor;
+        try {
+            sensor = loadSensor(*file);
+        } catch (const automation::Error& e) {
+            std::cout << "error: " << *file << " does not load: " << describe(e) << "\n";
+            std::cout.flush();
+            status = 1;
+            return;
+        }
         const auto calibrations = sensor->Calibrations();
+        const std::vector<FileCalibration> view = readCalibrationFile(*file);
+        const std::size_t gauges = static_cast<std::size_t>(std::max(sensor->NumChannels() - 1, 0));
         std::size_t failures = 0;
         std::size_t warnings = 0;
         for (std::int32_t i = 1; i <= static_cast<std::int32_t>(calibrations->Count()); ++i) {
-            Checker checker(*calibrations->Item(i));
+            static const FileCalibration none;
+            const auto at = static_cast<std::size_t>(i - 1);
+            Checker checker(*calibrations->Item(i), at < view.size() ? view[at] : none, gauges);
             for (const Finding& f : checker.run()) {
                 std::cout << (f.fails ? "error: " : "warning: ") << f.where << ": " << f.what
                           << "\n";

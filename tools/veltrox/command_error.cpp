@@ -2,20 +2,12 @@
 
 #include <cstdio>
 
-#include "core/errors.hpp"
-
 namespace veltrox_cli {
 
 std::string describe(const automation::Error& e) {
     char number[16];
     std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(e.number()));
     std::string text = e.description() + " (error " + number;
-    for (const veltrox::ErrorConstantInfo& info : veltrox::errorConstants()) {
-        if (info.value == e.number()) {
-            text += " ";
-            text += info.name;
-        }
-    }
     text += ", help context ";
     text += e.helpContext() ? std::to_string(*e.helpContext()) : std::string("none");
     text += ")";

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "automation/error.hpp"
+#include <automation/error.hpp>
 
 namespace veltrox_cli {
 
@@ -16,7 +16,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "description (error 0x8004020C errBadVoltages, help context 1306)".
+// "description (error 0x8004020C, help context 1306)".
 std::string describe(const automation::Error& e);
 
 // Writes "veltrox: " and the message to standard error.

@@ -7,8 +7,6 @@
 #include <span>
 #include <vector>
 
-#include "automation/safearray.hpp"
-#include "automation/variant.hpp"
 #include "command_error.hpp"
 #include "csv_reader.hpp"
 #include "input_stream.hpp"
@@ -16,6 +14,8 @@
 #include "parallel.hpp"
 #include "progress_bar.hpp"
 #include "sensor_setup.hpp"
+#include <automation/safearray.hpp>
+#include <automation/variant.hpp>
 
 namespace veltrox_cli {
 namespace {
@@ -115,7 +115,7 @@ std::unique_ptr<Block> Pipeline::takeBlock() {
 }
 
 void Pipeline::checkChannels(std::size_t channels, std::uint64_t line) const {
-    const std::size_t gauges = static_cast<std::size_t>(std::max<std::int16_t>(cal_.NumGages(), 0));
+    const std::size_t gauges = s_.gauges;
     const bool tc = cal_.TempCompEnabled();
     const std::size_t needed = std::max<std::size_t>(tc ? 7 : 6, gauges + (tc ? 1 : 0));
     if (channels < needed) {
@@ -188,8 +188,7 @@ void Pipeline::start() {
         const double range = cal_.OutputRange();
         limits.lowVolts = cal_.OutputBipolar() ? -range / 2 : 0.0;
         limits.highVolts = cal_.OutputBipolar() ? range / 2 : range;
-        limits.gauges = std::min<std::size_t>(
-            channels_, static_cast<std::size_t>(std::max<std::int16_t>(cal_.NumGages(), 0)));
+        limits.gauges = std::min(channels_, s_.gauges);
         for (std::size_t a = 1; a <= axes_; ++a) {
             limits.maxLoads.push_back(
                 cal_.AxisMaxLoad(automation::Variant::fromInt32(static_cast<std::int32_t>(a))));

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "conversion/calibration.hpp"
 #include "sample_writer.hpp"
+#include <veltrox/calibration.hpp>
 
 namespace veltrox_cli {
 
@@ -21,6 +21,7 @@ struct PipelineSettings {
     InputFormat input = InputFormat::Csv;
     OutputFormat output = OutputFormat::Csv;
     bool timeColumn = false;
+    std::size_t gauges = 0;         // the sensor's gauge count
     std::size_t binaryChannels = 0; // values per binary sample, the time column not counted
     std::size_t biasRows = 0;       // tare with the mean of the first samples
     bool flagSaturation = false;

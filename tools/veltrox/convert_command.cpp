@@ -7,13 +7,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include "automation/safearray.hpp"
-#include "automation/variant.hpp"
 #include "command_error.hpp"
 #include "commands.hpp"
 #include "conversion_pipeline.hpp"
 #include "number_text.hpp"
 #include "sensor_setup.hpp"
+#include <automation/safearray.hpp>
+#include <automation/variant.hpp>
 
 namespace veltrox_cli {
 namespace {
@@ -65,6 +65,7 @@ int runConvert(const ConvertOptions& o) {
                                        : InputFormat::F32;
     s.output = o.outputFormat == "csv" ? OutputFormat::Csv : OutputFormat::F64;
     s.timeColumn = o.timeColumn;
+    s.gauges = static_cast<std::size_t>(std::max(sensor->NumChannels() - 1, 0));
     s.binaryChannels =
         o.channels != 0 ? o.channels : static_cast<std::size_t>(sensor->NumChannels());
     s.biasRows = o.biasRows;

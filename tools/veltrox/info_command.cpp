@@ -7,29 +7,31 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "automation/error.hpp"
-#include "automation/variant.hpp"
+#include "calibration_file.hpp"
 #include "commands.hpp"
-#include "core/axes.hpp"
 #include "number_text.hpp"
 #include "sensor_setup.hpp"
+#include <automation/error.hpp>
+#include <automation/variant.hpp>
 
 namespace veltrox_cli {
 namespace {
 
 using nlohmann::ordered_json;
 
-// The rated load of an axis in the calibration's units; the file's value when
-// the calibration has no units to express it in.
-double ratedLoad(veltrox::Calibration& cal, std::int32_t position) {
+// The rated load of an axis in the units of its results; the file's value
+// when the calibration has no units to express it in.
+double ratedLoad(veltrox::Calibration& cal, std::int16_t position, const FileCalibration& file) {
     try {
         return cal.AxisMaxLoad(automation::Variant::fromInt32(position));
     } catch (const automation::Error&) {
-        return cal.GetAxes()->ItemAt(static_cast<std::size_t>(position))->Max();
+        const auto at = static_cast<std::size_t>(position - 1);
+        return at < file.axes.size() ? file.axes[at].max : 0.0;
     }
 }
 
-ordered_json describeCalibration(veltrox::Calibration& cal) {
+ordered_json describeCalibration(veltrox::Calibration& cal, const FileCalibration& file,
+                                 int gauges) {
     ordered_json c;
     c["position"] = cal.Index();
     c["part_number"] = cal.PartNumber();
@@ -41,14 +43,14 @@ ordered_json describeCalibration(veltrox::Calibration& cal) {
     c["output_mode"] = cal.OutputMode();
     c["output_range"] = cal.OutputRange();
     c["output_bipolar"] = cal.OutputBipolar();
-    c["gauges"] = cal.NumGages();
+    c["gauges"] = gauges;
     ordered_json axes = ordered_json::array();
     const std::int16_t n = cal.NumAxes();
     for (std::int16_t i = 1; i <= n; ++i) {
         const std::string name = cal.AxisName(automation::Variant::fromInt32(i));
         const bool force = !name.empty() && name.front() == 'F';
         axes.push_back({{"name", name},
-                        {"rated_load", ratedLoad(cal, i)},
+                        {"rated_load", ratedLoad(cal, i, file)},
                         {"units", force ? cal.ForceUnits() : cal.TorqueUnits()}});
     }
     c["axes"] = axes;
@@ -58,10 +60,11 @@ ordered_json describeCalibration(veltrox::Calibration& cal) {
         c["temperature_compensation"]["thermistor"] = cal.Thermistor();
     }
     ordered_json transforms = ordered_json::array();
-    const veltrox::ToolTransforms& basic = cal.BasicTransforms();
-    for (std::int32_t i = 1; i <= basic.Count(); ++i) {
-        const auto t = basic.Item(automation::Variant::fromInt32(i));
-        transforms.push_back({{"axis", t->Axis()}, {"value", t->Value()}, {"units", t->Units()}});
+    for (const FileTransform& t : file.builtIn) {
+        const bool distance = t.axis.front() == 'D';
+        transforms.push_back({{"axis", t.axis},
+                              {"value", t.value},
+                              {"units", distance ? cal.DistUnits() : cal.AngleUnits()}});
     }
     c["built_in_transforms"] = transforms;
     return c;
@@ -76,8 +79,12 @@ ordered_json describeSensor(veltrox::FTSensor& sensor) {
     j["channels"] = sensor.NumChannels();
     ordered_json list = ordered_json::array();
     const auto calibrations = sensor.Calibrations();
+    const std::vector<FileCalibration> view = readCalibrationFile(sensor.CalFilePath());
+    static const FileCalibration none;
     for (std::int32_t i = 1; i <= static_cast<std::int32_t>(calibrations->Count()); ++i) {
-        list.push_back(describeCalibration(*calibrations->Item(i)));
+        const auto at = static_cast<std::size_t>(i - 1);
+        list.push_back(describeCalibration(
+            *calibrations->Item(i), at < view.size() ? view[at] : none, sensor.NumChannels() - 1));
     }
     j["calibrations"] = list;
     return j;

@@ -9,11 +9,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "automation/com_ptr.hpp"
-#include "automation/error.hpp"
 #include "command_error.hpp"
 #include "commands.hpp"
-#include "core/ft_sensor.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/error.hpp>
+#include <veltrox/ft_sensor.hpp>
 
 int main(int argc, char** argv) {
     CLI::App app("Force/torque transducer calibration files and conversions", "veltrox");

@@ -8,11 +8,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "automation/safearray.hpp"
-#include "automation/variant.hpp"
 #include "commands.hpp"
 #include "number_text.hpp"
 #include "sensor_setup.hpp"
+#include <automation/safearray.hpp>
+#include <automation/variant.hpp>
 
 namespace veltrox_cli {
 

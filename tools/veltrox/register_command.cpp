@@ -12,10 +12,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "automation/registry.hpp"
 #include "command_error.hpp"
 #include "commands.hpp"
-#include "core/veltrox.h"
+#include <automation/registry.hpp>
+#include <veltrox/veltrox.h>
 
 namespace veltrox_cli {
 namespace {

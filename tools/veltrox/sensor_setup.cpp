@@ -6,10 +6,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "automation/variant.hpp"
 #include "command_error.hpp"
 #include "csv_fields.hpp"
 #include "number_text.hpp"
+#include <automation/variant.hpp>
 
 namespace veltrox_cli {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "conversion/calibration.hpp"
-#include "core/ft_sensor.hpp"
+#include <automation/com_ptr.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/ft_sensor.hpp>
 
 namespace CLI {
 class App;

@@ -5,10 +5,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "automation/typelib.hpp"
 #include "command_error.hpp"
 #include "commands.hpp"
-#include "core/type_library.hpp"
+#include <automation/text.hpp>
+#include <veltrox/veltrox.h>
 
 namespace veltrox_cli {
 
@@ -19,7 +19,12 @@ void addTypelibCommand(CLI::App& app, int& status) {
         "Write the type library (identifiers, classes, DISPIDs, error constants) as IDL");
     cmd->add_option("-o,--output", *output, "The file to write; standard output when left out");
     cmd->callback([output, &status] {
-        const std::string idl = automation::toIdl(veltrox::TypeLibrary());
+        BSTR text = nullptr;
+        if (FAILED(veltrox_type_library_idl(&text))) {
+            throw CommandError("the type library cannot be written: out of memory");
+        }
+        const std::string idl = automation::bstrToUtf8(text);
+        SysFreeString(text);
         if (output->empty() || *output == "-") {
             std::cout << idl;
             std::cout.flush();

@@ -10,7 +10,7 @@
 //
 // malloc's alignment (at least 8 on this platform) keeps the characters
 // 4-byte aligned.
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 #include <cstdint>
 #include <cstdlib>

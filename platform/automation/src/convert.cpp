@@ -24,7 +24,7 @@
 // group separators.  Negative zero is written "0"; the values no conversion of
 // the run time produces are written "NaN", "Infinity" and "-Infinity".
 
-#include "automation/convert.hpp"
+#include <automation/convert.hpp>
 
 #include <algorithm>
 #include <array>
@@ -40,8 +40,9 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/error.hpp"
-#include "automation/text.hpp"
+#include <automation/error.hpp>
+#include <automation/text.hpp>
+
 #include "user_locale.hpp"
 
 namespace automation {

@@ -1,11 +1,11 @@
 // Creation of objects by programmatic identifier, the host side of registration.
 #include <dlfcn.h>
 
-#include "automation/abi.h"
-#include "automation/com_ptr.hpp"
-#include "automation/error.hpp"
-#include "automation/registry.hpp"
-#include "automation/text.hpp"
+#include <automation/abi.h>
+#include <automation/com_ptr.hpp>
+#include <automation/error.hpp>
+#include <automation/registry.hpp>
+#include <automation/text.hpp>
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "automation/dispatch.hpp"
+#include <automation/dispatch.hpp>
 
 #include <array>
 #include <new>
 #include <stdexcept>
 
-#include "automation/text.hpp"
+#include <automation/text.hpp>
 
 namespace automation {
 
@@ -42,13 +42,6 @@ std::string nameToUtf8(const OLECHAR* name) {
 
 } // namespace
 
-namespace detail {
-
-const Variant& ArgCoerce<Variant>::from(const Variant* v) {
-    static const Variant empty;
-    return v ? v->dereferenced() : empty;
-}
-
 std::vector<ParamDesc> combineParams(std::string_view member,
                                      std::initializer_list<ParamSpec> specs,
                                      const std::vector<TypeDesc>& types) {
@@ -75,8 +68,6 @@ std::vector<ParamDesc> combineParams(std::string_view member,
     }
     return out;
 }
-
-} // namespace detail
 
 void fillExcepInfo(const Error& error, EXCEPINFO* excepInfo) noexcept {
     if (!excepInfo) {

@@ -1,9 +1,9 @@
-#include "automation/enumerator.hpp"
+#include <automation/enumerator.hpp>
 
 #include <atomic>
 #include <memory>
 
-#include "automation/guid.hpp"
+#include <automation/guid.hpp>
 
 namespace automation {
 namespace {

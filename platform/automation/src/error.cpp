@@ -1,4 +1,4 @@
-#include "automation/error.hpp"
+#include <automation/error.hpp>
 
 #include <new>
 #include <string>

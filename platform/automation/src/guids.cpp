@@ -1,5 +1,5 @@
 // The standard interface identifiers and the text form of a GUID.
-#include "automation/guid.hpp"
+#include <automation/guid.hpp>
 
 #include <cstdio>
 
@@ -38,6 +38,8 @@ constinit const IID IID_IDispatch =
     automation::toAbi(automation::Guid::parse("00020400-0000-0000-C000-000000000046"));
 constinit const IID IID_IEnumVARIANT =
     automation::toAbi(automation::Guid::parse("00020404-0000-0000-C000-000000000046"));
+constinit const IID IID_ITypeInfo =
+    automation::toAbi(automation::Guid::parse("00020401-0000-0000-C000-000000000046"));
 constinit const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 } // extern "C"

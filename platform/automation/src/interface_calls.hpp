@@ -8,7 +8,7 @@
 // one check.
 #pragma once
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 #if defined(__GNUC__)
 #define AUTOMATION_FOREIGN_CALL __attribute__((no_sanitize("vptr")))

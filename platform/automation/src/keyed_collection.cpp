@@ -1,4 +1,4 @@
-#include "automation/keyed_collection.hpp"
+#include <automation/keyed_collection.hpp>
 
 namespace automation {
 

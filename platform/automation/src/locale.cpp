@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "automation/text.hpp"
+#include <automation/text.hpp>
 
 namespace automation::detail {
 

@@ -1,4 +1,4 @@
-#include "automation/registry.hpp"
+#include <automation/registry.hpp>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -114,6 +114,24 @@ void removeAndPrune(const fs::path& path, const fs::path& stop) {
     }
 }
 
+// The keys of a class entry that its attributes may not use.
+constexpr std::string_view kClassKeys[] = {"name",      "progid",  "server",
+                                           "threading", "typelib", "version"};
+
+bool isClassKey(std::string_view key) {
+    for (const std::string_view k : kClassKeys) {
+        if (k == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool safeAttribute(std::string_view key, std::string_view value) {
+    return !key.empty() && key.find_first_of("=\n\r") == std::string_view::npos &&
+           !isClassKey(key) && safeValue(value);
+}
+
 fs::path typeLibFile(const fs::path& root, const Guid& libid, std::string_view version) {
     return root / "typelib" / braced(libid) / std::string(version);
 }
@@ -155,14 +173,16 @@ HRESULT registerServer(const TypeLibRegistration& typeLib,
                 !safeValue(c.threadingModel) || !safeValue(c.typeLibVersion)) {
                 return SELFREG_E_CLASS;
             }
-            const bool ok =
-                writeEntries(root / "clsid" / braced(c.clsid), {{"name", c.className},
-                                                                {"progid", c.progId},
-                                                                {"server", c.serverPath},
-                                                                {"threading", c.threadingModel},
-                                                                {"typelib", braced(c.typeLib)},
-                                                                {"version", c.typeLibVersion}}) &&
-                writeEntries(root / "progid" / c.progId, {{"clsid", braced(c.clsid)}});
+            Entries entries{{"name", c.className},          {"progid", c.progId},
+                            {"server", c.serverPath},       {"threading", c.threadingModel},
+                            {"typelib", braced(c.typeLib)}, {"version", c.typeLibVersion}};
+            for (const auto& [key, value] : c.attributes) {
+                if (!safeAttribute(key, value) || !entries.emplace(key, value).second) {
+                    return SELFREG_E_CLASS;
+                }
+            }
+            const bool ok = writeEntries(root / "clsid" / braced(c.clsid), entries) &&
+                            writeEntries(root / "progid" / c.progId, {{"clsid", braced(c.clsid)}});
             if (!ok) {
                 return SELFREG_E_CLASS;
             }
@@ -211,6 +231,11 @@ std::optional<ClassRegistration> lookupClass(const Guid& clsid) {
     c.threadingModel = valueOf(*entries, "threading");
     c.typeLib = parseGuid(valueOf(*entries, "typelib")).value_or(Guid{});
     c.typeLibVersion = valueOf(*entries, "version");
+    for (const auto& [key, value] : *entries) {
+        if (!isClassKey(key)) {
+            c.attributes.emplace_back(key, value);
+        }
+    }
     return c;
 }
 

@@ -1,5 +1,5 @@
 // The owned and borrowed safe-array types.
-#include "automation/safearray.hpp"
+#include <automation/safearray.hpp>
 
 #include <cfloat>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "automation/error.hpp"
-#include "automation/variant.hpp"
+#include <automation/error.hpp>
+#include <automation/variant.hpp>
 
 namespace automation {
 namespace {

@@ -18,7 +18,7 @@
 // FADF_DISPATCH flags.  Descriptors flagged FADF_AUTO, FADF_STATIC or
 // FADF_EMBEDDED belong to whoever built them: destroying such an array
 // releases its elements but frees no memory.
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 #include <climits>
 #include <cstddef>

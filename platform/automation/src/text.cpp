@@ -1,5 +1,5 @@
 // Conversions between UTF-8, UTF-16 and BSTRs, and letter-case folding.
-#include "automation/text.hpp"
+#include <automation/text.hpp>
 
 #include <locale.h>
 #include <wctype.h>

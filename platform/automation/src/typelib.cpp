@@ -1,4 +1,4 @@
-#include "automation/typelib.hpp"
+#include <automation/typelib.hpp>
 
 #include <cstdio>
 #include <sstream>

@@ -1,13 +1,14 @@
 // The Variant value type.
-#include "automation/variant.hpp"
+#include <automation/variant.hpp>
 
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "automation/error.hpp"
-#include "automation/text.hpp"
+#include <automation/error.hpp>
+#include <automation/text.hpp>
+
 #include "interface_calls.hpp"
 
 namespace automation {

@@ -4,7 +4,7 @@
 // reference to an interface (VT_UNKNOWN, VT_DISPATCH) or a safe array
 // (VT_ARRAY | x).  A by-reference variant (VT_BYREF | x) points at storage that
 // belongs to someone else and owns nothing.
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 #include "interface_calls.hpp"
 

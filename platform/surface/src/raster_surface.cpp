@@ -1,5 +1,8 @@
 #include "surface/raster_surface.hpp"
 
+#include <QBuffer>
+#include <QByteArray>
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -9,7 +12,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+
+#include "surface/file_output.hpp"
 
 namespace surface {
 
@@ -160,8 +166,21 @@ ColorRef RasterSurface::PixelAt(int x, int y) const {
     return FromQRgb(image_.pixel(x, y));
 }
 
+bool RasterSurface::SavePng(const std::string& path, std::error_code& error) const {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image_.isNull() || !buffer.open(QIODevice::WriteOnly) || !image_.save(&buffer, "PNG")) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    error = WriteFileReplacing(
+        path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    return !error;
+}
+
 bool RasterSurface::SavePng(const std::string& path) const {
-    return !image_.isNull() && image_.save(QString::fromStdString(path), "PNG");
+    std::error_code error;
+    return SavePng(path, error);
 }
 
 } // namespace surface

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "conversion_fixture.hpp"
+#include "error_matchers.hpp"
+#include "errors.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELTROX_UNDER_ASAN 1
@@ -20,6 +22,13 @@
 namespace {
 
 std::atomic<long> allocations{0};
+std::atomic<std::size_t> largestAllocation{0};
+
+void noteSize(std::size_t size) {
+    std::size_t seen = largestAllocation.load();
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
 
 } // namespace
 
@@ -30,6 +39,7 @@ namespace {
 
 void* counted(std::size_t size) {
     ++allocations;
+    noteSize(size);
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }
@@ -154,6 +164,31 @@ TEST_F(AllocationTest, BatchWithValidCacheAllocatesNothing) {
         }
         EXPECT_EQ(allocations.load() - before, 0);
     }
+}
+
+// A file may declare far more gauges than its value lists hold: the first
+// conversion fails as a short list does, without first allocating a matrix
+// of axes × NumGages elements (here 200 × 32767 doubles, 52 MB).
+TEST_F(AllocationTest, ShortValueListsFailBeforeTheMatrixIsAllocated) {
+    CalibrationFile file = fixtureFile();
+    file.gauges = 32767;
+    file.biasSlopes.reset();
+    file.gainSlopes.reset();
+    file.thermistor.reset();
+    file.axes.clear();
+    for (int i = 0; i < 200; ++i) {
+        file.axes.push_back({(i % 2 ? "T" : "F") + std::to_string(i), {1, 0, 0, 0, 0, 0}});
+    }
+    auto cal = loadCalibration(folder, file);
+    const std::vector<double> sample(7, 0.5);
+    double out[200];
+    largestAllocation = 0;
+    const std::string message = "Internal error: Subscript out of range";
+    EXPECT_TRUE(testing_support::raises([&] { cal->ConvertToFT(sample, out, "", ""); },
+                                        veltrox::errUnknown, message, 1312));
+    EXPECT_TRUE(testing_support::raises([&] { cal->GetMatrix("", ""); }, veltrox::errUnknown,
+                                        message, 1312));
+    EXPECT_LT(largestAllocation.load(), std::size_t{1} << 20);
 }
 
 // The counter sees allocations at all (so that the zeros above mean something).

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "automation/text.hpp"
-#include "conversion/veltrox_batch.h"
+#include <automation/text.hpp>
+#include <veltrox/veltrox_batch.h>
+
 #include "conversion_fixture.hpp"
-#include "core/errors.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(BatchTest, BatchUsesAndUpdatesTheCache) {
     const std::vector<double> in = randomSamples(10, 6, 7);
     std::vector<double> out(60);
     cal->ConvertBatch(in, 6, out, "lb", "");
-    EXPECT_FALSE(cal->MatrixDirty());
+    EXPECT_FALSE(internalsOf(cal).MatrixDirty());
     std::vector<double> one(6);
     cal->ConvertToFT(std::span<const double>(in.data(), 6), one, "lb");
     EXPECT_TRUE(sameBits(one, std::vector<double>(out.begin(), out.begin() + 6)));
@@ -234,7 +235,7 @@ TEST_F(BatchTest, LayoutMustFit) {
         raises([&] { cal->ConvertBatch(in, 7, tooShort); }, veltrox::errUnknown, invalid, 1312));
     // No samples: nothing to do, not even the matrix.
     cal->ConvertBatch(std::span<const double>(), 7, std::span<double>(), "bogus");
-    EXPECT_TRUE(cal->MatrixDirty());
+    EXPECT_TRUE(internalsOf(cal).MatrixDirty());
 }
 
 // ---- Threads ---------------------------------------------------------------------

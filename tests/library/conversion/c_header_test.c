@@ -2,7 +2,7 @@
  * the arguments that need no calibration are checked as documented. */
 #include <stdio.h>
 
-#include "conversion/veltrox_batch.h"
+#include <veltrox/veltrox_batch.h>
 
 int main(void) {
     double volts[6] = {0};

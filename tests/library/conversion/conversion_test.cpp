@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "conversion_fixture.hpp"
-#include "core/errors.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
 
 namespace {
 
@@ -226,7 +226,7 @@ TEST_F(ConversionTest, ArithmeticFailuresAreInternalErrors) {
 TEST_F(ConversionTest, UncompensatedFailuresWithAValidCache) {
     auto cal = loadCalibration(folder, plainFile());
     cal->ConvertToFT(doubles(kSample));
-    ASSERT_FALSE(cal->MatrixDirty());
+    ASSERT_FALSE(internalsOf(cal).MatrixDirty());
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::string invalid = "Internal error: Invalid procedure call or argument";
@@ -249,7 +249,7 @@ TEST_F(ConversionTest, UncompensatedFailuresWithAValidCache) {
             raises([&] { cal->ConvertToFT(k.v, out); }, veltrox::errUnknown, k.description, 1312));
         EXPECT_TRUE(raises([&] { cal->ConvertToFT(doubles(k.v)); }, veltrox::errUnknown,
                            k.description, 1312));
-        EXPECT_FALSE(cal->MatrixDirty());
+        EXPECT_FALSE(internalsOf(cal).MatrixDirty());
     }
     cal->Bias(doubles({0, 0, 0, 0, inf, 0}));
     EXPECT_TRUE(
@@ -355,7 +355,7 @@ TEST_F(ConversionTest, BiasedReadingConvertsToZero) {
         cal->LetTempCompEnabled(k.compensation);
         Variant r = doubles(k.reading, 3);
         ASSERT_EQ(testing_support::call(cal->dispatch(), kBias, {byRef(r)}).hr, S_OK);
-        EXPECT_EQ(cal->BiasVoltages(), k.reading);
+        EXPECT_EQ(internalsOf(cal).BiasVoltages(), k.reading);
         for (double x : resultValues(cal->ConvertToFT(r))) {
             EXPECT_EQ(x, 0.0);
         }
@@ -379,7 +379,7 @@ TEST_F(ConversionTest, ShortBiasIsCompensatedWithItsLastValueAsReading) {
         x[i] = cv[i] - cb[i];
     }
     EXPECT_EQ(resultValues(cal->ConvertToFT(doubles(v))), expectedFor(*cal, x));
-    EXPECT_EQ(cal->BiasVoltages(), bias); // compensation works on a copy
+    EXPECT_EQ(internalsOf(cal).BiasVoltages(), bias); // compensation works on a copy
 }
 
 TEST_F(ConversionTest, ClearBiasStopsTheSubtraction) {
@@ -388,10 +388,10 @@ TEST_F(ConversionTest, ClearBiasStopsTheSubtraction) {
     cal->Bias(doubles({0.5, 0.5, 0.5, 0.5, 0.5, 0.5}));
     EXPECT_NE(resultValues(cal->ConvertToFT(doubles(kSample))), plain);
     ASSERT_EQ(testing_support::call(cal->dispatch(), kClearBias).hr, S_OK);
-    EXPECT_EQ(cal->BiasVoltages(), std::vector<double>{0.0});
+    EXPECT_EQ(internalsOf(cal).BiasVoltages(), std::vector<double>{0.0});
     EXPECT_EQ(resultValues(cal->ConvertToFT(doubles(kSample))), plain);
     cal->ClearBias();
-    EXPECT_EQ(cal->BiasVoltages(), std::vector<double>{0.0});
+    EXPECT_EQ(internalsOf(cal).BiasVoltages(), std::vector<double>{0.0});
     EXPECT_EQ(resultValues(cal->ConvertToFT(doubles(kSample))), plain);
 }
 
@@ -407,7 +407,7 @@ TEST_F(ConversionTest, FailedBiasKeepsTheStoredBias) {
                   Variant::fromDouble(9), Variant::fromDouble(9), Variant::fromDouble(9)});
     EXPECT_TRUE(raises([&] { cal->Bias(notNumeric); }, veltrox::errBadVoltages,
                        "Voltage values must be numeric.", 1306));
-    EXPECT_EQ(cal->BiasVoltages(), stored);
+    EXPECT_EQ(internalsOf(cal).BiasVoltages(), stored);
 
     Variant five = doubles({9, 9, 9, 9, 9});
     EXPECT_TRUE(failedWith(testing_support::call(cal->dispatch(), kBias, {byRef(five)}),
@@ -415,12 +415,12 @@ TEST_F(ConversionTest, FailedBiasKeepsTheStoredBias) {
     Variant textVar = notNumeric;
     EXPECT_TRUE(failedWith(testing_support::call(cal->dispatch(), kBias, {byRef(textVar)}),
                            veltrox::errBadVoltages, "Voltage values must be numeric.", 1306));
-    EXPECT_EQ(cal->BiasVoltages(), stored);
+    EXPECT_EQ(internalsOf(cal).BiasVoltages(), stored);
 
     // Bias is not guarded: no array is the run time's Type mismatch, unchanged.
     EXPECT_TRUE(raises([&] { cal->Bias(Variant::fromString("1")); }, 13, "Type mismatch",
                        std::nullopt, "Automation"));
-    EXPECT_EQ(cal->BiasVoltages(), stored);
+    EXPECT_EQ(internalsOf(cal).BiasVoltages(), stored);
 }
 
 // Bias keeps every value given, with its lower bound dropped; a failed
@@ -428,13 +428,13 @@ TEST_F(ConversionTest, FailedBiasKeepsTheStoredBias) {
 TEST_F(ConversionTest, BiasKeepsAllValuesAndFailedConversionsChangeNothing) {
     auto cal = loadCalibration(folder, compensatedFile());
     cal->Bias(doubles({1, 2, 3, 4, 5, 6, 7, 8}, -2));
-    EXPECT_EQ(cal->BiasVoltages(), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(internalsOf(cal).BiasVoltages(), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
     cal->ConvertToFT(doubles(with(kSample, 7.0)));
-    ASSERT_FALSE(cal->MatrixDirty());
+    ASSERT_FALSE(internalsOf(cal).MatrixDirty());
     EXPECT_THROW(cal->ConvertToFT(doubles({1, 2, 3})), automation::Error);
     EXPECT_THROW(cal->ConvertToFT(doubles(with(kSample, 3.0)), "bad"), automation::Error);
-    EXPECT_EQ(cal->BiasVoltages(), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_FALSE(cal->MatrixDirty());
+    EXPECT_EQ(internalsOf(cal).BiasVoltages(), (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_FALSE(internalsOf(cal).MatrixDirty());
 }
 
 // A NaN stored as bias (it is a number to the run time) fails each

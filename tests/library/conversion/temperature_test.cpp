@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "conversion_fixture.hpp"
-#include "core/errors.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
 
 namespace {
 
@@ -80,17 +80,17 @@ TEST_F(TemperatureTest, WithoutDataCompensationCanOnlyBeSwitchedOff) {
     auto cal = loadCalibration(folder, file);
     cal->GetMatrix();
     cal->ConvertToFT(doubles({0, 0, 0, 0, 0, 0}));
-    ASSERT_FALSE(cal->MatrixDirty());
+    ASSERT_FALSE(internalsOf(cal).MatrixDirty());
 
     cal->LetTempCompEnabled(false);
-    EXPECT_TRUE(cal->MatrixDirty());
+    EXPECT_TRUE(internalsOf(cal).MatrixDirty());
     EXPECT_FALSE(cal->TempCompEnabled());
 
     cal->ConvertToFT(doubles({0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(raises([&] { cal->LetTempCompEnabled(true); }, veltrox::errNoTCAllowed,
                        kNotAvailable, 1309));
     EXPECT_FALSE(cal->TempCompEnabled());
-    EXPECT_FALSE(cal->MatrixDirty());
+    EXPECT_FALSE(internalsOf(cal).MatrixDirty());
 
     auto r = testing_support::put(cal->dispatch(), kTempCompEnabled,
                                   automation::Variant::fromBool(true));
@@ -104,12 +104,12 @@ TEST_F(TemperatureTest, SwitchingMarksTheCacheDirtyEitherWay) {
     auto cal = loadCalibration(folder, compensated());
     for (bool value : {false, true, true}) {
         cal->ConvertToFT(doubles({0, 0, 0, 0, 0, 0, kReference}));
-        ASSERT_FALSE(cal->MatrixDirty());
+        ASSERT_FALSE(internalsOf(cal).MatrixDirty());
         auto r = testing_support::put(cal->dispatch(), kTempCompEnabled,
                                       automation::Variant::fromBool(value));
         ASSERT_EQ(r.hr, S_OK);
         EXPECT_EQ(cal->TempCompEnabled(), value);
-        EXPECT_TRUE(cal->MatrixDirty());
+        EXPECT_TRUE(internalsOf(cal).MatrixDirty());
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(TemperatureTest, CompensationFollowsTheFormula) {
         std::vector<double> v = raw;
         v.push_back(reading);
         std::vector<double> actual = v;
-        cal->CompensateTemperature(actual);
+        internalsOf(cal).CompensateTemperature(actual);
         const std::vector<double> expected = compensate(v, kReference, kBiasSlopes, kGainSlopes);
         EXPECT_EQ(actual, expected);
         EXPECT_EQ(actual.back(), reading);
@@ -205,7 +205,7 @@ TEST_F(TemperatureTest, ZeroSlopesAreTheIdentity) {
     for (double reading : {-50.0, 0.0, 7.25, 1e6}) {
         std::vector<double> v{0.5, -1.0, 2.0, 0.25, -0.75, 1.5, reading};
         const std::vector<double> before = v;
-        cal->CompensateTemperature(v);
+        internalsOf(cal).CompensateTemperature(v);
         EXPECT_EQ(v, before) << reading;
     }
 }
@@ -218,20 +218,20 @@ TEST_F(TemperatureTest, CompensationFailuresAreRunTimeErrors) {
     // d = 1000 - 2.5 = 997.5; 1 - d * 0.002 is not 0, but with a reading of
     // 502.5, d = 500 and 1 - 500 * 0.002 = 0 for channel 1.
     std::vector<double> zeroDenominator{1, 1, 1, 1, 1, 1, 502.5};
-    EXPECT_TRUE(raises([&] { cal->CompensateTemperature(zeroDenominator); }, 11, "Division by zero",
-                       std::nullopt, "Automation"));
+    EXPECT_TRUE(raises([&] { internalsOf(cal).CompensateTemperature(zeroDenominator); }, 11,
+                       "Division by zero", std::nullopt, "Automation"));
 
     std::vector<double> beyondSlopes(9, 0.5); // channels 0..7: slopes hold 7 elements
-    EXPECT_TRUE(raises([&] { cal->CompensateTemperature(beyondSlopes); }, 9,
+    EXPECT_TRUE(raises([&] { internalsOf(cal).CompensateTemperature(beyondSlopes); }, 9,
                        "Subscript out of range", std::nullopt, "Automation"));
 
     std::vector<double> overflow{1.79e308, 0, 0, 0, 0, 0, 1e308}; // 1e306 + 1.79e308
-    EXPECT_TRUE(raises([&] { cal->CompensateTemperature(overflow); }, 6, "Overflow", std::nullopt,
-                       "Automation"));
+    EXPECT_TRUE(raises([&] { internalsOf(cal).CompensateTemperature(overflow); }, 6, "Overflow",
+                       std::nullopt, "Automation"));
 
     std::vector<double> empty;
-    EXPECT_TRUE(raises([&] { cal->CompensateTemperature(empty); }, 9, "Subscript out of range",
-                       std::nullopt, "Automation"));
+    EXPECT_TRUE(raises([&] { internalsOf(cal).CompensateTemperature(empty); }, 9,
+                       "Subscript out of range", std::nullopt, "Automation"));
 }
 
 // The slopes carry one trailing 0.0 beyond the file's numbers, so an array of
@@ -244,7 +244,7 @@ TEST_F(TemperatureTest, SeventhChannelUsesTheTrailingZeroSlopes) {
     bs.push_back(0.0);
     gs.push_back(0.0);
     const std::vector<double> expected = compensate(v, kReference, bs, gs);
-    cal->CompensateTemperature(v);
+    internalsOf(cal).CompensateTemperature(v);
     EXPECT_EQ(v, expected);
     EXPECT_EQ(v[6], 0.125);
 }

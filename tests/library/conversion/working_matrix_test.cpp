@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "conversion/matrix_vector.hpp"
 #include "conversion_fixture.hpp"
-#include "core/errors.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
+#include "matrix_vector.hpp"
 
 namespace {
 
@@ -246,16 +246,16 @@ protected:
 TEST_F(WorkingMatrixCacheTest, SameKeyReusesTheMatrixUntilMarkedDirty) {
     auto transforms = cal->ToolTransforms();
     const std::vector<double> before = convert();
-    EXPECT_FALSE(cal->MatrixDirty());
+    EXPECT_FALSE(internalsOf(cal).MatrixDirty());
     transforms->Add("Dz", 2.0, "in");
     EXPECT_EQ(convert(), before);
-    EXPECT_FALSE(cal->MatrixDirty());
+    EXPECT_FALSE(internalsOf(cal).MatrixDirty());
 
     cal->ToolTransforms();
-    EXPECT_TRUE(cal->MatrixDirty());
+    EXPECT_TRUE(internalsOf(cal).MatrixDirty());
     const std::vector<double> after = convert();
     EXPECT_NE(after, before);
-    EXPECT_FALSE(cal->MatrixDirty());
+    EXPECT_FALSE(internalsOf(cal).MatrixDirty());
 }
 
 // "lbf" and "lb" give the same matrix but are different keys.
@@ -274,7 +274,7 @@ TEST_F(WorkingMatrixCacheTest, FailedBuildLeavesTheCacheAsItWas) {
     transforms->Add("Dy", 1.0, "in");
     EXPECT_TRUE(raises([&] { cal->ConvertToFT(sample, "bogus", "Nm"); }, veltrox::errBadUnits,
                        "Unknown force units: bogus"));
-    EXPECT_FALSE(cal->MatrixDirty());
+    EXPECT_FALSE(internalsOf(cal).MatrixDirty());
     EXPECT_EQ(convert("N", "Nm"), stale);
 }
 
@@ -284,14 +284,14 @@ TEST_F(WorkingMatrixCacheTest, GetMatrixLeavesTheCacheAlone) {
     const std::vector<double> stale = convert();
     transforms->Add("Dx", 3.0, "in");
     const Dense fresh = matrixOf(cal->GetMatrix());
-    EXPECT_FALSE(cal->MatrixDirty());
+    EXPECT_FALSE(internalsOf(cal).MatrixDirty());
     EXPECT_EQ(convert(), stale);
     EXPECT_EQ(fresh, matrixOf(cal->GetMatrix()));
 
     cal->LetTempCompEnabled(false);
-    EXPECT_TRUE(cal->MatrixDirty());
+    EXPECT_TRUE(internalsOf(cal).MatrixDirty());
     cal->GetMatrix();
-    EXPECT_TRUE(cal->MatrixDirty());
+    EXPECT_TRUE(internalsOf(cal).MatrixDirty());
 }
 
 // Every setting that feeds the matrix marks the cache dirty.
@@ -311,14 +311,14 @@ TEST_F(WorkingMatrixCacheTest, SettingsMarkTheCacheDirty) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         convert();
-        ASSERT_FALSE(cal->MatrixDirty());
+        ASSERT_FALSE(internalsOf(cal).MatrixDirty());
         k.change(*cal);
-        EXPECT_TRUE(cal->MatrixDirty());
+        EXPECT_TRUE(internalsOf(cal).MatrixDirty());
     }
     convert();
     cal->Bias(sample);
     cal->ClearBias();
-    EXPECT_FALSE(cal->MatrixDirty());
+    EXPECT_FALSE(internalsOf(cal).MatrixDirty());
 }
 
 // The product of the cached matrix and the sample equals the product of the

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "automation/safearray.hpp"
-#include "automation/variant.hpp"
-#include "core/errors.hpp"
-#include "core/mdl_public.hpp"
+#include <automation/safearray.hpp>
+#include <automation/variant.hpp>
+
 #include "error_matchers.hpp"
+#include "errors.hpp"
+#include "mdl_public.hpp"
 #include "xmldoc/document.hpp"
 
 using namespace veltrox;

@@ -4,93 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <limits>
 #include <string>
 
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
+#include <automation/convert.hpp>
+
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
+#include "script_fixture.hpp"
 
-using automation::ComPtr;
-using automation::Variant;
-using namespace veltrox;
+using namespace script_testing;
 using testing_support::raises;
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// A six-axis calibration in N, Nm, mm, degrees; the second one lacks temperature
-// compensation and the third has only two axes (no tool transforms allowed).
-std::string calibrationFile(bool withSecondCalibration = true, bool withThirdCalibration = false) {
-    std::string axes;
-    for (const char* name : {"Fx", "Fy", "Fz", "Tx", "Ty", "Tz"}) {
-        axes += std::string("<Axis Name=\"") + name + "\" max=\"100\" values=\"1 0 0 0 0 0\"/>";
-    }
-    std::string xml =
-        R"(<?xml version="1.0"?><FTSensor Serial="S1" BodyStyle="B" Family="Analog" NumGages="6">)";
-    xml +=
-        R"(<Calibration PartNumber="P1" CalDate="2026-01-15" ForceUnits="N" TorqueUnits="Nm" DistUnits="mm" AngleUnits="degrees">)" +
-        axes + R"(<GainSlope values="0 0 0 0 0 0"/></Calibration>)";
-    if (withSecondCalibration) {
-        xml +=
-            R"(<Calibration PartNumber="P2" CalDate="2026-01-15" ForceUnits="lb" TorqueUnits="in-lb" DistUnits="in">)" +
-            axes + "</Calibration>";
-    }
-    if (withThirdCalibration) {
-        xml +=
-            R"(<Calibration PartNumber="P3" CalDate="2026-01-15" ForceUnits="N" TorqueUnits="Nm"><Axis Name="Fx" max="1" values="1"/></Calibration>)";
-    }
-    return xml + "</FTSensor>";
-}
-
-class ScriptTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("LC_ALL", "C", 1);
-        dir = fs::temp_directory_path() /
-              ("veltrox-script-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        calPath = write("cal.xml", calibrationFile());
-    }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all);
-        fs::remove_all(dir);
-    }
-
-    std::string write(const std::string& name, const std::string& text) {
-        const fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    ComPtr<FTSensor> loadedSensor() {
-        ComPtr<FTSensor> s = automation::make<FTSensor>();
-        s->LetCalFilePath(calPath);
-        return s;
-    }
-    static ComPtr<Calibration> calibration(const ComPtr<FTSensor>& s, int i) {
-        return s->Calibrations()->Item(Variant::fromInt16(static_cast<std::int16_t>(i)));
-    }
-    // A script around the given FTScript content.
-    std::string script(const std::string& body, const std::string& name = "s.xml") {
-        return write(name, "<?xml version=\"1.0\"?><FTScript>" + body + "</FTScript>");
-    }
-
-    fs::path dir;
-    std::string calPath;
-};
 
 TEST_F(ScriptTest, SavesTheDocumentedLayoutByteForByte) {
     // A calibration file whose path is written as a host on another system would.
@@ -161,6 +89,77 @@ TEST_F(ScriptTest, AmpersandInPathSurvivesTheRoundTrip) {
     ComPtr<FTSensor> other = automation::make<FTSensor>();
     other->LoadScript(path);
     EXPECT_EQ(other->CalFilePath(), odd);
+}
+
+TEST_F(ScriptTest, PathsReplayExactlyOrAreRefused) {
+    const std::string old = write("s.xml", "previous contents");
+    const struct {
+        std::string name;
+        bool replays;
+    } cases[] = {
+        {"carriage\rreturn.xml", true},
+        {"line\nfeed\tand tab.xml", true},
+        {"quote\" and 'apostrophe'.xml", true},
+        {"caf\xc3\xa9 \xf0\x9f\x94\xa7.xml", true},
+        {"control\x01.xml", false},
+        {"escape\x1b.xml", false},
+        {"latin1 caf\xe9.xml", false},
+        {"noncharacter \xef\xbf\xbe.xml", false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = write(c.name, calibrationFile());
+        ComPtr<FTSensor> sensor = automation::make<FTSensor>();
+        sensor->LetCalFilePath(path);
+        if (c.replays) {
+            sensor->SaveScript(old);
+            ComPtr<FTSensor> other = automation::make<FTSensor>();
+            other->LoadScript(old);
+            EXPECT_EQ(other->CalFilePath(), path);
+        } else {
+            std::ofstream(old, std::ios::binary) << "previous contents";
+            EXPECT_TRUE(raises([&] { sensor->SaveScript(old); }, errSaveScriptFile,
+                               "Could not save script file.", 1315))
+                << c.name;
+            EXPECT_EQ(read(old), "previous contents") << c.name;
+        }
+    }
+}
+
+TEST_F(ScriptTest, TransformValuesReplayExactlyOrAreRefused) {
+    const std::string path = write("s.xml", "previous contents");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        bool replays;
+    } cases[] = {
+        {1e-300, true},
+        {-123456789012345.0, true},
+        {std::numeric_limits<double>::denorm_min(), true},
+        {1e308, true},
+        {std::numeric_limits<double>::max(), true},
+        {inf, false},
+        {-inf, false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const auto& c : cases) {
+        ComPtr<FTSensor> sensor = loadedSensor();
+        calibration(sensor, 1)->ToolTransforms()->Add("Dx", c.value, "mm");
+        if (c.replays) {
+            sensor->SaveScript(path);
+            ComPtr<FTSensor> other = automation::make<FTSensor>();
+            other->LoadScript(path);
+            const double replayed =
+                calibration(other, 1)->ToolTransforms()->Item(Variant::fromInt16(1))->Value();
+            EXPECT_EQ(automation::doubleToInvariantText(replayed),
+                      automation::doubleToInvariantText(c.value));
+        } else {
+            std::ofstream(path, std::ios::binary) << "previous contents";
+            EXPECT_TRUE(raises([&] { sensor->SaveScript(path); }, errSaveScriptFile,
+                               "Could not save script file.", 1315))
+                << c.value;
+            EXPECT_EQ(read(path), "previous contents") << c.value;
+        }
+    }
 }
 
 TEST_F(ScriptTest, LoadingTwiceReloadsOnlyWithCalFilePath) {

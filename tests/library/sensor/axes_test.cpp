@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/axes.hpp"
-#include "core/errors.hpp"
+#include "axes.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
 #include "sensor_support.hpp"
 #include "xmldoc/document.hpp"
 

@@ -6,10 +6,12 @@
 #include <tuple>
 #include <vector>
 
-#include "conversion/calibration.hpp"
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
+#include <veltrox/calibration.hpp>
+#include <veltrox/ft_sensor.hpp>
+
+#include "calibration_internals.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
 #include "sensor_support.hpp"
 
 namespace {
@@ -65,7 +67,7 @@ TEST_F(LoadingTest, UnitsAreCheckedAndRespelled) {
             calibration->LetAngleUnits("rad");
             calibration->ResetDefaults();
         }
-        EXPECT_TRUE(calibration->MatrixDirty());
+        EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
     }
 }
 
@@ -101,11 +103,11 @@ TEST_F(LoadingTest, OutputDescriptionDefaultsAndReading) {
 TEST_F(LoadingTest, CalibrationWithoutChildrenLoads) {
     ComPtr<Calibration> calibration = load("ForceUnits=\"N\"");
     EXPECT_EQ(calibration->NumAxes(), 0);
-    EXPECT_EQ(calibration->NumGages(), 6);
+    EXPECT_EQ(internalsOf(calibration).NumGages(), 6);
     EXPECT_FALSE(calibration->TempCompAvailable());
     EXPECT_FALSE(calibration->TempCompEnabled());
-    EXPECT_EQ(calibration->BasicTransforms().Count(), 0);
-    EXPECT_TRUE(calibration->MatrixDirty());
+    EXPECT_EQ(internalsOf(calibration).BasicTransforms().Count(), 0);
+    EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
 }
 
 // Each BasicTransform attribute that reads as other than 0 adds one built-in
@@ -138,7 +140,7 @@ TEST_F(LoadingTest, BasicTransformsAddTheirNonzeroValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.children);
         ComPtr<Calibration> calibration = load(c.attributes, c.children);
-        const veltrox::ToolTransforms& basic = calibration->BasicTransforms();
+        const veltrox::ToolTransforms& basic = internalsOf(calibration).BasicTransforms();
         ASSERT_EQ(basic.Count(), static_cast<std::int32_t>(c.expected.size()));
         for (std::size_t i = 0; i < c.expected.size(); ++i) {
             ComPtr<veltrox::ToolTransform> t =
@@ -254,7 +256,7 @@ TEST_F(LoadingTest, CalDateFollowsTheUserLocale) {
 TEST_F(LoadingTest, ZeroScaleIsAcceptedWhenReading) {
     ComPtr<Calibration> calibration =
         load("", "<Axis Name=\"Fx\" scale=\"0\" max=\"1\" values=\"1\"/>");
-    EXPECT_EQ(calibration->GetAxes()->ItemAt(1)->GetScale(), 0.0);
+    EXPECT_EQ(internalsOf(calibration).GetAxes()->ItemAt(1)->GetScale(), 0.0);
 }
 
 TEST_F(LoadingTest, SettersStoreTheirValueAndLeaveTheCacheAlone) {
@@ -262,16 +264,16 @@ TEST_F(LoadingTest, SettersStoreTheirValueAndLeaveTheCacheAlone) {
         load("ForceUnits=\"N\" TorqueUnits=\"Nm\" DistUnits=\"mm\"", sensor_support::sixAxes());
     std::vector<double> out(6);
     calibration->ConvertToFT(std::vector<double>{1, 2, 3, 4, 5, 6}, out);
-    ASSERT_FALSE(calibration->MatrixDirty());
-    calibration->SetIndex(12);
-    calibration->SetOutputMode("Mode");
-    calibration->SetOutputRange(7.5);
-    calibration->SetOutputBipolar(false);
+    ASSERT_FALSE(internalsOf(calibration).MatrixDirty());
+    internalsOf(calibration).SetIndex(12);
+    internalsOf(calibration).SetOutputMode("Mode");
+    internalsOf(calibration).SetOutputRange(7.5);
+    internalsOf(calibration).SetOutputBipolar(false);
     EXPECT_EQ(calibration->Index(), 12);
     EXPECT_EQ(calibration->OutputMode(), "Mode");
     EXPECT_EQ(calibration->OutputRange(), 7.5);
     EXPECT_FALSE(calibration->OutputBipolar());
-    EXPECT_FALSE(calibration->MatrixDirty());
+    EXPECT_FALSE(internalsOf(calibration).MatrixDirty());
 }
 
 } // namespace

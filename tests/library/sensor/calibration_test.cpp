@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "conversion/calibration.hpp"
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
+#include <veltrox/calibration.hpp>
+#include <veltrox/ft_sensor.hpp>
+
+#include "calibration_internals.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
 #include "sensor_support.hpp"
 
 namespace {
@@ -66,7 +68,7 @@ protected:
         voltages.push_back(1.0); // the thermistor channel
         std::vector<double> out(static_cast<std::size_t>(calibration.NumAxes()));
         calibration.ConvertToFT(voltages, out);
-        ASSERT_FALSE(calibration.MatrixDirty());
+        ASSERT_FALSE(internalsOf(calibration).MatrixDirty());
     }
 
     sensor_support::LocaleScope locale_{"C.utf8"};
@@ -119,13 +121,13 @@ TEST_F(CalibrationTest, UnitSettersStoreTheCanonicalSpelling) {
         clean(*calibration);
         p.let(*calibration, c.value);
         EXPECT_EQ(p.get(*calibration), c.readBack);
-        EXPECT_TRUE(calibration->MatrixDirty());
+        EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
 
         clean(*calibration);
         IDispatch* host = calibration->dispatch();
         ASSERT_EQ(testing_support::put(host, p.id, Variant::fromString(c.value)).hr, S_OK);
         EXPECT_EQ(testing_support::get(host, p.id).value.stringValue(), c.readBack);
-        EXPECT_TRUE(calibration->MatrixDirty());
+        EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
     }
 }
 
@@ -143,7 +145,7 @@ TEST_F(CalibrationTest, UnknownUnitNameChangesNothing) {
         const std::string before = p.get(*calibration);
         clean(*calibration);
         p.let(*calibration, before);
-        EXPECT_TRUE(calibration->MatrixDirty());
+        EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
 
         for (const std::string& name : {badNames[i], std::string(), " " + before}) {
             clean(*calibration);
@@ -153,7 +155,7 @@ TEST_F(CalibrationTest, UnknownUnitNameChangesNothing) {
                 testing_support::put(calibration->dispatch(), p.id, Variant::fromString(name)),
                 veltrox::errBadUnits, prefixes[i] + name));
             EXPECT_EQ(p.get(*calibration), before);
-            EXPECT_FALSE(calibration->MatrixDirty());
+            EXPECT_FALSE(internalsOf(calibration).MatrixDirty());
         }
     }
 }
@@ -190,7 +192,7 @@ TEST_F(CalibrationTest, ToolTransformsNeedExactlySixAxes) {
             raises([&] { calibration->ToolTransforms(); }, veltrox::errNoTTAllowed, kNoTT, 1310));
         EXPECT_TRUE(failedWith(testing_support::get(calibration->dispatch(), kToolTransforms),
                                veltrox::errNoTTAllowed, kNoTT, 1310));
-        EXPECT_FALSE(calibration->MatrixDirty());
+        EXPECT_FALSE(internalsOf(calibration).MatrixDirty());
     }
 }
 
@@ -200,17 +202,17 @@ TEST_F(CalibrationTest, EveryToolTransformsReadIsTheSameCollectionAndMarksDirty)
     ComPtr<Calibration> calibration = loadSix();
     clean(*calibration);
     ComPtr<veltrox::ToolTransforms> first = calibration->ToolTransforms();
-    EXPECT_TRUE(calibration->MatrixDirty());
+    EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
     clean(*calibration);
     EXPECT_EQ(calibration->ToolTransforms(), first);
-    EXPECT_TRUE(calibration->MatrixDirty());
+    EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
 
     clean(*calibration);
     testing_support::InvokeResult r =
         testing_support::get(calibration->dispatch(), kToolTransforms);
     ASSERT_EQ(r.value.type(), VT_DISPATCH);
     EXPECT_EQ(r.value.dispatchValue(), first->dispatch());
-    EXPECT_TRUE(calibration->MatrixDirty());
+    EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
     EXPECT_EQ(first->Count(), 0);
 }
 
@@ -231,7 +233,7 @@ TEST_F(CalibrationTest, ResetDefaultsRestoresTheFilesSettingsAndKeepsTheBias) {
         calibration->LetTempCompEnabled(false);
         calibration->ToolTransforms()->Add("Dx", 5.0);
         calibration->Bias(sensor_support::doubles({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 1.0}));
-        const std::vector<double> bias = calibration->BiasVoltages();
+        const std::vector<double> bias = internalsOf(calibration).BiasVoltages();
         clean(*calibration);
 
         if (viaDispatch) {
@@ -245,9 +247,9 @@ TEST_F(CalibrationTest, ResetDefaultsRestoresTheFilesSettingsAndKeepsTheBias) {
         EXPECT_EQ(calibration->AngleUnits(), "degrees");
         EXPECT_TRUE(calibration->TempCompAvailable());
         EXPECT_TRUE(calibration->TempCompEnabled()); // equal to TempCompAvailable
-        EXPECT_TRUE(calibration->MatrixDirty());
-        EXPECT_EQ(calibration->BiasVoltages(), bias);
-        EXPECT_EQ(calibration->BasicTransforms().Count(), 1);
+        EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
+        EXPECT_EQ(internalsOf(calibration).BiasVoltages(), bias);
+        EXPECT_EQ(internalsOf(calibration).BasicTransforms().Count(), 1);
         EXPECT_EQ(calibration->ToolTransforms()->Count(), 0);
         // The defaults of new tool transforms are the file's units again.
         EXPECT_EQ(calibration->ToolTransforms()->Add("Dx", 1.0)->Units(), "mm");
@@ -369,14 +371,14 @@ TEST_F(CalibrationTest, ReadOnlyPropertiesThroughBothKindsOfCall) {
     EXPECT_EQ(testing_support::get(host, kOutputRange).value.doubleValue(), 5.0);
     EXPECT_FALSE(testing_support::get(host, kOutputBipolar).value.boolValue());
     // Reading leaves the cache alone.
-    EXPECT_FALSE(calibration->MatrixDirty());
+    EXPECT_FALSE(internalsOf(calibration).MatrixDirty());
 }
 
 TEST(CalibrationCreation, ANewCalibrationHoldsTheCreationValues) {
     ComPtr<Calibration> calibration = automation::make<Calibration>();
     EXPECT_EQ(calibration->Index(), 0);
     EXPECT_EQ(calibration->CalDate(), automation::Date{});
-    EXPECT_EQ(calibration->NumGages(), 0);
+    EXPECT_EQ(internalsOf(calibration).NumGages(), 0);
     EXPECT_EQ(calibration->PartNumber(), "");
     EXPECT_EQ(calibration->ForceUnits(), "");
     EXPECT_EQ(calibration->AngleUnits(), "");
@@ -385,11 +387,11 @@ TEST(CalibrationCreation, ANewCalibrationHoldsTheCreationValues) {
     EXPECT_EQ(calibration->OutputMode(), "");
     EXPECT_EQ(calibration->OutputRange(), 0.0);
     EXPECT_FALSE(calibration->OutputBipolar());
-    EXPECT_TRUE(calibration->MatrixDirty());
-    EXPECT_EQ(calibration->BiasVoltages(), std::vector<double>{0.0});
-    EXPECT_EQ(calibration->BasicTransforms().Count(), 0);
-    EXPECT_EQ(calibration->GetAxes()->Count(), 0.0);
-    EXPECT_EQ(calibration->GetAxes(), calibration->GetAxes());
+    EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
+    EXPECT_EQ(internalsOf(calibration).BiasVoltages(), std::vector<double>{0.0});
+    EXPECT_EQ(internalsOf(calibration).BasicTransforms().Count(), 0);
+    EXPECT_EQ(internalsOf(calibration).GetAxes()->Count(), 0.0);
+    EXPECT_EQ(internalsOf(calibration).GetAxes(), internalsOf(calibration).GetAxes());
 }
 
 } // namespace

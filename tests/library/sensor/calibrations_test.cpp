@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/calibrations.hpp"
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
+
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
 #include "sensor_support.hpp"
 
 namespace {

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "automation/convert.hpp"
-#include "conversion/calibration.hpp"
-#include "core/errors.hpp"
-#include "core/ft_sensor.hpp"
-#include "core/type_library.hpp"
+#include <automation/convert.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/ft_sensor.hpp>
+
+#include "calibration_internals.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
+#include "identifiers.hpp"
 #include "sensor_support.hpp"
 
 namespace {
@@ -98,7 +100,7 @@ TEST_F(SensorTest, LoadsTheRealisticExample) {
     EXPECT_EQ(calibration->PartNumber(), "NX45-300-25");
     EXPECT_EQ(calibration->CalDate(), automation::makeDate(2024, 3, 14));
     EXPECT_EQ(calibration->NumAxes(), 6);
-    EXPECT_EQ(calibration->NumGages(), 6);
+    EXPECT_EQ(internalsOf(calibration).NumGages(), 6);
     EXPECT_EQ(calibration->ForceUnits(), "N");
     EXPECT_EQ(calibration->TorqueUnits(), "Nm");
     EXPECT_EQ(calibration->DistUnits(), "m");
@@ -171,7 +173,7 @@ TEST_F(SensorTest, CompleteCalibrationLoads) {
     EXPECT_EQ(calibration->OutputRange(), 10.0);
     EXPECT_TRUE(calibration->OutputBipolar());
     EXPECT_EQ(calibration->NumAxes(), 6);
-    const veltrox::ToolTransforms& basic = calibration->BasicTransforms();
+    const veltrox::ToolTransforms& basic = internalsOf(calibration).BasicTransforms();
     ASSERT_EQ(basic.Count(), 1);
     EXPECT_EQ(basic.Item(Variant::fromInt32(1))->Axis(), "Dz");
     EXPECT_EQ(basic.Item(Variant::fromInt32(1))->Value(), 10.0);
@@ -239,7 +241,7 @@ TEST_F(SensorTest, InputRangeOfTenOverridesEveryCalibration) {
             EXPECT_EQ(calibration->OutputRange(), c.overrides ? 20.0 : 5.0);
             EXPECT_EQ(calibration->OutputBipolar(), c.overrides);
             // The output setters do not touch the working-matrix cache flag.
-            EXPECT_TRUE(calibration->MatrixDirty());
+            EXPECT_TRUE(internalsOf(calibration).MatrixDirty());
         }
     }
 }
@@ -262,7 +264,7 @@ TEST_F(SensorTest, GaugeCountRounding) {
                                          c.numGages + "\""));
         ComPtr<FTSensor> sensor = sensor_support::loadSensor(path);
         EXPECT_EQ(sensor->NumChannels(), c.channels);
-        EXPECT_EQ(sensor->Calibrations()->Item(1)->NumGages(), c.gauges);
+        EXPECT_EQ(internalsOf(sensor->Calibrations()->Item(1)).NumGages(), c.gauges);
     }
 }
 

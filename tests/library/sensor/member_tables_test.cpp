@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion/calibration.hpp"
-#include "core/calibrations.hpp"
-#include "core/ft_sensor.hpp"
-#include "core/type_library.hpp"
+#include <veltrox/calibration.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
+
 #include "dispatch_client.hpp"
+#include "identifiers.hpp"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/safearray.hpp"
-#include "automation/variant.hpp"
-#include "core/ft_sensor.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/safearray.hpp>
+#include <automation/variant.hpp>
+#include <veltrox/ft_sensor.hpp>
 
 namespace sensor_support {
 

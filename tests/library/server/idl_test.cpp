@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "automation/typelib.hpp"
-#include "core/errors.hpp"
-#include "core/type_library.hpp"
-#include "core/veltrox.h"
+#include <automation/typelib.hpp>
+#include <veltrox/veltrox.h>
+
+#include "errors.hpp"
+#include "identifiers.hpp"
 #include "server_support.hpp"
+#include "type_library.hpp"
 
 namespace {
 

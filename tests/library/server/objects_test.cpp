@@ -6,17 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/guid.hpp"
-#include "conversion/calibration.hpp"
-#include "core/calibrations.hpp"
-#include "core/ft_sensor.hpp"
-#include "core/type_library.hpp"
-#include "core/veltrox.h"
+#include <automation/com_ptr.hpp>
+#include <automation/guid.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
+#include <veltrox/tool_transform.hpp>
+#include <veltrox/tool_transforms.hpp>
+#include <veltrox/veltrox.h>
+
 #include "dispatch_client.hpp"
+#include "identifiers.hpp"
 #include "server_support.hpp"
-#include "transforms/tool_transform.hpp"
-#include "transforms/tool_transforms.hpp"
 
 namespace {
 

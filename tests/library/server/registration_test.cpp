@@ -2,20 +2,23 @@
 // programmatic identifier the way a host does it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/guid.hpp"
-#include "automation/registry.hpp"
-#include "core/errors.hpp"
-#include "core/type_library.hpp"
-#include "core/veltrox.h"
+#include <automation/com_ptr.hpp>
+#include <automation/guid.hpp>
+#include <automation/registry.hpp>
+#include <veltrox/veltrox.h>
+
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
+#include "errors.hpp"
+#include "identifiers.hpp"
 #include "server_support.hpp"
 
 namespace {
@@ -29,12 +32,46 @@ using testing_support::get;
 using testing_support::put;
 using testing_support::str;
 
+// The entry points of the built libveltrox.so itself.  The suite links the
+// library's code directly, but registration records the file that holds the
+// entry points called, so the registration cases call those of the shared
+// library.
+struct SharedServer {
+    HRESULT (*registerServer)();
+    HRESULT (*unregisterServer)();
+    HRESULT (*getClassObject)(REFCLSID, REFIID, void**);
+    HRESULT (*canUnloadNow)();
+};
+
+const SharedServer& sharedServer() {
+    static const SharedServer server = [] {
+        void* library = ::dlopen(VELTROX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            throw std::runtime_error(std::string("cannot load ") + VELTROX_LIBRARY_PATH);
+        }
+        const auto entry = [&](const char* name) {
+            void* address = ::dlsym(library, name);
+            if (!address) {
+                throw std::runtime_error(std::string("no entry point ") + name);
+            }
+            return address;
+        };
+        using Plain = HRESULT (*)();
+        using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+        return SharedServer{reinterpret_cast<Plain>(entry("DllRegisterServer")),
+                            reinterpret_cast<Plain>(entry("DllUnregisterServer")),
+                            reinterpret_cast<GetClassObject>(entry("DllGetClassObject")),
+                            reinterpret_cast<Plain>(entry("DllCanUnloadNow"))};
+    }();
+    return server;
+}
+
 const std::string kTypeLibEntry = "typelib/{c2127a39-0abe-4b3f-9331-5e766611b855}/18.1";
 const std::string kClassEntry = "clsid/{abd70618-f19d-479e-a455-63e13905c42f}";
 const std::string kProgIdEntry = "progid/VELTROX.FTSensor";
 
 std::string libraryPath() {
-    return automation::modulePathOf(reinterpret_cast<const void*>(&DllGetClassObject));
+    return automation::modulePathOf(reinterpret_cast<const void*>(sharedServer().getClassObject));
 }
 
 // Entries of other servers, and another version of our own type library,
@@ -55,7 +92,7 @@ TEST_F(server_Registration, WritesExactlyTheServersEntries) {
     writeUnrelatedEntries(root_);
     const Snapshot before = snapshot(root_);
 
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
     Snapshot after = snapshot(root_);
 
     for (const std::string& entry : {kTypeLibEntry, kClassEntry, kProgIdEntry}) {
@@ -88,7 +125,7 @@ TEST_F(server_Registration, WritesExactlyTheServersEntries) {
 }
 
 TEST_F(server_Registration, RecordsTheAbsolutePathOfTheLibraryItself) {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
     const auto registration = automation::lookupProgId("VELTROX.FTSensor");
     ASSERT_TRUE(registration);
     const fs::path server = registration->serverPath;
@@ -106,17 +143,17 @@ TEST_F(server_Registration, RecordsTheAbsolutePathOfTheLibraryItself) {
 }
 
 TEST_F(server_Registration, AgainChangesNothing) {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
     const Snapshot once = snapshot(root_);
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
     EXPECT_EQ(snapshot(root_), once);
 }
 
 TEST_F(server_Registration, UnregisterRemovesExactlyThoseEntries) {
     writeUnrelatedEntries(root_);
     const Snapshot before = snapshot(root_);
-    ASSERT_EQ(DllRegisterServer(), S_OK);
-    ASSERT_EQ(DllUnregisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
+    ASSERT_EQ(sharedServer().unregisterServer(), S_OK);
     EXPECT_EQ(snapshot(root_), before);
     EXPECT_FALSE(automation::lookupProgId("VELTROX.FTSensor"));
     EXPECT_FALSE(automation::lookupClass(veltrox::kClsidFTSensor));
@@ -126,20 +163,20 @@ TEST_F(server_Registration, UnregisterRemovesExactlyThoseEntries) {
 }
 
 TEST_F(server_Registration, UnregisterLeavesNoFilesAndKeepsTheRegistryFolder) {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
-    ASSERT_EQ(DllUnregisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
+    ASSERT_EQ(sharedServer().unregisterServer(), S_OK);
     EXPECT_TRUE(snapshot(root_).empty());
     EXPECT_TRUE(fs::is_directory(root_));
     // Unregistering what is not registered is no failure.
-    EXPECT_EQ(DllUnregisterServer(), S_OK);
+    EXPECT_EQ(sharedServer().unregisterServer(), S_OK);
     EXPECT_TRUE(fs::is_directory(root_));
 }
 
 TEST_F(server_Registration, UnregisterKeepsTheProgIdOnceAnotherClassOwnsIt) {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
     const std::string other = "clsid={0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}\n";
     writeFile(root_ / kProgIdEntry, other);
-    ASSERT_EQ(DllUnregisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().unregisterServer(), S_OK);
     EXPECT_EQ(snapshot(root_), (Snapshot{{kProgIdEntry, other}}));
 }
 
@@ -150,9 +187,9 @@ TEST(server_RegistryFolder, NamedWithATrailingSeparatorSurvivesUnregistering) {
     const fs::path holder = dir.path() / "config" / "nested";
     const fs::path root = holder / "registry";
     ScopedEnv env("AUTOMATION_REGISTRY", root.string() + "/");
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
     EXPECT_TRUE(fs::is_regular_file(root / kProgIdEntry));
-    ASSERT_EQ(DllUnregisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().unregisterServer(), S_OK);
     EXPECT_TRUE(snapshot(root).empty());
     EXPECT_TRUE(fs::is_directory(root));
     EXPECT_TRUE(fs::is_directory(holder));
@@ -201,7 +238,7 @@ TEST(server_RegistryFolder, ThatCannotBeWrittenFailsRegistration) {
     const fs::path blocked = dir.path() / "registry";
     writeFile(blocked, "not a folder\n");
     ScopedEnv env("AUTOMATION_REGISTRY", blocked.string());
-    EXPECT_EQ(DllRegisterServer(), SELFREG_E_TYPELIB);
+    EXPECT_EQ(sharedServer().registerServer(), SELFREG_E_TYPELIB);
     EXPECT_EQ(readFile(blocked), "not a folder\n");
     EXPECT_FALSE(automation::lookupProgId("VELTROX.FTSensor"));
 }
@@ -217,7 +254,7 @@ std::string exampleFile() {
 using server_Creation = TempRegistry;
 
 TEST_F(server_Creation, MakesASensorThatLoadsAndReportsAFile) {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
     ComPtr<IDispatch> sensor;
     ASSERT_EQ(CreateObjectFromProgIDUtf8(VELTROX_PROGID_FTSENSOR, IID_IDispatch,
                                          reinterpret_cast<void**>(sensor.put())),
@@ -268,7 +305,7 @@ TEST_F(server_Creation, MakesASensorThatLoadsAndReportsAFile) {
 }
 
 TEST_F(server_Creation, AcceptsTheIdentifierAsUtf16AndAnyInterfaceOfTheSensor) {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
     for (const IID* iid : {&IID_IDispatch, &IID_IUnknown, &IID_VELTROX_FTSensor}) {
         IUnknown* object = nullptr;
         ASSERT_EQ(
@@ -281,7 +318,7 @@ TEST_F(server_Creation, AcceptsTheIdentifierAsUtf16AndAnyInterfaceOfTheSensor) {
         object->Release();
     }
     // The objects made here are all gone.
-    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(sharedServer().canUnloadNow(), S_OK);
 }
 
 struct CreationFailure {
@@ -302,32 +339,32 @@ std::vector<CreationFailure> creationFailures() {
          CO_E_CLASSSTRING},
         {"Unregistered",
          [](const fs::path&) {
-             DllRegisterServer();
-             DllUnregisterServer();
+             sharedServer().registerServer();
+             sharedServer().unregisterServer();
              return std::string("VELTROX.FTSensor");
          },
          CO_E_CLASSSTRING},
         {"UnknownIdentifier",
          [](const fs::path&) {
-             DllRegisterServer();
+             sharedServer().registerServer();
              return std::string("VELTROX.Calibration");
          },
          CO_E_CLASSSTRING},
         {"EmptyIdentifier",
          [](const fs::path&) {
-             DllRegisterServer();
+             sharedServer().registerServer();
              return std::string();
          },
          CO_E_CLASSSTRING},
         {"IdentifierLeavingTheRegistry",
          [](const fs::path&) {
-             DllRegisterServer();
+             sharedServer().registerServer();
              return std::string("../progid/VELTROX.FTSensor");
          },
          CO_E_CLASSSTRING},
         {"LibraryFileGone",
          [](const fs::path& root) {
-             DllRegisterServer();
+             sharedServer().registerServer();
              writeFile(root / "clsid" / "{abd70618-f19d-479e-a455-63e13905c42f}",
                        "name=FTSensor\nserver=" + (root / "gone.so").string() + "\n");
              return std::string("VELTROX.FTSensor");
@@ -335,7 +372,7 @@ std::vector<CreationFailure> creationFailures() {
          REGDB_E_CLASSNOTREG},
         {"NoServerRecorded",
          [](const fs::path& root) {
-             DllRegisterServer();
+             sharedServer().registerServer();
              writeFile(root / "clsid" / "{abd70618-f19d-479e-a455-63e13905c42f}",
                        "name=FTSensor\n");
              return std::string("VELTROX.FTSensor");
@@ -343,7 +380,7 @@ std::vector<CreationFailure> creationFailures() {
          REGDB_E_CLASSNOTREG},
         {"LibraryWithoutClassFactory",
          [](const fs::path& root) {
-             DllRegisterServer();
+             sharedServer().registerServer();
              // The run time is a loadable library, but no server.
              const std::string runtime =
                  automation::modulePathOf(reinterpret_cast<const void*>(&SysAllocString));
@@ -354,7 +391,7 @@ std::vector<CreationFailure> creationFailures() {
          REGDB_E_CLASSNOTREG},
         {"ClassNotServedByTheLibrary",
          [](const fs::path& root) {
-             DllRegisterServer();
+             sharedServer().registerServer();
              // A second identifier pointing at a class the library does not make.
              writeFile(root / "progid" / "VELTROX.Calibrations",
                        "clsid={707a4129-40cc-4a26-ab42-a49a418600fe}\n");
@@ -377,11 +414,11 @@ TEST_P(CreationFails, WithTheReasonAndNoObject) {
     EXPECT_EQ(CreateObjectFromProgIDUtf8(progId.c_str(), IID_IDispatch, &object),
               GetParam().expected);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(sharedServer().canUnloadNow(), S_OK);
 }
 
 TEST_F(server_Creation, RejectsMissingArgumentsAndForeignInterfaces) {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
     void* object = &root_;
     EXPECT_EQ(CreateObjectFromProgIDUtf8(nullptr, IID_IDispatch, &object), E_INVALIDARG);
     EXPECT_EQ(object, nullptr);
@@ -394,11 +431,11 @@ TEST_F(server_Creation, RejectsMissingArgumentsAndForeignInterfaces) {
     EXPECT_EQ(CreateObjectFromProgIDUtf8("VELTROX.FTSensor", IID_VELTROX_Calibration, &object),
               E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(sharedServer().canUnloadNow(), S_OK);
 }
 
 TEST_F(server_Creation, ThroughTheCppHelper) {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
+    ASSERT_EQ(sharedServer().registerServer(), S_OK);
     ComPtr<IDispatch> sensor = automation::createObject("VELTROX.FTSensor");
     ASSERT_TRUE(sensor);
     EXPECT_EQ(get(sensor.get(), VELTROX_DISPID_FTSENSOR_VERSION).value.stringValue(), "1.2.4");

@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "automation/abi.h"
-#include "automation/com_ptr.hpp"
+#include <automation/abi.h>
+#include <automation/com_ptr.hpp>
 
 namespace server_support {
 

@@ -4,10 +4,12 @@
 #include <array>
 #include <limits>
 
-#include "automation/variant.hpp"
-#include "core/errors.hpp"
+#include <automation/variant.hpp>
+#include <veltrox/matrix.hpp>
+
 #include "error_matchers.hpp"
-#include "transforms/matrix.hpp"
+#include "errors.hpp"
+#include "matrix_procedures.hpp"
 
 using namespace veltrox;
 using testing_support::raises;

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.hpp"
-#include "core/type_library.hpp"
+#include <veltrox/tool_transform.hpp>
+
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
-#include "transforms/tool_transform.hpp"
-#include "transforms/units.hpp"
+#include "errors.hpp"
+#include "identifiers.hpp"
+#include "matrix_procedures.hpp"
+#include "units.hpp"
 
 using namespace veltrox;
 using automation::ComPtr;

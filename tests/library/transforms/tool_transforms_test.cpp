@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "automation/safearray.hpp"
-#include "core/errors.hpp"
-#include "core/type_library.hpp"
+#include <automation/safearray.hpp>
+#include <veltrox/tool_transforms.hpp>
+
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
-#include "transforms/tool_transforms.hpp"
-#include "transforms/units.hpp"
+#include "errors.hpp"
+#include "identifiers.hpp"
+#include "matrix_procedures.hpp"
+#include "units.hpp"
 
 using namespace veltrox;
 using automation::ComPtr;

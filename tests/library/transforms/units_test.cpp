@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.hpp"
 #include "error_matchers.hpp"
-#include "transforms/units.hpp"
+#include "errors.hpp"
+#include "units.hpp"
 
 using namespace veltrox;
 using testing_support::raises;

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "automation/safearray.hpp"
-#include "automation/variant.hpp"
 #include "command_runner.hpp"
-#include "conversion/calibration.hpp"
-#include "core/calibrations.hpp"
-#include "core/ft_sensor.hpp"
+#include <automation/safearray.hpp>
+#include <automation/variant.hpp>
+#include <veltrox/calibration.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
 
 namespace {
 
@@ -212,7 +212,7 @@ TEST(VeltroxConvert, BadRowsStopWithTheirLineAndLeaveNoFile) {
         {"a bias of too few values",
          good,
          {"--bias", "1,2,3"},
-         "6 voltage channels expected. (error 0x8004020C errBadVoltages, help context 1306)"},
+         "6 voltage channels expected. (error 0x8004020C, help context 1306)"},
         {"a bias that is no list", good, {"--bias", "1,a"}, "--bias 1,a: expected numbers"},
         {"a binary sample cut short",
          std::string(7 * 8 + 3, '\0'),
@@ -257,7 +257,7 @@ TEST(VeltroxConvert, ConversionErrorsNameTheLine) {
     const Result r = run({"convert", kSixAxis}, input);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "standard input: line 3: Internal error: Overflow (error "
-                                "0x80040201 errUnknown, help context 1312)"))
+                                "0x80040201, help context 1312)"))
         << r.err;
 }
 
@@ -266,14 +266,12 @@ TEST(VeltroxConvert, SettingErrorsComeBeforeAnyOutput) {
     const Result r = run(
         {"convert", kSixAxis, kRecording, "--torque-units", "Nmm2", "-o", folder.path("out.csv")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "Unknown torque units: Nmm2 (error 0x80040206 errBadUnits"))
-        << r.err;
+    EXPECT_TRUE(contains(r.err, "Unknown torque units: Nmm2 (error 0x80040206")) << r.err;
     EXPECT_TRUE(folder.names().empty());
     const Result tc = run({"convert", kSixAxis, kRecording, "--temp-comp", "on"});
     EXPECT_EQ(tc.status, 1);
-    EXPECT_TRUE(contains(tc.err,
-                         "Temperature compensation is not available on this "
-                         "calibration. (error 0x8004020A errNoTCAllowed, help context 1309)"))
+    EXPECT_TRUE(contains(tc.err, "Temperature compensation is not available on this "
+                                 "calibration. (error 0x8004020A, help context 1309)"))
         << tc.err;
 }
 

@@ -10,12 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "automation/safearray.hpp"
-#include "automation/typelib.hpp"
 #include "command_runner.hpp"
-#include "core/calibrations.hpp"
-#include "core/ft_sensor.hpp"
-#include "core/type_library.hpp"
+#include <automation/safearray.hpp>
+#include <automation/text.hpp>
+#include <veltrox/calibrations.hpp>
+#include <veltrox/ft_sensor.hpp>
+#include <veltrox/veltrox.h>
 
 namespace {
 
@@ -129,13 +129,13 @@ TEST(VeltroxInfo, BrokenFilesReportTheLibrarysError) {
         const char* description;
     };
     const Case cases[] = {
-        {"not-well-formed.xml", "Cannot open the specified calibration file. (error 0x80040202 "
-                                "errLoadCalFile, help context 1307)"},
-        {"wrong-root.xml", "Error in calibration file. (error 0x80040203 errParseCalFile, help "
+        {"not-well-formed.xml", "Cannot open the specified calibration file. (error 0x80040202"
+                                ", help context 1307)"},
+        {"wrong-root.xml", "Error in calibration file. (error 0x80040203, help "
                            "context 1311)"},
         {"missing-serial.xml",
          "Calibration file is missing a required attribute: FTSensor/@Serial"},
-        {"unknown-force-units.xml", "errBadUnits"},
+        {"unknown-force-units.xml", "Unknown force units: "},
         {"duplicate-axis-name.xml", "Internal error: "},
     };
     for (const Case& c : cases) {
@@ -233,7 +233,7 @@ TEST(VeltroxCheck, FindingsNameCalibrationAndAxisOrGauge) {
 TEST(VeltroxCheck, AFileThatDoesNotLoadFails) {
     const Result r = run({"check", example("calibrations/broken/unknown-force-units.xml")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "Unknown force units")) << r.err;
+    EXPECT_TRUE(contains(r.out, "does not load: Unknown force units")) << r.out;
 }
 
 // ---- matrix ---------------------------------------------------------------------------
@@ -301,13 +301,13 @@ TEST(VeltroxMatrix, SettingErrorsAreTheLibrarys) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--force-units", "Newton"}, "Unknown force units: Newton (error 0x80040206 errBadUnits"},
-        {{"--transform", "Dq=5mm"}, "errBadTT"},
+        {{"--force-units", "Newton"}, "Unknown force units: Newton (error 0x80040206"},
+        {{"--transform", "Dq=5mm"}, "(error 0x80040207, help context 1303)"},
         {{"--transform", "Dz"}, "--transform Dz: expected AXIS=VALUE[UNIT]"},
         {{"--calibration", "7"},
-         "Bad calibration name or index out of range. (error 0x80040205 "
-         "errBadCalName, help context 1302)"},
-        {{"--calibration", "NOPE"}, "errBadCalName"},
+         "Bad calibration name or index out of range. (error 0x80040205"
+         ", help context 1302)"},
+        {{"--calibration", "NOPE"}, "Bad calibration name or index out of range."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -335,7 +335,11 @@ TEST(VeltroxMatrix, ChoosesACalibrationByPositionOrPartNumber) {
 // ---- typelib --------------------------------------------------------------------------
 
 TEST(VeltroxTypelib, WritesTheLibrarysIdl) {
-    const std::string idl = automation::toIdl(veltrox::TypeLibrary());
+    BSTR text = nullptr;
+    ASSERT_EQ(veltrox_type_library_idl(&text), S_OK);
+    const std::string idl = automation::bstrToUtf8(text);
+    SysFreeString(text);
+    EXPECT_TRUE(idl.find("library VELTROX") != std::string::npos);
     const Result r = run({"typelib"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, idl);

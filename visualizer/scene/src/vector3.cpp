@@ -1,11 +1,28 @@
 #include "pendra/vector3.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pendra {
 
 double CVector3::Length() const {
-    return std::sqrt(x * x + y * y + z * z);
+    const double squares = x * x + y * y + z * z;
+    if (squares >= std::numeric_limits<double>::min() &&
+        squares <= std::numeric_limits<double>::max()) {
+        return std::sqrt(squares);
+    }
+    // The squares overflowed, or underflowed into subnormals or zero: measure
+    // the vector scaled by its largest component instead.  Zero, infinite and
+    // NaN components give the plain formula's answer.
+    const double largest = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+    if (!(largest > 0.0) || !std::isfinite(largest)) {
+        return std::sqrt(squares);
+    }
+    const double sx = x / largest;
+    const double sy = y / largest;
+    const double sz = z / largest;
+    return largest * std::sqrt(sx * sx + sy * sy + sz * sz);
 }
 
 void CVector3::Normalize() {

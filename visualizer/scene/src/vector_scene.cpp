@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace pendra {
 
@@ -30,6 +31,19 @@ constexpr std::array<Hub, 4> kHubs = {{
 
 bool IsFinite(const CVector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// centre + trunc(offset), held to int's range; a NaN offset counts as 0.
+// Converting a double that does not fit straight to int would be undefined.
+// Both terms are whole numbers far below 2^53 wherever the result fits, so the
+// sum in double is exact there.
+int ScreenCoordinate(int centre, double offset) {
+    if (std::isnan(offset)) {
+        return centre;
+    }
+    constexpr double kLow = std::numeric_limits<int>::min();
+    constexpr double kHigh = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(centre + std::trunc(offset), kLow, kHigh));
 }
 
 } // namespace
@@ -71,11 +85,21 @@ struct CVectorScene::Frame {
 
 surface::Point CVectorScene::Project(const CVector3& v, int cx, int cy, double distance) {
     const double k = distance / (2.0 * distance - v.x);
-    return {cx + static_cast<int>(k * v.y * 1.3), cy - static_cast<int>(k * v.z * 1.3)};
+    return {ScreenCoordinate(cx, k * v.y * 1.3), ScreenCoordinate(cy, -(k * v.z * 1.3))};
 }
 
 void CVectorScene::ClipToLimit(CVector3& v, double limit, double CVector3::*component) {
-    v.Normalize();
+    CVector3 unit = v;
+    unit.Normalize();
+    const double factor = limit / std::fabs(unit.*component);
+    if (std::isfinite(factor)) {
+        v = unit * factor;
+        return;
+    }
+    // The length overflowed, or the component is so small beside the largest
+    // one that it vanished from the unit vector: scale the vector itself,
+    // which in exact arithmetic is the same.  The factor is below one, since
+    // the component exceeds the limit, so nothing overflows.
     v = v * (limit / std::fabs(v.*component));
 }
 
@@ -119,7 +143,11 @@ bool CVectorScene::ScaleToView(CVector3& v, int size, bool isTorque) const {
             clipped = true;
         }
     }
-    v = v * (size * 0.5 / limit);
+    // Every component is within the limit now, so v / limit is within one;
+    // that order serves full scales so small that size / limit overflows.
+    const double factor = size * 0.5 / limit;
+    v = std::isfinite(factor) ? v * factor
+                              : CVector3(v.x / limit, v.y / limit, v.z / limit) * (size * 0.5);
     return clipped;
 }
 
@@ -137,11 +165,8 @@ void CVectorScene::DrawVector(surface::Surface& surface, FramePens& pens, const 
     if (!(limit > 0.0) || !IsFinite(v)) {
         return;
     }
+    // Finite from here on: clipping and scaling are safe from overflow.
     const bool clipped = ScaleToView(v, frame.size, isTorque);
-    // Extreme magnitudes can overflow in the scaling.
-    if (!IsFinite(v)) {
-        return;
-    }
     // The pens carry the background folded into their colour, so that under
     // XorPen a vector over the plain background shows the colour of its mask:
     // red or black for force, cyan or grey for torque.

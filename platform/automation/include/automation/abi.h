@@ -164,6 +164,7 @@ enum VARENUM {
     VT_UINT = 23,
     VT_VOID = 24,
     VT_HRESULT = 25,
+    VT_PTR = 26,
     VT_SAFEARRAY = 27,
     VT_USERDEFINED = 29,
     VT_ARRAY = 0x2000,
@@ -205,12 +206,22 @@ typedef struct IUnknown IUnknown;
 typedef struct IDispatch IDispatch;
 typedef struct IClassFactory IClassFactory;
 typedef struct IEnumVARIANT IEnumVARIANT;
-typedef struct ITypeInfo ITypeInfo; /* never handed out: GetTypeInfo answers E_NOTIMPL */
+typedef struct ITypeInfo ITypeInfo;
+typedef struct ITypeComp ITypeComp; /* never handed out */
+typedef struct ITypeLib ITypeLib;   /* never handed out */
 
 /* ---- VARIANT: 24 bytes on 64-bit platforms ----------------------------------- */
 
 typedef struct tagVARIANT VARIANT;
 typedef VARIANT VARIANTARG;
+
+/* A record held by a variant: its data and the interface that describes it.
+ * Declared outside the variant's union: C++ allows no type declarations in an
+ * anonymous union. */
+typedef struct tagBRECORD {
+    void* pvRecord;
+    void* pRecInfo;
+} BRECORD;
 
 struct tagVARIANT {
     VARTYPE vt;
@@ -260,12 +271,25 @@ struct tagVARIANT {
         ULONGLONG* pullVal;
         INT* pintVal;
         UINT* puintVal;
-        struct {
-            void* pvRecord;
-            void* pRecInfo;
-        } brecVal;
+        BRECORD brecVal;
     };
 };
+
+/* The layout hosts rely on, checked wherever the header is compiled. */
+#ifdef __cplusplus
+#define AUTOMATION_LAYOUT_ASSERT(condition, message) static_assert(condition, message)
+#else
+#define AUTOMATION_LAYOUT_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+AUTOMATION_LAYOUT_ASSERT(sizeof(CY) == 8, "CY is 8 bytes");
+AUTOMATION_LAYOUT_ASSERT(sizeof(GUID) == 16, "GUID is 16 bytes");
+AUTOMATION_LAYOUT_ASSERT(sizeof(BRECORD) == 2 * sizeof(void*), "BRECORD is two pointers");
+AUTOMATION_LAYOUT_ASSERT(sizeof(VARIANT) == 8 + 2 * sizeof(void*),
+                         "VARIANT is 24 bytes on 64-bit platforms");
+AUTOMATION_LAYOUT_ASSERT(offsetof(VARIANT, llVal) == 8, "the value follows the 8-byte header");
+AUTOMATION_LAYOUT_ASSERT(offsetof(VARIANT, brecVal) == 8, "the record shares the value's place");
+AUTOMATION_LAYOUT_ASSERT(offsetof(BRECORD, pRecInfo) == sizeof(void*),
+                         "the record's interface follows its data");
 
 /* ---- Dispatch ----------------------------------------------------------------- */
 
@@ -301,6 +325,166 @@ typedef struct tagEXCEPINFO {
     SCODE scode;
 } EXCEPINFO;
 
+/* ---- Type information ---------------------------------------------------------- */
+
+/* What IDispatch::GetTypeInfo hands out describes one dispatch interface: its
+ * identifier and member count (TYPEATTR) and, per member, its DISPID, kind,
+ * parameters and result (FUNCDESC).  The structures keep their documented
+ * layouts; the caller frees each one with the ITypeInfo that gave it out. */
+
+typedef LONG MEMBERID;
+typedef DWORD HREFTYPE;
+#define MEMBERID_NIL DISPID_UNKNOWN
+
+typedef enum tagTYPEKIND {
+    TKIND_ENUM = 0,
+    TKIND_RECORD = 1,
+    TKIND_MODULE = 2,
+    TKIND_INTERFACE = 3,
+    TKIND_DISPATCH = 4,
+    TKIND_COCLASS = 5,
+    TKIND_ALIAS = 6,
+    TKIND_UNION = 7
+} TYPEKIND;
+
+typedef enum tagFUNCKIND {
+    FUNC_VIRTUAL = 0,
+    FUNC_PUREVIRTUAL = 1,
+    FUNC_NONVIRTUAL = 2,
+    FUNC_STATIC = 3,
+    FUNC_DISPATCH = 4
+} FUNCKIND;
+
+/* The same values as the DISPATCH_ flags of Invoke. */
+typedef enum tagINVOKEKIND {
+    INVOKE_FUNC = 1,
+    INVOKE_PROPERTYGET = 2,
+    INVOKE_PROPERTYPUT = 4,
+    INVOKE_PROPERTYPUTREF = 8
+} INVOKEKIND;
+
+typedef enum tagCALLCONV {
+    CC_FASTCALL = 0,
+    CC_CDECL = 1,
+    CC_MSCPASCAL = 2,
+    CC_MACPASCAL = 3,
+    CC_STDCALL = 4,
+    CC_FPFASTCALL = 5,
+    CC_SYSCALL = 6,
+    CC_MPWCDECL = 7,
+    CC_MPWPASCAL = 8
+} CALLCONV;
+
+#define PARAMFLAG_NONE 0x00
+#define PARAMFLAG_FIN 0x01
+#define PARAMFLAG_FOUT 0x02
+#define PARAMFLAG_FLCID 0x04
+#define PARAMFLAG_FRETVAL 0x08
+#define PARAMFLAG_FOPT 0x10
+#define PARAMFLAG_FHASDEFAULT 0x20
+
+#define FUNCFLAG_FRESTRICTED 0x0001
+#define FUNCFLAG_FSOURCE 0x0002
+#define FUNCFLAG_FBINDABLE 0x0004
+#define FUNCFLAG_FDISPLAYBIND 0x0010
+#define FUNCFLAG_FDEFAULTBIND 0x0020
+#define FUNCFLAG_FHIDDEN 0x0040
+
+#define TYPEFLAG_FAPPOBJECT 0x0001
+#define TYPEFLAG_FCANCREATE 0x0002
+#define TYPEFLAG_FHIDDEN 0x0010
+#define TYPEFLAG_FCONTROL 0x0020
+#define TYPEFLAG_FDUAL 0x0040
+#define TYPEFLAG_FNONEXTENSIBLE 0x0080
+#define TYPEFLAG_FOLEAUTOMATION 0x0100
+#define TYPEFLAG_FDISPATCHABLE 0x1000
+
+struct tagARRAYDESC;
+
+/* A type: vt alone for the automation types; VT_PTR with lptdesc naming the
+ * pointed-to type (a parameter passed by reference); VT_USERDEFINED with
+ * hreftype; VT_CARRAY with lpadesc. */
+typedef struct tagTYPEDESC {
+    union {
+        struct tagTYPEDESC* lptdesc;
+        struct tagARRAYDESC* lpadesc;
+        HREFTYPE hreftype;
+    };
+    VARTYPE vt;
+} TYPEDESC;
+
+typedef struct tagARRAYDESC {
+    TYPEDESC tdescElem;
+    USHORT cDims;
+    SAFEARRAYBOUND rgbounds[1];
+} ARRAYDESC;
+
+typedef struct tagIDLDESC {
+    uintptr_t dwReserved;
+    USHORT wIDLFlags;
+} IDLDESC;
+
+typedef struct tagPARAMDESCEX {
+    ULONG cBytes;
+    VARIANTARG varDefaultValue;
+} PARAMDESCEX;
+
+typedef struct tagPARAMDESC {
+    PARAMDESCEX* pparamdescex; /* only with PARAMFLAG_FHASDEFAULT */
+    USHORT wParamFlags;
+} PARAMDESC;
+
+typedef struct tagELEMDESC {
+    TYPEDESC tdesc;
+    union {
+        IDLDESC idldesc;
+        PARAMDESC paramdesc;
+    };
+} ELEMDESC;
+
+typedef struct tagTYPEATTR {
+    GUID guid;
+    LCID lcid;
+    DWORD dwReserved;
+    MEMBERID memidConstructor;
+    MEMBERID memidDestructor;
+    LPOLESTR lpstrSchema;
+    ULONG cbSizeInstance;
+    TYPEKIND typekind;
+    WORD cFuncs;
+    WORD cVars;
+    WORD cImplTypes;
+    WORD cbSizeVft;
+    WORD cbAlignment;
+    WORD wTypeFlags;
+    WORD wMajorVerNum;
+    WORD wMinorVerNum;
+    TYPEDESC tdescAlias;
+    IDLDESC idldescType;
+} TYPEATTR;
+
+/* One member.  cParams counts every parameter, the assigned value of a
+ * property put included; cParamsOpt is -1 when the last parameter takes any
+ * number of arguments, otherwise 0 (optional parameters carry
+ * PARAMFLAG_FOPT). */
+typedef struct tagFUNCDESC {
+    MEMBERID memid;
+    SCODE* lprgscode;
+    ELEMDESC* lprgelemdescParam;
+    FUNCKIND funckind;
+    INVOKEKIND invkind;
+    CALLCONV callconv;
+    SHORT cParams;
+    SHORT cParamsOpt;
+    SHORT oVft;
+    SHORT cScodes;
+    ELEMDESC elemdescFunc;
+    WORD wFuncFlags;
+} FUNCDESC;
+
+typedef struct tagVARDESC
+    VARDESC; /* never handed out: dispatch interfaces here have no variables */
+
 /* ---- Interface definitions ---------------------------------------------------- */
 
 #ifdef __cplusplus
@@ -333,6 +517,33 @@ struct IEnumVARIANT : IUnknown {
     virtual HRESULT Clone(IEnumVARIANT** ppEnum) = 0;
 };
 
+/* GetTypeAttr, GetFuncDesc, GetNames, GetIDsOfNames and GetDocumentation
+ * answer; the others answer E_NOTIMPL. */
+struct ITypeInfo : IUnknown {
+    virtual HRESULT GetTypeAttr(TYPEATTR** ppTypeAttr) = 0;
+    virtual HRESULT GetTypeComp(ITypeComp** ppTComp) = 0;
+    virtual HRESULT GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) = 0;
+    virtual HRESULT GetVarDesc(UINT index, VARDESC** ppVarDesc) = 0;
+    virtual HRESULT GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames) = 0;
+    virtual HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) = 0;
+    virtual HRESULT GetImplTypeFlags(UINT index, INT* pImplTypeFlags) = 0;
+    virtual HRESULT GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, MEMBERID* pMemId) = 0;
+    virtual HRESULT Invoke(void* pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
+                           VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
+    virtual HRESULT GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
+                                     DWORD* pdwHelpContext, BSTR* pBstrHelpFile) = 0;
+    virtual HRESULT GetDllEntry(MEMBERID memid, INVOKEKIND invKind, BSTR* pBstrDllName,
+                                BSTR* pBstrName, WORD* pwOrdinal) = 0;
+    virtual HRESULT GetRefTypeInfo(HREFTYPE hRefType, ITypeInfo** ppTInfo) = 0;
+    virtual HRESULT AddressOfMember(MEMBERID memid, INVOKEKIND invKind, void** ppv) = 0;
+    virtual HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObj) = 0;
+    virtual HRESULT GetMops(MEMBERID memid, BSTR* pBstrMops) = 0;
+    virtual HRESULT GetContainingTypeLib(ITypeLib** ppTLib, UINT* pIndex) = 0;
+    virtual void ReleaseTypeAttr(TYPEATTR* pTypeAttr) = 0;
+    virtual void ReleaseFuncDesc(FUNCDESC* pFuncDesc) = 0;
+    virtual void ReleaseVarDesc(VARDESC* pVarDesc) = 0;
+};
+
 #else /* C */
 
 typedef struct IUnknownVtbl {
@@ -350,9 +561,9 @@ typedef struct IDispatchVtbl {
     ULONG (*Release)(IDispatch* This);
     HRESULT (*GetTypeInfoCount)(IDispatch* This, UINT* pctinfo);
     HRESULT (*GetTypeInfo)(IDispatch* This, UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo);
-    HRESULT (*GetIDsOfNames)
+    HRESULT(*GetIDsOfNames)
     (IDispatch* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId);
-    HRESULT (*Invoke)
+    HRESULT(*Invoke)
     (IDispatch* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
 } IDispatchVtbl;
@@ -364,7 +575,7 @@ typedef struct IClassFactoryVtbl {
     HRESULT (*QueryInterface)(IClassFactory* This, REFIID riid, void** ppvObject);
     ULONG (*AddRef)(IClassFactory* This);
     ULONG (*Release)(IClassFactory* This);
-    HRESULT (*CreateInstance)
+    HRESULT(*CreateInstance)
     (IClassFactory* This, IUnknown* pUnkOuter, REFIID riid, void** ppvObject);
     HRESULT (*LockServer)(IClassFactory* This, BOOL fLock);
 } IClassFactoryVtbl;
@@ -385,6 +596,41 @@ struct IEnumVARIANT {
     const IEnumVARIANTVtbl* lpVtbl;
 };
 
+typedef struct ITypeInfoVtbl {
+    HRESULT (*QueryInterface)(ITypeInfo* This, REFIID riid, void** ppvObject);
+    ULONG (*AddRef)(ITypeInfo* This);
+    ULONG (*Release)(ITypeInfo* This);
+    HRESULT (*GetTypeAttr)(ITypeInfo* This, TYPEATTR** ppTypeAttr);
+    HRESULT (*GetTypeComp)(ITypeInfo* This, ITypeComp** ppTComp);
+    HRESULT (*GetFuncDesc)(ITypeInfo* This, UINT index, FUNCDESC** ppFuncDesc);
+    HRESULT (*GetVarDesc)(ITypeInfo* This, UINT index, VARDESC** ppVarDesc);
+    HRESULT(*GetNames)
+    (ITypeInfo* This, MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames);
+    HRESULT (*GetRefTypeOfImplType)(ITypeInfo* This, UINT index, HREFTYPE* pRefType);
+    HRESULT (*GetImplTypeFlags)(ITypeInfo* This, UINT index, INT* pImplTypeFlags);
+    HRESULT (*GetIDsOfNames)(ITypeInfo* This, LPOLESTR* rgszNames, UINT cNames, MEMBERID* pMemId);
+    HRESULT(*Invoke)
+    (ITypeInfo* This, void* pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
+     VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr);
+    HRESULT(*GetDocumentation)
+    (ITypeInfo* This, MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString, DWORD* pdwHelpContext,
+     BSTR* pBstrHelpFile);
+    HRESULT(*GetDllEntry)
+    (ITypeInfo* This, MEMBERID memid, INVOKEKIND invKind, BSTR* pBstrDllName, BSTR* pBstrName,
+     WORD* pwOrdinal);
+    HRESULT (*GetRefTypeInfo)(ITypeInfo* This, HREFTYPE hRefType, ITypeInfo** ppTInfo);
+    HRESULT (*AddressOfMember)(ITypeInfo* This, MEMBERID memid, INVOKEKIND invKind, void** ppv);
+    HRESULT (*CreateInstance)(ITypeInfo* This, IUnknown* pUnkOuter, REFIID riid, void** ppvObj);
+    HRESULT (*GetMops)(ITypeInfo* This, MEMBERID memid, BSTR* pBstrMops);
+    HRESULT (*GetContainingTypeLib)(ITypeInfo* This, ITypeLib** ppTLib, UINT* pIndex);
+    void (*ReleaseTypeAttr)(ITypeInfo* This, TYPEATTR* pTypeAttr);
+    void (*ReleaseFuncDesc)(ITypeInfo* This, FUNCDESC* pFuncDesc);
+    void (*ReleaseVarDesc)(ITypeInfo* This, VARDESC* pVarDesc);
+} ITypeInfoVtbl;
+struct ITypeInfo {
+    const ITypeInfoVtbl* lpVtbl;
+};
+
 #endif /* __cplusplus */
 
 /* ---- Exported helpers --------------------------------------------------------- */
@@ -398,6 +644,7 @@ AUTOMATION_API extern const IID IID_IUnknown;      /* 00000000-0000-0000-C000-00
 AUTOMATION_API extern const IID IID_IClassFactory; /* 00000001-0000-0000-C000-000000000046 */
 AUTOMATION_API extern const IID IID_IDispatch;     /* 00020400-0000-0000-C000-000000000046 */
 AUTOMATION_API extern const IID IID_IEnumVARIANT;  /* 00020404-0000-0000-C000-000000000046 */
+AUTOMATION_API extern const IID IID_ITypeInfo;     /* 00020401-0000-0000-C000-000000000046 */
 AUTOMATION_API extern const IID IID_NULL;          /* all zero */
 
 AUTOMATION_API BSTR SysAllocString(const OLECHAR* psz);

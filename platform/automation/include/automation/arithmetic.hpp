@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "automation/error.hpp"
+#include <automation/error.hpp>
 
 namespace automation {
 

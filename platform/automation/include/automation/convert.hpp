@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "automation/variant.hpp"
+#include <automation/variant.hpp>
 
 namespace automation {
 

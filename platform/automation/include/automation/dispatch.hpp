@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "automation/abi.h"
-#include "automation/com_ptr.hpp"
-#include "automation/convert.hpp"
-#include "automation/error.hpp"
-#include "automation/guid.hpp"
-#include "automation/variant.hpp"
+#include <automation/abi.h>
+#include <automation/com_ptr.hpp>
+#include <automation/convert.hpp>
+#include <automation/error.hpp>
+#include <automation/guid.hpp>
+#include <automation/variant.hpp>
 
 namespace automation {
 
@@ -125,6 +125,12 @@ struct InterfaceDesc {
 
 // ---- Argument and result coercion -------------------------------------------
 
+// The parameters of a member table entry: the declared names and flags of
+// specs over the types of the member function (called by the templates below).
+AUTOMATION_API std::vector<ParamDesc> combineParams(std::string_view member,
+                                                    std::initializer_list<ParamSpec> specs,
+                                                    const std::vector<TypeDesc>& types);
+
 namespace detail {
 
 template <class T>
@@ -166,7 +172,10 @@ template <>
 struct ArgCoerce<Variant> {
     static constexpr TypeDesc type{TypeCode::Variant, {}};
     // The value itself, read in place (by-reference arguments are followed).
-    static const Variant& from(const Variant* v);
+    static const Variant& from(const Variant* v) {
+        static const Variant empty;
+        return v ? v->dereferenced() : empty;
+    }
 };
 
 // Holds a coerced argument for the duration of the call.
@@ -280,10 +289,6 @@ struct MemberTraits<Fn> : Signature<C, R, A...> {
     }
 };
 
-AUTOMATION_API std::vector<ParamDesc> combineParams(std::string_view member,
-                                                    std::initializer_list<ParamSpec> specs,
-                                                    const std::vector<TypeDesc>& types);
-
 template <auto Fn>
 MemberDesc describe(std::string_view name, DISPID id, MemberKind kind,
                     std::initializer_list<ParamSpec> params, std::string_view help) {
@@ -335,6 +340,10 @@ AUTOMATION_API HRESULT dispatchGetIDsOfNames(const InterfaceDesc& desc, LPOLESTR
 AUTOMATION_API HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD flags,
                                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
                                       UINT* argErr) noexcept;
+// One ITypeInfo per object, describing desc (type_info.cpp).
+AUTOMATION_API HRESULT dispatchGetTypeInfoCount(UINT* count) noexcept;
+AUTOMATION_API HRESULT dispatchGetTypeInfo(const InterfaceDesc& desc, UINT index,
+                                           ITypeInfo** info) noexcept;
 // Fills excepInfo (when given) from an error.
 AUTOMATION_API void fillExcepInfo(const Error& error, EXCEPINFO* excepInfo) noexcept;
 
@@ -369,18 +378,9 @@ public:
         }
         return static_cast<ULONG>(left);
     }
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (!count) {
-            return E_POINTER;
-        }
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-        if (info) {
-            *info = nullptr;
-        }
-        return E_NOTIMPL;
+    HRESULT GetTypeInfoCount(UINT* count) override { return dispatchGetTypeInfoCount(count); }
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+        return dispatchGetTypeInfo(Derived::Interface(), index, info);
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         return dispatchGetIDsOfNames(Derived::Interface(), names, count, ids);

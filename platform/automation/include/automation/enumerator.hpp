@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/variant.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/variant.hpp>
 
 namespace automation {
 

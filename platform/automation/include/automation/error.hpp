@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 namespace automation {
 

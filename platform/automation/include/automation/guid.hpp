@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 namespace automation {
 
 // A GUID with value semantics.  Layout-compatible with the ABI's GUID.
-struct Guid {
+struct AUTOMATION_API Guid {
     std::uint32_t data1 = 0;
     std::uint16_t data2 = 0;
     std::uint16_t data3 = 0;

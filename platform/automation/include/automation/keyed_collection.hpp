@@ -6,14 +6,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "automation/com_ptr.hpp"
-#include "automation/convert.hpp"
-#include "automation/enumerator.hpp"
-#include "automation/error.hpp"
-#include "automation/text.hpp"
-#include "automation/variant.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/convert.hpp>
+#include <automation/enumerator.hpp>
+#include <automation/error.hpp>
+#include <automation/text.hpp>
+#include <automation/variant.hpp>
 
 namespace automation {
 
@@ -25,7 +26,10 @@ AUTOMATION_API std::optional<double> collectionPosition(const Variant& index);
 // Positions run from 1 to count in insertion order.  Keys are optional, unique
 // and compared without regard to letter case.  Failures are the run time's:
 // 457 for a duplicate key, 9 for a position outside 1..count, 5 for a missing
-// key, 13 for an index that is neither a number nor a string.
+// key, 13 for an index that is neither a number nor a string.  A key is found
+// through a hash index of the folded keys, so adding and looking up by key
+// cost the same whatever the count; removing is linear, as moving the later
+// items up one position is anyway.
 template <class T>
 class KeyedCollection {
 public:
@@ -33,13 +37,19 @@ public:
         Entry e{std::move(item), std::nullopt};
         if (key) {
             e.key = foldCase(*key);
-            for (const Entry& other : entries_) {
-                if (other.key && *other.key == *e.key) {
-                    raise(RuntimeError::DuplicateKey);
-                }
+            if (positions_.contains(*e.key)) {
+                raise(RuntimeError::DuplicateKey);
             }
         }
         entries_.push_back(std::move(e));
+        if (const std::optional<std::string>& added = entries_.back().key) {
+            try {
+                positions_.emplace(*added, entries_.size() - 1);
+            } catch (...) {
+                entries_.pop_back();
+                throw;
+            }
+        }
     }
 
     const ComPtr<T>& item(const Variant& index) const { return entries_[find(index)].item; }
@@ -50,14 +60,12 @@ public:
         }
         return entries_[position - 1].item;
     }
-    void remove(const Variant& index) {
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(find(index)));
-    }
+    void remove(const Variant& index) { erase(find(index)); }
     void removeAt(std::size_t position) {
         if (position < 1 || position > entries_.size()) {
             raise(RuntimeError::SubscriptOutOfRange);
         }
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position - 1));
+        erase(position - 1);
     }
     std::size_t count() const noexcept { return entries_.size(); }
 
@@ -91,16 +99,30 @@ private:
             }
             return static_cast<std::size_t>(*position) - 1;
         }
-        const std::string key = foldCase(index.dereferenced().stringValue());
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].key && *entries_[i].key == key) {
-                return i;
+        const auto found = positions_.find(foldCase(index.dereferenced().stringValue()));
+        if (found == positions_.end()) {
+            raise(RuntimeError::InvalidProcedureCall);
+        }
+        return found->second;
+    }
+
+    // Takes out the item at 0-based index i; the keys of the later items
+    // move up one position with them.
+    void erase(std::size_t i) {
+        if (entries_[i].key) {
+            positions_.erase(*entries_[i].key);
+        }
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        for (std::size_t later = i; later < entries_.size(); ++later) {
+            if (entries_[later].key) {
+                positions_[*entries_[later].key] = later;
             }
         }
-        raise(RuntimeError::InvalidProcedureCall);
     }
 
     std::vector<Entry> entries_;
+    // Folded key -> 0-based index into entries_.
+    std::unordered_map<std::string, std::size_t> positions_;
 };
 
 } // namespace automation

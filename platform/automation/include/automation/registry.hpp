@@ -4,7 +4,8 @@
 // $XDG_CONFIG_HOME/veltrox-automation/registry, else
 // ~/.config/veltrox-automation/registry.  Layout:
 //   progid/<ProgID>            clsid=<guid>
-//   clsid/<guid>               name, progid, server (library path), threading, typelib, version
+//   clsid/<guid>               name, progid, server (library path), threading, typelib, version,
+//                              and the class's further attributes
 //   typelib/<guid>/<version>   name, path, help, lcid
 #pragma once
 
@@ -13,9 +14,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "automation/abi.h"
-#include "automation/guid.hpp"
+#include <automation/abi.h>
+#include <automation/guid.hpp>
 
 namespace automation {
 
@@ -27,6 +30,11 @@ struct ClassRegistration {
     std::string threadingModel = "Apartment";
     Guid typeLib;
     std::string typeLibVersion;
+    // Further facts a host may look up, as key and value (for a control, for
+    // example "control", "insertable", "miscstatus"); lookups give them sorted
+    // by key.  A key holds no '=' and is none of the entries above; a value
+    // is one line.
+    std::vector<std::pair<std::string, std::string>> attributes;
 };
 
 struct TypeLibRegistration {
@@ -59,7 +67,7 @@ AUTOMATION_API std::string modulePathOf(const void* address);
 
 } // namespace automation
 
-#include "automation/com_ptr.hpp"
+#include <automation/com_ptr.hpp>
 
 namespace automation {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <utility>
 
-#include "automation/abi.h"
+#include <automation/abi.h>
 
 namespace automation {
 

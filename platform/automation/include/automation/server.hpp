@@ -4,13 +4,24 @@
 #include <atomic>
 #include <new>
 
-#include "automation/com_ptr.hpp"
-#include "automation/dispatch.hpp"
-#include "automation/guid.hpp"
+#include <automation/com_ptr.hpp>
+#include <automation/dispatch.hpp>
+#include <automation/guid.hpp>
 
 namespace automation {
 
-// A class factory for T (created with make<T>()); counted as a live object of
+// How a class factory makes a new T: T::CreateInstance() when T has one (a
+// class whose new objects need more than construction), else make<T>().
+template <class T>
+ComPtr<T> createInstance() {
+    if constexpr (requires { T::CreateInstance(); }) {
+        return T::CreateInstance();
+    } else {
+        return make<T>();
+    }
+}
+
+// A class factory for T (created with createInstance<T>()); counted as a live object of
 // the module while it exists, LockServer adjusts the module's lock count.
 template <class T>
 class ClassFactory final : public IClassFactory {
@@ -47,7 +58,7 @@ public:
             return CLASS_E_NOAGGREGATION;
         }
         try {
-            ComPtr<T> object = make<T>();
+            ComPtr<T> object = createInstance<T>();
             return object->QueryInterface(riid, out);
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;

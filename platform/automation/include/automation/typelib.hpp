@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/dispatch.hpp"
-#include "automation/guid.hpp"
+#include <automation/dispatch.hpp>
+#include <automation/guid.hpp>
 
 namespace automation {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "automation/abi.h"
-#include "automation/com_ptr.hpp"
-#include "automation/safearray.hpp"
+#include <automation/abi.h>
+#include <automation/com_ptr.hpp>
+#include <automation/safearray.hpp>
 
 namespace automation {
 

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <string>
+#include <system_error>
 
 #include "surface/pen_table.hpp"
 #include "surface/surface.hpp"
@@ -44,7 +45,9 @@ public:
     // The packed colour of the pixel at (x, y); throws std::out_of_range
     // outside the image.
     ColorRef PixelAt(int x, int y) const;
-    // Writes the image as PNG; false when that fails.
+    // Writes the image as PNG with WriteFileReplacing; false when that fails,
+    // with the reason in error (invalid_argument for an empty image).
+    bool SavePng(const std::string& path, std::error_code& error) const;
     bool SavePng(const std::string& path) const;
 
     const PenTable& Pens() const noexcept { return pens_; }

@@ -16,7 +16,10 @@ public:
     CVector3& operator=(const CVector3&) = default;
     virtual ~CVector3() = default;
 
-    // sqrt(x*x + y*y + z*z).
+    // sqrt(x*x + y*y + z*z).  Where the sum of the squares would overflow or
+    // underflow, the length is taken of the vector scaled by its largest
+    // component, so it is infinite only when the true length is beyond the
+    // largest double.
     double Length() const;
     // Divides each component by Length(), in place.  A zero vector has no
     // direction: its components become NaN.

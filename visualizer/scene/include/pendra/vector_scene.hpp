@@ -21,10 +21,11 @@ namespace pendra {
 // A frame draws nothing at all when the bounds have no area (or are wider or
 // taller than kMaxExtent pixels) or when a view angle is not finite: there is
 // no sensible picture to draw then.  A vector is left out of the frame (no pen
-// is made for it) when its full scale is zero, negative or NaN, when one of its
-// components is not finite, or when scaling it to the view overflows; the
-// cube, the axes and the other vector are drawn as usual.  Until the full
-// scales are set they are 0, so no vector is drawn.
+// is made for it) when its full scale is zero, negative or NaN, or when one of
+// its components is not finite; the cube, the axes and the other vector are
+// drawn as usual.  Until the full scales are set they are 0, so no vector is
+// drawn.  Any other vector beyond its full scale is drawn clipped, however
+// large its components or small its full scale.
 class CVectorScene {
 public:
     // Bounds larger than this along either side are treated as empty; below it
@@ -57,10 +58,14 @@ public:
 protected:
     // The perspective projection with the eye on +X at 2 * distance from the
     // origin: k = distance / (2 * distance - v.x),
-    // (cx + trunc(k * v.y * 1.3), cy - trunc(k * v.z * 1.3)).
+    // (cx + trunc(k * v.y * 1.3), cy - trunc(k * v.z * 1.3)), each held to
+    // int's range (a NaN product counts as 0).
     static surface::Point Project(const CVector3& v, int cx, int cy, double distance);
     // Normalizes v, then scales it so that the component picked by component
-    // has magnitude limit; the direction is kept.
+    // has magnitude limit; the direction is kept.  Where the unit vector cannot
+    // give the factor (a length beyond the largest double, or a component too
+    // small beside the largest to survive), v itself is scaled by
+    // limit / |component|.
     static void ClipToLimit(CVector3& v, double limit, double CVector3::*component);
 
     // MoveTo the projection of a, LineTo the projection of b.

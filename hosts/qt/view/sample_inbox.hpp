@@ -1,0 +1,53 @@
+// Hands samples from the thread that reads the input to the user-interface
+// thread.  The reader never waits for the window: it appends and, only when
+// the inbox was empty, wakes the window once; the window takes everything
+// that has gathered in one go, so a burst of samples costs one wake-up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "sample_format.hpp"
+
+namespace pendraview {
+
+class SampleInbox {
+public:
+    // Keeps at most capacity samples, dropping the oldest when the window
+    // falls behind.  wake is called on the reader's thread and must not block.
+    SampleInbox(std::size_t capacity, std::function<void()> wake);
+
+    // Reader side.
+    void Push(const std::vector<Sample>& samples);
+    void MarkEnded();
+    // The columns as the header set them; samples pushed after it follow it.
+    void SetLayout(const ColumnLayout& layout);
+
+    struct Batch {
+        std::vector<Sample> samples;        // in input order
+        std::uint64_t dropped = 0;          // samples lost since the last batch
+        bool ended = false;                 // the input has ended (and stays so)
+        std::optional<ColumnLayout> layout; // set when a header was read since the last batch
+    };
+    // Window side: everything gathered since the last call.
+    Batch Take();
+
+private:
+    void WakeLocked(std::unique_lock<std::mutex>& lock);
+
+    const std::size_t capacity_;
+    const std::function<void()> wake_;
+    std::mutex mutex_;
+    std::deque<Sample> samples_;
+    std::uint64_t dropped_ = 0;
+    bool ended_ = false;
+    std::optional<ColumnLayout> layout_;
+    bool woken_ = false; // a wake-up is on its way and nothing was taken since
+};
+
+} // namespace pendraview

@@ -1,0 +1,186 @@
+// The root object: loading a calibration file and reporting the sensor's description.
+#include <veltrox/ft_sensor.hpp>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <automation/convert.hpp>
+
+#include "calibration_internals.hpp"
+#include "errors.hpp"
+#include "identifiers.hpp"
+#include "mdl_public.hpp"
+#include "script_output.hpp"
+#include "scripts.hpp"
+#include "xmldoc/document.hpp"
+
+namespace veltrox {
+namespace {
+
+// This build's version, reported by Version as major.minor.revision.
+constexpr int kVersionMajor = 1;
+constexpr int kVersionMinor = 2;
+constexpr int kVersionRevision = 4;
+
+} // namespace
+
+const automation::InterfaceDesc& FTSensor::Interface() {
+    static const automation::InterfaceDesc desc{
+        "_FTSensor",
+        kIidFTSensor,
+        "FTSensor",
+        kClsidFTSensor,
+        "Represents a force/torque sensor system.",
+        1250,
+        &Module(),
+        {
+            automation::get<&FTSensor::CalFilePath>("CalFilePath", 0x68030018),
+            automation::let<&FTSensor::LetCalFilePath>("CalFilePath", 0x68030018),
+            automation::get<&FTSensor::NumChannels>(
+                "NumChannels", 0x68030017,
+                "Returns an integer containing the number of strain gages in the transducer."),
+            automation::get<&FTSensor::Serial>(
+                "Serial", 0x68030016,
+                "Returns a string containing the serial number of the transducer."),
+            automation::get<&FTSensor::BodyStyle>(
+                "BodyStyle", 0x68030015,
+                "Gets the bodystyle of the transducer in a string (such as \"Quarla\")."),
+            automation::get<&FTSensor::Family>(
+                "Family", 0x68030014,
+                "Returns a string containing the sensor's electronics type, such as \"Analog\"."),
+            automation::get<&FTSensor::Calibrations>(
+                "Calibrations", 0x68030013,
+                "Returns the sensor's calibrations in a Calibrations collection."),
+            automation::get<&FTSensor::Version>("Version", 0x68030012),
+            automation::method<&FTSensor::LoadScript>("LoadScript", 0x60030019,
+                                                      {automation::param("ScriptPath")}),
+            automation::method<&FTSensor::SaveScript>("SaveScript", 0x6003001A,
+                                                      {automation::param("ScriptPath")}),
+        },
+    };
+    return desc;
+}
+
+FTSensor::FTSensor() : calibrations_(automation::make<veltrox::Calibrations>()) {}
+
+FTSensor::~FTSensor() = default;
+
+std::string FTSensor::CalFilePath() const {
+    return calFilePath_;
+}
+
+// The file is read into new objects: the root's four attributes into locals and
+// the calibrations into a new collection.  The sensor's fields are replaced
+// only after the whole file has been read, so a load that fails, first or
+// later, leaves the sensor exactly as it was (Calibration objects taken from
+// the old collection are untouched either way).  The document lives only for
+// the duration of this call.
+void FTSensor::LetCalFilePath(std::string_view path) {
+    Guard([&] {
+        xmldoc::Document document;
+        std::string location(path);
+        if (!document.load(location)) {
+            raise(Failure::LoadCalFile);
+        }
+        const std::optional<xmldoc::Node> root = document.root();
+        if (!root || root->localName() != "FTSensor") {
+            raise(Failure::ParseCalFile);
+        }
+
+        std::string serial = mdlPublic::ReadAttribute(*root, "Serial", true, "");
+        std::string bodyStyle = mdlPublic::ReadAttribute(*root, "BodyStyle", true, "");
+        std::string family = mdlPublic::ReadAttribute(*root, "Family", true, "");
+        std::string numGages = mdlPublic::ReadAttribute(*root, "NumGages", true, "");
+
+        automation::ComPtr<veltrox::Calibrations> calibrations =
+            automation::make<veltrox::Calibrations>();
+        std::vector<automation::ComPtr<Calibration>> loaded;
+        for (const xmldoc::Node& element : root->descendantsByName("Calibration")) {
+            const std::string partNumber =
+                mdlPublic::ReadAttribute(element, "PartNumber", true, "");
+            automation::ComPtr<Calibration> calibration = calibrations->AddNew(partNumber);
+            // Converted again for each element: a gauge count that is not a
+            // number fails here, after the calibration was added.
+            internalsOf(calibration).LoadFromElement(element, automation::textToInt16(numGages));
+            loaded.push_back(std::move(calibration));
+        }
+
+        // An input range that reads exactly 10, compared as text (so 10.0,
+        // 1e1 and "10 V" count too), overrides every calibration's output
+        // description.
+        const double inputRange =
+            mdlPublic::ReadNumber(mdlPublic::ReadAttribute(*root, "InputRange", false, ""));
+        if (automation::doubleToText(inputRange) == "10") {
+            for (const automation::ComPtr<Calibration>& calibration : loaded) {
+                internalsOf(calibration).SetOutputMode("True Differential");
+                internalsOf(calibration).SetOutputRange(20.0);
+                internalsOf(calibration).SetOutputBipolar(true);
+            }
+        }
+
+        // Nothing below can fail: the sensor changes all at once.
+        calibrations_ = std::move(calibrations);
+        serial_ = std::move(serial);
+        bodyStyle_ = std::move(bodyStyle);
+        family_ = std::move(family);
+        numGages_ = std::move(numGages);
+        calFilePath_ = std::move(location);
+    });
+}
+
+std::int16_t FTSensor::NumChannels() const {
+    CheckLoaded();
+    const double gauges = automation::textToDouble(numGages_);
+    return automation::toInt16(automation::Variant::fromDouble(gauges + 1.0));
+}
+
+std::string FTSensor::Serial() const {
+    CheckLoaded();
+    return serial_;
+}
+
+std::string FTSensor::BodyStyle() const {
+    CheckLoaded();
+    return bodyStyle_;
+}
+
+std::string FTSensor::Family() const {
+    CheckLoaded();
+    return family_;
+}
+
+automation::ComPtr<veltrox::Calibrations> FTSensor::Calibrations() {
+    if (!calibrations_) {
+        calibrations_ = automation::make<veltrox::Calibrations>();
+    }
+    return calibrations_;
+}
+
+std::string FTSensor::Version() const {
+    return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
+           std::to_string(kVersionRevision);
+}
+
+void FTSensor::LoadScript(std::string_view scriptPath) {
+    scripts::ReplayScript(scriptPath, {[this](std::string_view path) { LetCalFilePath(path); },
+                                       [this] { return Calibrations(); }});
+}
+
+void FTSensor::SaveScript(std::string_view scriptPath) {
+    CheckLoaded();
+    // The whole text is built before the file is touched.
+    const std::string text = scripts::ScriptText(CalFilePath(), *Calibrations());
+    if (!scripts::WriteWholeFile(std::string(scriptPath), text)) {
+        raise(Failure::SaveScriptFile);
+    }
+}
+
+void FTSensor::CheckLoaded() const {
+    if (calFilePath_.empty()) {
+        raise(Failure::NoCalFile);
+    }
+}
+
+} // namespace veltrox

@@ -1,0 +1,156 @@
+// Reading samples from text: numbers, headers, and the lines to skip.
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "sample_format.hpp"
+
+namespace {
+
+using pendraview::SampleParser;
+using Kind = SampleParser::Kind;
+using Values = std::array<double, pendraview::kComponents>;
+
+struct ReadCase {
+    const char* name;
+    std::vector<std::string> lines;
+    // What the last line gives.
+    Values values;
+    double time = std::numeric_limits<double>::quiet_NaN();
+};
+
+class ReadsSamples : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadsSamples, LastLineGivesTheValues) {
+    const auto& c = GetParam();
+    SampleParser parser;
+    SampleParser::Outcome outcome;
+    for (const auto& line : c.lines) {
+        outcome = parser.Feed(line);
+    }
+    ASSERT_EQ(outcome.kind, Kind::Sample) << outcome.note;
+    EXPECT_EQ(outcome.sample.values, c.values);
+    EXPECT_EQ(outcome.sample.line, c.lines.size());
+    if (std::isnan(c.time)) {
+        EXPECT_TRUE(std::isnan(outcome.sample.time));
+    } else {
+        EXPECT_DOUBLE_EQ(outcome.sample.time, c.time);
+    }
+}
+
+const Values k123456{1, 2, 3, 4, 5, 6};
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadsSamples,
+    testing::Values(
+        ReadCase{"commas", {"1,2,3,4,5,6"}, k123456},
+        ReadCase{"white_space", {"1 2\t3   4 5 6"}, k123456},
+        ReadCase{"commas_with_blanks", {" 1, 2 ,3,\t4,5 , 6 "}, k123456},
+        ReadCase{"first_six_of_more", {"1,2,3,4,5,6,7,8"}, k123456},
+        ReadCase{"notation", {"+1,-2.5,3e2,.5,-0,1E-3"}, {1, -2.5, 300, 0.5, -0.0, 0.001}},
+        ReadCase{"carriage_return", {"1,2,3,4,5,6\r"}, k123456},
+        ReadCase{"byte_order_mark",
+                 {"\xef\xbb\xbf"
+                  "1,2,3,4,5,6"},
+                 k123456},
+        ReadCase{
+            "blank_and_comment_lines", {"", "   ", "# recorded today", "1 2 3 4 5 6"}, k123456},
+        ReadCase{"named_header",
+                 {"Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]", "1,2,3,4,5,6"},
+                 k123456},
+        ReadCase{"time_column",
+                 {"t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]", "0.25,1,2,3,4,5,6"},
+                 k123456,
+                 0.25},
+        ReadCase{"time_in_milliseconds",
+                 {"time [ms] Fx Fy Fz Tx Ty Tz", "250 1 2 3 4 5 6"},
+                 k123456,
+                 0.25},
+        ReadCase{"columns_in_another_order", {"Tz,Ty,Tx,Fz,Fy,Fx", "6,5,4,3,2,1"}, k123456},
+        ReadCase{"names_ignore_case_and_quotes",
+                 {"\"fx (N)\",\"FY (N)\",fz,tx,ty,tz,extra", "1,2,3,4,5,6,x"},
+                 k123456},
+        ReadCase{"spaced_header_with_units",
+                 {"Fx [N]  Fy [N]  Fz [N]  Tx [Nm]  Ty [Nm]  Tz [Nm]", "1 2 3 4 5 6"},
+                 k123456},
+        ReadCase{
+            "header_without_the_names", {"g0,g1,g2,g3,g4,g5,thermistor", "1,2,3,4,5,6,7"}, k123456},
+        ReadCase{"bad_line_then_good", {"1,2,3,4,5,6", "1,2", "1,2,3,4,5,6"}, k123456}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(SampleHeader, KeepsUnitsAndSaysWhenItNamesTooLittle) {
+    SampleParser named;
+    const auto header = named.Feed("t [s],Fx [N],Fy [N],Fz [N],Tx [N-m],Ty [N-m],Tz [N-m]");
+    EXPECT_EQ(header.kind, Kind::Header);
+    EXPECT_EQ(header.note, "");
+    EXPECT_TRUE(named.Layout().named);
+    EXPECT_EQ(named.Layout().forceUnit, "N");
+    EXPECT_EQ(named.Layout().torqueUnit, "N-m");
+
+    SampleParser partial;
+    const auto other = partial.Feed("Fx,Fy,Fz,Mx,My,Mz");
+    EXPECT_EQ(other.kind, Kind::Header);
+    EXPECT_EQ(other.note, "the header names no column Tx, Ty, Tz; taking the first six numbers "
+                          "of each line as Fx Fy Fz Tx Ty Tz");
+    EXPECT_FALSE(partial.Layout().named);
+
+    // A time column in an unknown unit is not taken as seconds.
+    SampleParser minutes;
+    minutes.Feed("t [min],Fx,Fy,Fz,Tx,Ty,Tz");
+    EXPECT_FALSE(minutes.Layout().time);
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> lines; // the last one is unreadable
+    const char* note;
+};
+
+class SkipsUnreadable : public testing::TestWithParam<BadCase> {};
+
+TEST_P(SkipsUnreadable, SaysWhy) {
+    const auto& c = GetParam();
+    SampleParser parser;
+    SampleParser::Outcome outcome;
+    for (const auto& line : c.lines) {
+        outcome = parser.Feed(line);
+    }
+    EXPECT_EQ(outcome.kind, Kind::Unreadable);
+    EXPECT_EQ(outcome.note, c.note);
+    EXPECT_EQ(parser.LineNumber(), c.lines.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SkipsUnreadable,
+    testing::Values(BadCase{"too_few", {"1,2,3"}, "expected 6 values, found 3"},
+                    BadCase{"word", {"1,2,3,4,5,6", "1,2,x,4,5,6"}, "'x' is not a number"},
+                    BadCase{"empty_field", {"1,,3,4,5,6"}, "value 2 is empty"},
+                    BadCase{"two_points", {"1.2.3 2 3 4 5 6"}, "'1.2.3' is not a number"},
+                    BadCase{"double_sign", {"1,2,3,4,5,+-6"}, "'+-6' is not a number"},
+                    BadCase{"overflow", {"1e999,2,3,4,5,6"}, "'1e999' is not a finite number"},
+                    BadCase{"not_a_number", {"1,2,3,nan,5,6"}, "'nan' is not a finite number"},
+                    BadCase{"infinity", {"1,2,3,4,5,-inf"}, "'-inf' is not a finite number"},
+                    BadCase{"missing_named_column",
+                            {"t,Fx,Fy,Fz,Tx,Ty,Tz", "0,1,2,3,4,5"},
+                            "expected 7 values, found 6"},
+                    BadCase{"second_header",
+                            {"Fx,Fy,Fz,Tx,Ty,Tz", "1,2,3,4,5,6", "Fx,Fy,Fz,Tx,Ty,Tz"},
+                            "'Fx' is not a number"},
+                    BadCase{"long_word_is_cut",
+                            {"1,2,3,4,5,6",
+                             "1,2,3,4,5,abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"},
+                            "'abcdefghijklmnopqrstuvwxyzabcdefghijklmn...' is not a number"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(SampleLines, TooLongCountsAsALine) {
+    SampleParser parser;
+    parser.Feed("1,2,3,4,5,6");
+    const auto outcome = parser.FeedTooLong(64);
+    EXPECT_EQ(outcome.kind, Kind::Unreadable);
+    EXPECT_EQ(outcome.note, "line longer than 64 characters");
+    EXPECT_EQ(parser.Feed("1,2,3,4,5,6").sample.line, 3u);
+}
+
+} // namespace
