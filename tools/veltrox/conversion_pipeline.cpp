@@ -21,7 +21,7 @@ namespace veltrox_cli {
 namespace {
 
 // Bytes read at a time from a file; a pipe gives what it has.
-constexpr std::size_t kFileChunk = 4 << 20;
+constexpr std::size_t kFileChunk = 8 << 20;
 constexpr std::size_t kPipeChunk = 64 << 10;
 // Below this much text a block is parsed on one thread.
 constexpr std::size_t kParallelText = 256 << 10;
@@ -43,7 +43,8 @@ struct Part {
 
 // A block of input: its own copy of the text (CSV) and the parts it was read into.
 struct Block {
-    std::string text;
+    std::string text; // its bytes are the first length of this buffer
+    std::size_t length = 0;
     std::uint64_t firstLine = 0; // line (from 1) or sample (from 1) of its start
     std::vector<Part> parts;
     std::size_t rows() const {
@@ -54,6 +55,14 @@ struct Block {
         return n;
     }
 };
+
+// Makes buffer at least n bytes long, keeping its contents; a buffer that
+// is long enough already is left alone, so its bytes are written once.
+void growTo(std::string& buffer, std::size_t n) {
+    if (buffer.size() < n) {
+        buffer.resize(std::max(n, buffer.size() + buffer.size() / 2));
+    }
+}
 
 class Pipeline {
 public:
@@ -205,34 +214,38 @@ void Pipeline::start() {
 // The next block of complete lines (at least one unless the input has
 // ended); false at the end of the input.
 bool Pipeline::readCsvBlock(Block& block) {
-    block.text.swap(carry_);
-    carry_.clear();
     const std::size_t chunk = in_.isFile() ? kFileChunk : kPipeChunk;
+    std::size_t length = carry_.size();
+    growTo(block.text, length + chunk);
+    std::memcpy(block.text.data(), carry_.data(), length);
+    carry_.clear();
     while (!atEnd_) {
-        const std::size_t complete = completeLinesLength(block.text);
-        if (complete > 0 && (!in_.isFile() || block.text.size() >= chunk)) {
+        const std::size_t complete =
+            completeLinesLength(std::string_view(block.text.data(), length));
+        if (complete > 0 && (!in_.isFile() || length >= chunk)) {
             break;
         }
-        if (block.text.size() - complete > kMaxLine) {
+        if (length - complete > kMaxLine) {
             const std::uint64_t line =
-                nextLine_ + static_cast<std::uint64_t>(std::count(
-                                block.text.begin(), block.text.begin() + complete, '\n'));
+                nextLine_ + static_cast<std::uint64_t>(
+                                std::count(block.text.data(), block.text.data() + complete, '\n'));
             fail(line, "longer than " + std::to_string(kMaxLine) + " bytes");
         }
-        const std::size_t at = block.text.size();
-        block.text.resize(at + chunk);
-        const std::size_t n = in_.readSome(block.text.data() + at, chunk);
-        block.text.resize(at + n);
+        growTo(block.text, length + chunk);
+        const std::size_t n = in_.readSome(block.text.data() + length, chunk);
+        length += n;
         consumed_ += n;
         atEnd_ = n == 0;
     }
     if (!atEnd_) {
-        const std::size_t complete = completeLinesLength(block.text);
-        carry_.assign(block.text, complete);
-        block.text.resize(complete);
+        const std::size_t complete =
+            completeLinesLength(std::string_view(block.text.data(), length));
+        carry_.assign(block.text.data() + complete, length - complete);
+        length = complete;
     }
+    block.length = length;
     block.firstLine = nextLine_;
-    return !block.text.empty();
+    return length > 0;
 }
 
 bool Pipeline::readBinaryBlock(Block& block) {
@@ -241,19 +254,20 @@ bool Pipeline::readBinaryBlock(Block& block) {
     const std::size_t rowBytes = perRow * valueSize;
     const std::size_t chunk = in_.isFile() ? kFileChunk : kPipeChunk;
     const std::size_t maxRows = std::max<std::size_t>(1, chunk / rowBytes);
-    std::string& raw = block.text;
-    raw.swap(carry_);
+    std::size_t length = carry_.size();
+    growTo(block.text, std::max(length, maxRows * rowBytes) + chunk);
+    std::memcpy(block.text.data(), carry_.data(), length);
     carry_.clear();
-    while (!atEnd_ && raw.size() < rowBytes * (in_.isFile() ? maxRows : 1)) {
-        const std::size_t at = raw.size();
-        const std::size_t want = in_.isFile() ? maxRows * rowBytes - at : chunk;
-        raw.resize(at + want);
-        const std::size_t n = in_.isFile() ? in_.readFull(raw.data() + at, want)
-                                           : in_.readSome(raw.data() + at, want);
-        raw.resize(at + n);
+    while (!atEnd_ && length < rowBytes * (in_.isFile() ? maxRows : 1)) {
+        const std::size_t want = in_.isFile() ? maxRows * rowBytes - length : chunk;
+        growTo(block.text, length + want);
+        const std::size_t n = in_.isFile() ? in_.readFull(block.text.data() + length, want)
+                                           : in_.readSome(block.text.data() + length, want);
+        length += n;
         consumed_ += n;
         atEnd_ = n == 0 || (in_.isFile() && n < want);
     }
+    const std::string_view raw(block.text.data(), length);
     const std::size_t rows = raw.size() / rowBytes;
     if (atEnd_ && raw.size() % rowBytes != 0) {
         fail(nextLine_ + rows, "the input ends inside this sample (" +
@@ -294,7 +308,7 @@ bool Pipeline::readBinaryBlock(Block& block) {
 
 // Parses a block's text into parts, on several threads when it is large.
 void Pipeline::parseCsv(Block& block) {
-    const std::string_view text(block.text);
+    const std::string_view text(block.text.data(), block.length);
     std::size_t parts = 1;
     if (s_.threads > 1 && text.size() >= kParallelText) {
         parts = s_.threads;
@@ -339,7 +353,11 @@ void Pipeline::convert(Block& block) {
         p.results.resize(p.rowCount * axes_);
         const std::span<const double> in(p.voltages(), p.rowCount * channels_);
         try {
-            cal_.ConvertBatch(in, channels_, p.results, {}, {}, s_.threads);
+            // One part alone (binary input, a small block) is shared out
+            // among the threads by the library; parts of a block divided
+            // among threads already are converted one after the other.
+            const unsigned threads = block.parts.size() == 1 ? s_.threads : 1;
+            cal_.ConvertBatch(in, channels_, p.results, {}, {}, threads);
         } catch (const automation::Error&) {
             // Find the sample at fault and report the error as converting it alone raises it.
             for (std::size_t r = 0; r < p.rowCount; ++r) {
@@ -407,8 +425,20 @@ void Pipeline::process(Block& block) {
         }
         p.flagged = writer_->append(rows, p.text);
     });
-    for (Part& p : block.parts) {
-        out_.write(p.text);
+    if (out_.positional() && block.parts.size() > 1) {
+        // A file of our own: every part written at its offset, at once.
+        std::vector<std::uint64_t> offsets;
+        for (const Part& p : block.parts) {
+            offsets.push_back(out_.reserve(p.text.size()));
+        }
+        runInParallel(block.parts.size(),
+                      [&](std::size_t i) { out_.writeAt(offsets[i], block.parts[i].text); });
+    } else {
+        for (const Part& p : block.parts) {
+            out_.writeDirect(p.text);
+        }
+    }
+    for (const Part& p : block.parts) {
         report_.saturated += p.flagged;
         report_.samples += p.rowCount;
     }

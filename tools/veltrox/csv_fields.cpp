@@ -4,6 +4,7 @@
 #include "csv_fields.hpp"
 
 #include <cmath>
+#include <cstdint>
 
 #include <fast_float/fast_float.h>
 
@@ -67,6 +68,41 @@ private:
     bool pendingEmpty_ = false;
 };
 
+// The common form of a recorded voltage, an optional minus sign and at most
+// 15 digits with an optional full stop ("-0.013618"), read without the
+// general reader: the digits make an integer below 2^53 and the power of ten
+// is at most 10^15, both exact doubles, so their IEEE quotient is the
+// correctly rounded value, as the general reader gives it.  Returns the end
+// of the number when the field is of that form and ends there, else null.
+const char* plainDecimal(const char* s, const char* end, double& value) noexcept {
+    static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = s != end && *s == '-';
+    s += negative ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; s != end; ++s) {
+        const char c = *s;
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digits;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || digits > 15 || (s != end && *s != ',' && !isBlank(*s))) {
+        return nullptr;
+    }
+    const double v = static_cast<double>(mantissa) / kPowers[decimals];
+    value = negative ? -v : v;
+    return s;
+}
+
 } // namespace
 
 bool isBlankLine(std::string_view line) noexcept {
@@ -90,37 +126,100 @@ bool parseNumber(std::string_view field, double& value) noexcept {
     return r.ec == std::errc() && r.ptr == last && std::isfinite(value);
 }
 
+// Each number is read where it stands, in one pass over the line: fast_float
+// reads it and the character after it must end the field.
 LineFields splitNumbers(std::string_view line, bool skipFirst, double* values,
                         std::size_t capacity) noexcept {
     LineFields result;
-    FieldCursor cursor(line);
-    std::size_t stored = 0;
-    while (!cursor.done()) {
-        const std::string_view field = cursor.next();
-        ++result.count;
-        if (result.count == 1) {
-            result.firstField = field;
+    const char* p = line.data();
+    const char* end = p + line.size();
+    if (p != end && end[-1] == '\r') {
+        --end;
+    }
+    const auto skipBlanks = [&] {
+        while (p != end && isBlank(*p)) {
+            ++p;
         }
-        if (field.empty()) {
-            result.problem = FieldProblem::EmptyField;
-            result.badIndex = result.count;
-            return result;
+    };
+    const auto fieldEnd = [&](const char* from) {
+        while (from != end && *from != ',' && !isBlank(*from)) {
+            ++from;
+        }
+        return from;
+    };
+    const auto fail = [&](FieldProblem problem, const char* field) {
+        result.problem = problem;
+        result.badIndex = result.count;
+        if (problem == FieldProblem::NotANumber) {
+            result.badField =
+                std::string_view(field, static_cast<std::size_t>(fieldEnd(field) - field));
+        }
+        return result;
+    };
+    // Past a field: its separator; false when the line ends with an empty
+    // field after a comma (result then says so).
+    const auto separatorFollows = [&] {
+        skipBlanks();
+        if (p != end && *p == ',') {
+            ++p;
+            skipBlanks();
+            if (p == end) {
+                ++result.count; // a comma at the end leaves an empty field after it
+                fail(FieldProblem::EmptyField, p);
+                return false;
+            }
+        }
+        return true;
+    };
+    std::size_t stored = 0;
+    skipBlanks();
+    while (p != end) {
+        const char* field = p;
+        ++result.count;
+        if (*p == ',') {
+            return fail(FieldProblem::EmptyField, field);
         }
         if (skipFirst && result.count == 1) {
-            continue;
+            p = fieldEnd(p);
+        } else {
+            if (stored == capacity) {
+                return fail(FieldProblem::TooManyFields, field);
+            }
+            const char* q = p;
+            if (*q == '+') {
+                ++q; // fast_float takes a minus sign only
+            }
+            if (q != p && (q == end || *q == '-' || *q == '+')) {
+                return fail(FieldProblem::NotANumber, field);
+            }
+            double& v = values[stored];
+            if (const char* after = plainDecimal(q, end, v)) {
+                p = after;
+                ++stored;
+                if (result.count == 1) {
+                    result.firstField =
+                        std::string_view(field, static_cast<std::size_t>(p - field));
+                }
+                if (!separatorFollows()) {
+                    return result;
+                }
+                continue;
+            }
+            const fast_float::from_chars_result r =
+                fast_float::from_chars(q, end, v, fast_float::chars_format::general);
+            if (r.ec != std::errc() || (r.ptr != end && *r.ptr != ',' && !isBlank(*r.ptr)) ||
+                !std::isfinite(v)) {
+                return fail(FieldProblem::NotANumber, field);
+            }
+            p = r.ptr;
+            ++stored;
         }
-        if (stored == capacity) {
-            result.problem = FieldProblem::TooManyFields;
-            result.badIndex = result.count;
+        if (result.count == 1) {
+            result.firstField = std::string_view(field, static_cast<std::size_t>(p - field));
+        }
+        if (!separatorFollows()) {
             return result;
         }
-        if (!parseNumber(field, values[stored])) {
-            result.problem = FieldProblem::NotANumber;
-            result.badField = field;
-            result.badIndex = result.count;
-            return result;
-        }
-        ++stored;
     }
     return result;
 }

@@ -78,22 +78,64 @@ OutputSink::~OutputSink() {
     }
 }
 
-void OutputSink::flush() {
-    const char* p = buffer_.data();
-    std::size_t left = buffer_.size();
+void OutputSink::writeAt(std::uint64_t offset, std::string_view text) const {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw CommandError("cannot write " + path_ + ": " + std::strerror(errno));
+        }
+        p += n;
+        offset += static_cast<std::uint64_t>(n);
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void OutputSink::writeAll(std::string_view text) {
+    if (positional()) {
+        writeAt(offset_, text);
+        offset_ += text.size();
+        return;
+    }
+    const char* p = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            const std::string what = path_.empty() ? "standard output" : path_;
-            throw CommandError("cannot write " + what + ": " + std::strerror(errno));
+            throw CommandError(std::string("cannot write standard output: ") +
+                               std::strerror(errno));
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+}
+
+void OutputSink::flush() {
+    writeAll(buffer_);
     buffer_.clear();
+}
+
+void OutputSink::writeDirect(std::string_view text) {
+    if (buffer_.size() + text.size() < kBufferSize) {
+        buffer_.append(text);
+        return;
+    }
+    flush();
+    writeAll(text);
+}
+
+std::uint64_t OutputSink::reserve(std::size_t bytes) {
+    flush();
+    const std::uint64_t at = offset_;
+    offset_ += bytes;
+    return at;
 }
 
 void OutputSink::commit() {

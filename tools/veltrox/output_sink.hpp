@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,15 @@ public:
     std::string& buffer() { return buffer_; }
     // Writes what is buffered.  Throws CommandError when writing fails.
     void flush();
+    // Writes what is buffered, then text, without copying it.
+    void writeDirect(std::string_view text);
+
+    // A file of our own takes writes at offsets, from several threads at
+    // once: reserve() flushes and hands out the offset of the next bytes
+    // bytes, writeAt() writes there.
+    bool positional() const { return !path_.empty(); }
+    std::uint64_t reserve(std::size_t bytes);
+    void writeAt(std::uint64_t offset, std::string_view text) const;
     // Flushes, and for a file closes it and gives it its final name.
     void commit();
     // True for a terminal on standard output.
@@ -38,7 +48,10 @@ public:
     static constexpr std::size_t kBufferSize = 1 << 20;
 
 private:
+    void writeAll(std::string_view text);
+
     int fd_ = -1;
+    std::uint64_t offset_ = 0; // bytes of a file written or reserved so far
     std::string path_;
     std::string temporary_;
     std::string buffer_;

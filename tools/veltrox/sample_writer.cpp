@@ -1,5 +1,6 @@
 #include "sample_writer.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -8,16 +9,6 @@
 #include "number_text.hpp"
 
 namespace veltrox_cli {
-namespace {
-
-void appendBinary(std::string& out, double v) {
-    char bytes[sizeof v];
-    std::memcpy(bytes, &v, sizeof v); // the host's order: little-endian on our targets
-    out.append(bytes, sizeof bytes);
-}
-
-} // namespace
-
 SampleWriter::SampleWriter(OutputFormat format, bool timeColumn, const SaturationLimits* saturation)
     : format_(format), timeColumn_(timeColumn), saturation_(saturation) {}
 
@@ -56,6 +47,24 @@ bool SampleWriter::saturated(const double* volts, const double* results) const {
 }
 
 std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const {
+    // Room for every row first (a double takes at most 24 characters), then
+    // each value written in place.
+    constexpr std::size_t kNumber = 25;
+    std::size_t room = r.rows * ((r.axes + 2) * kNumber + 4);
+    if (timeColumn_ && r.timeTexts != nullptr) {
+        for (std::size_t row = 0; row < r.rows; ++row) {
+            room += r.timeTexts[row].size();
+        }
+    }
+    const std::size_t start = out.size();
+    out.resize(start + room);
+    char* p = out.data() + start;
+    const auto number = [&p](double v) { p = std::to_chars(p, p + kNumber, v).ptr; };
+    const auto binary = [&p](double v) {
+        std::memcpy(p, &v, sizeof v); // the host's order: little-endian on our targets
+        p += sizeof v;
+    };
+
     std::uint64_t flagged = 0;
     for (std::size_t row = 0; row < r.rows; ++row) {
         const double* results = r.results + row * r.axes;
@@ -65,41 +74,45 @@ std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const 
         if (format_ == OutputFormat::Csv) {
             if (timeColumn_) {
                 if (r.timeTexts != nullptr) {
-                    out += r.timeTexts[row];
+                    const std::string_view t = r.timeTexts[row];
+                    std::memcpy(p, t.data(), t.size());
+                    p += t.size();
                 } else {
-                    appendNumber(out, r.timeValues[row]);
+                    number(r.timeValues[row]);
                 }
-                out += ',';
+                *p++ = ',';
             }
             for (std::size_t a = 0; a < r.axes; ++a) {
-                if (a != 0) {
-                    out += ',';
-                }
-                appendNumber(out, results[a]);
+                number(results[a]);
+                *p++ = ',';
             }
             if (saturation_ != nullptr) {
-                out += flag ? ",1" : ",0";
+                *p++ = flag ? '1' : '0';
+            } else if (r.axes > 0 || timeColumn_) {
+                --p; // no comma after the last value
             }
-            out += '\n';
+            *p++ = '\n';
         } else {
             if (timeColumn_) {
                 double t = 0.0;
                 if (r.timeValues != nullptr) {
                     t = r.timeValues[row];
                 } else if (!parseNumber(r.timeTexts[row], t)) {
+                    out.resize(start);
                     throw CommandError("the time column holds \"" + std::string(r.timeTexts[row]) +
                                        "\", which f64 output cannot hold");
                 }
-                appendBinary(out, t);
+                binary(t);
             }
             for (std::size_t a = 0; a < r.axes; ++a) {
-                appendBinary(out, results[a]);
+                binary(results[a]);
             }
             if (saturation_ != nullptr) {
-                appendBinary(out, flag ? 1.0 : 0.0);
+                binary(flag ? 1.0 : 0.0);
             }
         }
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
     return flagged;
 }
 

@@ -4,6 +4,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,36 @@ TEST(RecordingReader, SplitsFieldsAndReadsNumbers) {
             EXPECT_EQ(values[i], c.values[i]) << i;
             EXPECT_EQ(std::signbit(values[i]), std::signbit(c.values[i])) << i;
         }
+    }
+}
+
+// Every decimal text reads as the correctly rounded double (strtod's value in
+// the C locale), whatever path reads it: short plain decimals, long ones,
+// exponents.
+TEST(RecordingReader, NumbersAreCorrectlyRounded) {
+    std::mt19937_64 engine(11);
+    std::uniform_int_distribution<int> digitCount(1, 19);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> form(0, 5);
+    for (int i = 0; i < 200'000; ++i) {
+        const int digits = digitCount(engine);
+        std::string text = form(engine) == 0 ? "-" : "";
+        const int point = std::uniform_int_distribution<int>(0, digits)(engine);
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && form(engine) != 1) {
+                text += '.';
+            }
+            text += static_cast<char>('0' + digit(engine));
+        }
+        if (form(engine) == 2) {
+            text += "e" + std::to_string(std::uniform_int_distribution<int>(-30, 30)(engine));
+        }
+        SCOPED_TRACE(text);
+        double value = 0;
+        const veltrox_cli::LineFields f = veltrox_cli::splitNumbers(text, false, &value, 1);
+        ASSERT_EQ(f.problem, FieldProblem::Ok);
+        const double expected = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
     }
 }
 
