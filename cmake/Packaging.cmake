@@ -41,6 +41,8 @@ foreach(layer ${veltrox_layers})
             FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
     endif()
 endforeach()
+install(FILES ${veltrox_generated_include}/veltrox/version.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/veltrox)
 
 # ---- CMake package ------------------------------------------------------------
 

@@ -12,43 +12,17 @@ struct FailureEntry {
 };
 
 // Indexed by Failure.
-constexpr std::array<FailureEntry, 16> kFailures{{
-    {errLoadCalFile, "Cannot open the specified calibration file.", 1307},
-    {errParseCalFile, "Error in calibration file.", 1311},
-    {errNoCalFile, "Property read with no calibration file in memory.", 1308},
-    {errBadCalName, "Bad calibration name or index out of range.", 1302},
-    {errBadTT, "Tool transform axis must be Dx, Dy, Dz, Rx, Ry, or Rz.", 1303},
-    {errBadTT, "Tool transform array must contain 6 elements.", 1303},
-    {errBadTT, "Tool transform array elements must be numeric.", 1303},
-    {errBadTTIndex, "Tool transform index out of range.", 1304},
-    {errNoTTAllowed, "Tool Transform feature is not allowed on this transducer.", 1310},
-    {errNoTCAllowed, "Temperature compensation is not available on this calibration.", 1309},
-    {errBadAxisName, "Bad axis name or index out of range.", 1301},
-    {errBadVoltages, "Voltage values must be numeric.", 1306},
-    {errLoadScriptFile, "Cannot open the specified script file.", 1313},
-    {errParseScriptFile, "Error in script file.", 1314},
-    {errSaveScriptFile, "Could not save script file.", 1315},
-    {errUnknown, "Internal error.", std::nullopt},
-}};
+constexpr FailureEntry kFailures[] = {
+#define VELTROX_FAILURE_ENTRY(name, number, message, helpContext) {number, message, helpContext},
+    VELTROX_FOR_EACH_FAILURE(VELTROX_FAILURE_ENTRY)
+#undef VELTROX_FAILURE_ENTRY
+};
 
-constexpr std::array<ErrorConstantInfo, 16> kConstants{{
-    {"errUnknown", errUnknown},
-    {"errLoadCalFile", errLoadCalFile},
-    {"errParseCalFile", errParseCalFile},
-    {"errNoCalFile", errNoCalFile},
-    {"errBadCalName", errBadCalName},
-    {"errBadUnits", errBadUnits},
-    {"errBadTT", errBadTT},
-    {"errBadTTIndex", errBadTTIndex},
-    {"errNoTTAllowed", errNoTTAllowed},
-    {"errNoTCAllowed", errNoTCAllowed},
-    {"errBadAxisName", errBadAxisName},
-    {"errBadVoltages", errBadVoltages},
-    {"errLoadScriptFile", errLoadScriptFile},
-    {"errParseScriptFile", errParseScriptFile},
-    {"errSaveScriptFile", errSaveScriptFile},
-    {"errBadChannel", errBadChannel},
-}};
+constexpr ErrorConstantInfo kConstants[] = {
+#define VELTROX_ERROR_CONSTANT_INFO(name) {#name, name},
+    VELTROX_FOR_EACH_ERROR_CONSTANT(VELTROX_ERROR_CONSTANT_INFO)
+#undef VELTROX_ERROR_CONSTANT_INFO
+};
 
 [[noreturn]] void raiseWith(ErrorConstants number, std::string description,
                             std::optional<std::uint32_t> helpContext = std::nullopt) {

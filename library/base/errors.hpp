@@ -8,31 +8,38 @@
 #include <string_view>
 
 #include <automation/error.hpp>
+#include <veltrox/veltrox.h>
 
 namespace veltrox {
 
-// The error numbers a host sees (0x80040000 plus 513 to 528).
+// The names of the error numbers a host sees, in order; the numbers
+// themselves (0x80040000 plus 513 to 528) are those of the C header.
+#define VELTROX_FOR_EACH_ERROR_CONSTANT(X)                                                         \
+    X(errUnknown)                                                                                  \
+    X(errLoadCalFile)                                                                              \
+    X(errParseCalFile)                                                                             \
+    X(errNoCalFile)                                                                                \
+    X(errBadCalName)                                                                               \
+    X(errBadUnits)                                                                                 \
+    X(errBadTT)                                                                                    \
+    X(errBadTTIndex)                                                                               \
+    X(errNoTTAllowed)                                                                              \
+    X(errNoTCAllowed)                                                                              \
+    X(errBadAxisName)                                                                              \
+    X(errBadVoltages)                                                                              \
+    X(errLoadScriptFile)                                                                           \
+    X(errParseScriptFile)                                                                          \
+    X(errSaveScriptFile)                                                                           \
+    X(errBadChannel)
+
 enum ErrorConstants : std::int32_t {
-    errUnknown = static_cast<std::int32_t>(0x80040201),
-    errLoadCalFile = static_cast<std::int32_t>(0x80040202),
-    errParseCalFile = static_cast<std::int32_t>(0x80040203),
-    errNoCalFile = static_cast<std::int32_t>(0x80040204),
-    errBadCalName = static_cast<std::int32_t>(0x80040205),
-    errBadUnits = static_cast<std::int32_t>(0x80040206),
-    errBadTT = static_cast<std::int32_t>(0x80040207),
-    errBadTTIndex = static_cast<std::int32_t>(0x80040208),
-    errNoTTAllowed = static_cast<std::int32_t>(0x80040209),
-    errNoTCAllowed = static_cast<std::int32_t>(0x8004020A),
-    errBadAxisName = static_cast<std::int32_t>(0x8004020B),
-    errBadVoltages = static_cast<std::int32_t>(0x8004020C),
-    errLoadScriptFile = static_cast<std::int32_t>(0x8004020D),
-    errParseScriptFile = static_cast<std::int32_t>(0x8004020E),
-    errSaveScriptFile = static_cast<std::int32_t>(0x8004020F),
-    errBadChannel = static_cast<std::int32_t>(0x80040210),
+#define VELTROX_ERROR_CONSTANT(name) name = VELTROX_##name,
+    VELTROX_FOR_EACH_ERROR_CONSTANT(VELTROX_ERROR_CONSTANT)
+#undef VELTROX_ERROR_CONSTANT
 };
 
 // Every error of the library carries this source.
-inline constexpr std::string_view kErrorSource = "F/T Module";
+inline constexpr std::string_view kErrorSource = VELTROX_ERROR_SOURCE;
 
 struct ErrorConstantInfo {
     std::string_view name;
@@ -41,24 +48,32 @@ struct ErrorConstantInfo {
 // The constants in order, for the type library.
 std::span<const ErrorConstantInfo> errorConstants();
 
-// The library's failures whose message is fixed.
+// The library's failures whose message is fixed: name, error number,
+// message, help context.
+#define VELTROX_FOR_EACH_FAILURE(X)                                                                \
+    X(LoadCalFile, errLoadCalFile, "Cannot open the specified calibration file.", 1307)            \
+    X(ParseCalFile, errParseCalFile, "Error in calibration file.", 1311)                           \
+    X(NoCalFile, errNoCalFile, "Property read with no calibration file in memory.", 1308)          \
+    X(BadCalName, errBadCalName, "Bad calibration name or index out of range.", 1302)              \
+    X(BadTTAxis, errBadTT, "Tool transform axis must be Dx, Dy, Dz, Rx, Ry, or Rz.", 1303)         \
+    X(BadTTCount, errBadTT, "Tool transform array must contain 6 elements.", 1303)                 \
+    X(BadTTNotNumeric, errBadTT, "Tool transform array elements must be numeric.", 1303)           \
+    X(BadTTIndex, errBadTTIndex, "Tool transform index out of range.", 1304)                       \
+    X(NoTTAllowed, errNoTTAllowed, "Tool Transform feature is not allowed on this transducer.",    \
+      1310)                                                                                        \
+    X(NoTCAllowed, errNoTCAllowed,                                                                 \
+      "Temperature compensation is not available on this calibration.", 1309)                      \
+    X(BadAxisName, errBadAxisName, "Bad axis name or index out of range.", 1301)                   \
+    X(VoltagesNotNumeric, errBadVoltages, "Voltage values must be numeric.", 1306)                 \
+    X(LoadScriptFile, errLoadScriptFile, "Cannot open the specified script file.", 1313)           \
+    X(ParseScriptFile, errParseScriptFile, "Error in script file.", 1314)                          \
+    X(SaveScriptFile, errSaveScriptFile, "Could not save script file.", 1315)                      \
+    X(MatrixSizes, errUnknown, "Internal error.", std::nullopt)
+
 enum class Failure {
-    LoadCalFile,        // "Cannot open the specified calibration file." 1307
-    ParseCalFile,       // "Error in calibration file." 1311
-    NoCalFile,          // "Property read with no calibration file in memory." 1308
-    BadCalName,         // "Bad calibration name or index out of range." 1302
-    BadTTAxis,          // "Tool transform axis must be Dx, Dy, Dz, Rx, Ry, or Rz." 1303
-    BadTTCount,         // "Tool transform array must contain 6 elements." 1303
-    BadTTNotNumeric,    // "Tool transform array elements must be numeric." 1303
-    BadTTIndex,         // "Tool transform index out of range." 1304
-    NoTTAllowed,        // "Tool Transform feature is not allowed on this transducer." 1310
-    NoTCAllowed,        // "Temperature compensation is not available on this calibration." 1309
-    BadAxisName,        // "Bad axis name or index out of range." 1301
-    VoltagesNotNumeric, // "Voltage values must be numeric." 1306
-    LoadScriptFile,     // "Cannot open the specified script file." 1313
-    ParseScriptFile,    // "Error in script file." 1314
-    SaveScriptFile,     // "Could not save script file." 1315
-    MatrixSizes,        // errUnknown "Internal error." (no help context)
+#define VELTROX_FAILURE_NAME(name, number, message, helpContext) name,
+    VELTROX_FOR_EACH_FAILURE(VELTROX_FAILURE_NAME)
+#undef VELTROX_FAILURE_NAME
 };
 
 enum class UnitKind { Force, Torque, Distance, Angle };

@@ -4,13 +4,14 @@
 
 #include <automation/dispatch.hpp>
 #include <automation/guid.hpp>
+#include <veltrox/veltrox.h>
 
 namespace veltrox {
 
 inline constexpr automation::Guid kLibId =
     automation::Guid::parse("c2127a39-0abe-4b3f-9331-5e766611b855");
-inline constexpr std::uint16_t kLibMajor = 18;
-inline constexpr std::uint16_t kLibMinor = 1;
+inline constexpr std::uint16_t kLibMajor = VELTROX_TYPELIB_MAJOR;
+inline constexpr std::uint16_t kLibMinor = VELTROX_TYPELIB_MINOR;
 
 inline constexpr automation::Guid kClsidFTSensor =
     automation::Guid::parse("abd70618-f19d-479e-a455-63e13905c42f");
@@ -37,7 +38,7 @@ inline constexpr automation::Guid kErrorConstantsId =
 inline constexpr automation::Guid kCalibrationAliasId =
     automation::Guid::parse("292c954c-9b0c-4ae6-b296-6a8f0b7568d6");
 
-inline constexpr const char* kProgIdFTSensor = "VELTROX.FTSensor";
+inline constexpr const char* kProgIdFTSensor = VELTROX_PROGID_FTSENSOR;
 
 // Live objects of this library and server locks.
 automation::ModuleCounter& Module();

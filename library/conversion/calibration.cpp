@@ -34,83 +34,88 @@ const automation::InterfaceDesc& Calibration::Interface() {
         {
             automation::method<static_cast<automation::Variant (C::*)(
                 const automation::Variant&, std::string_view, std::string_view)>(&C::ConvertToFT)>(
-                "ConvertToFT", 0x60030040,
+                "ConvertToFT", VELTROX_DISPID_CALIBRATION_CONVERTTOFT,
                 {byRefParam("Voltages"), optionalParam("ForceUnits"), optionalParam("TorqueUnits")},
                 "Converts an array of raw gage readings into calibrated force/torque output."),
             automation::method<&C::GetMatrix>(
-                "GetMatrix", 0x60030041,
+                "GetMatrix", VELTROX_DISPID_CALIBRATION_GETMATRIX,
                 {optionalParam("ForceUnits"), optionalParam("TorqueUnits")},
                 "Returns a variant array containing a working calibration matrix."),
-            automation::method<&C::Bias>("Bias", 0x60030043, {byRefParam("Voltages")}),
-            automation::method<&C::ClearBias>("ClearBias", 0x60030044),
-            automation::get<&C::CalDate>("CalDate", 0x6803003F,
+            automation::method<&C::Bias>("Bias", VELTROX_DISPID_CALIBRATION_BIAS,
+                                         {byRefParam("Voltages")}),
+            automation::method<&C::ClearBias>("ClearBias", VELTROX_DISPID_CALIBRATION_CLEARBIAS),
+            automation::get<&C::CalDate>("CalDate", VELTROX_DISPID_CALIBRATION_CALDATE,
                                          "Gets the date of the most recent calibration."),
             automation::get<&C::ForceUnits>(
-                "ForceUnits", 0x6803003E,
+                "ForceUnits", VELTROX_DISPID_CALIBRATION_FORCEUNITS,
                 "Returns/sets the output force units of the transducer for this calibration."),
             automation::let<&C::LetForceUnits>(
-                "ForceUnits", 0x6803003E,
+                "ForceUnits", VELTROX_DISPID_CALIBRATION_FORCEUNITS,
                 "Returns/sets the output force units of the transducer for this calibration."),
             automation::get<&C::TorqueUnits>(
-                "TorqueUnits", 0x6803003D,
+                "TorqueUnits", VELTROX_DISPID_CALIBRATION_TORQUEUNITS,
                 "Returns/sets the output torque units of the transducer for this calibration."),
             automation::let<&C::LetTorqueUnits>(
-                "TorqueUnits", 0x6803003D,
+                "TorqueUnits", VELTROX_DISPID_CALIBRATION_TORQUEUNITS,
                 "Returns/sets the output torque units of the transducer for this calibration."),
             automation::get<&C::DistUnits>(
-                "DistUnits", 0x6803003C,
+                "DistUnits", VELTROX_DISPID_CALIBRATION_DISTUNITS,
                 "Returns/sets the output distance units of the transducer for this calibration."),
             automation::let<&C::LetDistUnits>(
-                "DistUnits", 0x6803003C,
+                "DistUnits", VELTROX_DISPID_CALIBRATION_DISTUNITS,
                 "Returns/sets the output distance units of the transducer for this calibration."),
             automation::get<&C::AngleUnits>(
-                "AngleUnits", 0x6803003B,
+                "AngleUnits", VELTROX_DISPID_CALIBRATION_ANGLEUNITS,
                 "Returns/sets the output angle units of the transducer for this calibration."),
             automation::let<&C::LetAngleUnits>(
-                "AngleUnits", 0x6803003B,
+                "AngleUnits", VELTROX_DISPID_CALIBRATION_ANGLEUNITS,
                 "Returns/sets the output angle units of the transducer for this calibration."),
             automation::get<&C::PartNumber>(
-                "PartNumber", 0x6803003A,
+                "PartNumber", VELTROX_DISPID_CALIBRATION_PARTNUMBER,
                 "Returns a string containing the calibration's part number."),
-            automation::get<&C::Index>("Index", 0x68030039),
+            automation::get<&C::Index>("Index", VELTROX_DISPID_CALIBRATION_INDEX),
             automation::get<&C::ToolTransforms>(
-                "ToolTransforms", 0x68030038,
+                "ToolTransforms", VELTROX_DISPID_CALIBRATION_TOOLTRANSFORMS,
                 "Returns the sensor's tool transforms in a ToolTransforms collection."),
             automation::get<&C::TempCompAvailable>(
-                "TempCompAvailable", 0x68030037,
+                "TempCompAvailable", VELTROX_DISPID_CALIBRATION_TEMPCOMPAVAILABLE,
                 "Returns a Boolean which determines whether or not this calibration has the "
                 "temperature compensation option."),
             automation::get<&C::TempCompEnabled>(
-                "TempCompEnabled", 0x68030036,
+                "TempCompEnabled", VELTROX_DISPID_CALIBRATION_TEMPCOMPENABLED,
                 "Returns/sets a Boolean which determines whether or not temperature compensation "
                 "is applied when ConvertToFT is called."),
             automation::let<&C::LetTempCompEnabled>(
-                "TempCompEnabled", 0x68030036,
+                "TempCompEnabled", VELTROX_DISPID_CALIBRATION_TEMPCOMPENABLED,
                 "Returns/sets a Boolean which determines whether or not temperature compensation "
                 "is applied when ConvertToFT is called."),
-            automation::get<&C::BiasSlopes>("BiasSlopes", 0x68030035, {param("Index")}),
-            automation::get<&C::GainSlopes>("GainSlopes", 0x68030034, {param("Index")}),
-            automation::get<&C::Thermistor>("Thermistor", 0x68030033),
+            automation::get<&C::BiasSlopes>("BiasSlopes", VELTROX_DISPID_CALIBRATION_BIASSLOPES,
+                                            {param("Index")}),
+            automation::get<&C::GainSlopes>("GainSlopes", VELTROX_DISPID_CALIBRATION_GAINSLOPES,
+                                            {param("Index")}),
+            automation::get<&C::Thermistor>("Thermistor", VELTROX_DISPID_CALIBRATION_THERMISTOR),
             automation::method<&C::ResetDefaults>(
-                "ResetDefaults", 0x60030045, {},
+                "ResetDefaults", VELTROX_DISPID_CALIBRATION_RESETDEFAULTS, {},
                 "Restores units and other settings to their default values."),
-            automation::get<&C::AxisName>("AxisName", 0x68030032, {param("Index")}),
-            automation::get<&C::NumAxes>("NumAxes", 0x68030031),
-            automation::get<&C::AxisMaxLoad>("AxisMaxLoad", 0x68030030, {param("Index")}),
+            automation::get<&C::AxisName>("AxisName", VELTROX_DISPID_CALIBRATION_AXISNAME,
+                                          {param("Index")}),
+            automation::get<&C::NumAxes>("NumAxes", VELTROX_DISPID_CALIBRATION_NUMAXES),
+            automation::get<&C::AxisMaxLoad>("AxisMaxLoad", VELTROX_DISPID_CALIBRATION_AXISMAXLOAD,
+                                             {param("Index")}),
             automation::get<&C::OutputMode>(
-                "OutputMode", 0x6803004A,
+                "OutputMode", VELTROX_DISPID_CALIBRATION_OUTPUTMODE,
                 "Returns a string containing the transducer's output type, typically \"Ground "
                 "Referenced Differential\" (one signal output and one ground reference output per "
                 "channel) or \"True Differential\" (two corresponding signal outputs per "
                 "channel)."),
             automation::get<&C::OutputRange>(
-                "OutputRange", 0x68030049,
+                "OutputRange", VELTROX_DISPID_CALIBRATION_OUTPUTRANGE,
                 "Returns a double representing the transducer's total range of output voltage. For "
                 "example, a transducer with OutputBipolar = True and OutputRange = 10 would have "
                 "an "
                 "output range of -5...5 V."),
             automation::get<&C::OutputBipolar>(
-                "OutputBipolar", 0x68030048,
+                "OutputBipolar", VELTROX_DISPID_CALIBRATION_OUTPUTBIPOLAR,
                 "Returns a Boolean representing the polarity of transducer's output. A value of "
                 "True represents a bipolar voltage range, such as -5...5 V. False represents a "
                 "unipolar voltage range, such as 0...10 V."),

@@ -21,14 +21,15 @@ const automation::InterfaceDesc& Calibrations::Interface() {
         {
             automation::get<static_cast<automation::ComPtr<Calibration> (Calibrations::*)(
                 const automation::Variant&) const>(&Calibrations::Item)>(
-                "Item", 0, {automation::param("Index")},
+                "Item", VELTROX_DISPID_CALIBRATIONS_ITEM, {automation::param("Index")},
                 "Returns the specified Calibration object."),
             automation::get<&Calibrations::Count>(
-                "Count", 0x68030002,
+                "Count", VELTROX_DISPID_CALIBRATIONS_COUNT,
                 "Returns an integer representing the number of calibrations of this transducer "
                 "system."),
             automation::method<&Calibrations::NewEnum>(
-                "NewEnum", -4, {}, "Returns an enumerator over the calibrations in file order.")
+                "NewEnum", VELTROX_DISPID_CALIBRATIONS_NEWENUM, {},
+                "Returns an enumerator over the calibrations in file order.")
                 .hide(),
         },
     };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <automation/convert.hpp>
+#include <veltrox/version.h>
 
 #include "calibration_internals.hpp"
 #include "errors.hpp"
@@ -20,9 +21,9 @@ namespace veltrox {
 namespace {
 
 // This build's version, reported by Version as major.minor.revision.
-constexpr int kVersionMajor = 1;
-constexpr int kVersionMinor = 2;
-constexpr int kVersionRevision = 4;
+constexpr int kVersionMajor = VELTROX_VERSION_MAJOR;
+constexpr int kVersionMinor = VELTROX_VERSION_MINOR;
+constexpr int kVersionRevision = VELTROX_VERSION_PATCH;
 
 } // namespace
 
@@ -36,27 +37,31 @@ const automation::InterfaceDesc& FTSensor::Interface() {
         1250,
         &Module(),
         {
-            automation::get<&FTSensor::CalFilePath>("CalFilePath", 0x68030018),
-            automation::let<&FTSensor::LetCalFilePath>("CalFilePath", 0x68030018),
+            automation::get<&FTSensor::CalFilePath>("CalFilePath",
+                                                    VELTROX_DISPID_FTSENSOR_CALFILEPATH),
+            automation::let<&FTSensor::LetCalFilePath>("CalFilePath",
+                                                       VELTROX_DISPID_FTSENSOR_CALFILEPATH),
             automation::get<&FTSensor::NumChannels>(
-                "NumChannels", 0x68030017,
+                "NumChannels", VELTROX_DISPID_FTSENSOR_NUMCHANNELS,
                 "Returns an integer containing the number of strain gages in the transducer."),
             automation::get<&FTSensor::Serial>(
-                "Serial", 0x68030016,
+                "Serial", VELTROX_DISPID_FTSENSOR_SERIAL,
                 "Returns a string containing the serial number of the transducer."),
             automation::get<&FTSensor::BodyStyle>(
-                "BodyStyle", 0x68030015,
+                "BodyStyle", VELTROX_DISPID_FTSENSOR_BODYSTYLE,
                 "Gets the bodystyle of the transducer in a string (such as \"Quarla\")."),
             automation::get<&FTSensor::Family>(
-                "Family", 0x68030014,
+                "Family", VELTROX_DISPID_FTSENSOR_FAMILY,
                 "Returns a string containing the sensor's electronics type, such as \"Analog\"."),
             automation::get<&FTSensor::Calibrations>(
-                "Calibrations", 0x68030013,
+                "Calibrations", VELTROX_DISPID_FTSENSOR_CALIBRATIONS,
                 "Returns the sensor's calibrations in a Calibrations collection."),
-            automation::get<&FTSensor::Version>("Version", 0x68030012),
-            automation::method<&FTSensor::LoadScript>("LoadScript", 0x60030019,
+            automation::get<&FTSensor::Version>("Version", VELTROX_DISPID_FTSENSOR_VERSION),
+            automation::method<&FTSensor::LoadScript>("LoadScript",
+                                                      VELTROX_DISPID_FTSENSOR_LOADSCRIPT,
                                                       {automation::param("ScriptPath")}),
-            automation::method<&FTSensor::SaveScript>("SaveScript", 0x6003001A,
+            automation::method<&FTSensor::SaveScript>("SaveScript",
+                                                      VELTROX_DISPID_FTSENSOR_SAVESCRIPT,
                                                       {automation::param("ScriptPath")}),
         },
     };

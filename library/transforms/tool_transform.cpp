@@ -22,10 +22,6 @@ bool isRotation(std::string_view axis) {
     return axis == "Rx" || axis == "Ry" || axis == "Rz";
 }
 
-constexpr DISPID kDispidAxis = 0x6803000B;
-constexpr DISPID kDispidValue = 0x6803000A;
-constexpr DISPID kDispidUnits = 0x68030009;
-
 constexpr std::string_view kAxisHelp =
     "Returns the axis of the transform in a string, such as \"Dx\" for a translation along the "
     "X-axis, or \"Rz\" for a rotation about the Z-axis.";
@@ -49,12 +45,15 @@ const automation::InterfaceDesc& ToolTransform::Interface() {
         1260,
         &Module(),
         {
-            let<&ToolTransform::LetAxis>("Axis", kDispidAxis, {param("AxisName")}, kAxisHelp),
-            get<&ToolTransform::Axis>("Axis", kDispidAxis, kAxisHelp),
-            let<&ToolTransform::LetValue>("Value", kDispidValue, {param("Value")}, kValueHelp),
-            get<&ToolTransform::Value>("Value", kDispidValue, kValueHelp),
-            let<&ToolTransform::LetUnits>("Units", kDispidUnits, {param("Units")}, kUnitsHelp),
-            get<&ToolTransform::Units>("Units", kDispidUnits, kUnitsHelp),
+            let<&ToolTransform::LetAxis>("Axis", VELTROX_DISPID_TOOLTRANSFORM_AXIS,
+                                         {param("AxisName")}, kAxisHelp),
+            get<&ToolTransform::Axis>("Axis", VELTROX_DISPID_TOOLTRANSFORM_AXIS, kAxisHelp),
+            let<&ToolTransform::LetValue>("Value", VELTROX_DISPID_TOOLTRANSFORM_VALUE,
+                                          {param("Value")}, kValueHelp),
+            get<&ToolTransform::Value>("Value", VELTROX_DISPID_TOOLTRANSFORM_VALUE, kValueHelp),
+            let<&ToolTransform::LetUnits>("Units", VELTROX_DISPID_TOOLTRANSFORM_UNITS,
+                                          {param("Units")}, kUnitsHelp),
+            get<&ToolTransform::Units>("Units", VELTROX_DISPID_TOOLTRANSFORM_UNITS, kUnitsHelp),
         },
     };
     return desc;

@@ -14,13 +14,6 @@ namespace {
 // SetAsArray's element k moves along or about this axis.
 constexpr std::array<std::string_view, 6> kArrayAxes{"Dx", "Dy", "Dz", "Rx", "Ry", "Rz"};
 
-constexpr DISPID kDispidSetAsArray = 0x6003000B;
-constexpr DISPID kDispidAdd = 0x6003000C;
-constexpr DISPID kDispidItem = 0;
-constexpr DISPID kDispidCount = 0x6803000A;
-constexpr DISPID kDispidRemove = 0x6003000D;
-constexpr DISPID kDispidRemoveAll = 0x6003000E;
-
 } // namespace
 
 const automation::InterfaceDesc& ToolTransforms::Interface() {
@@ -39,24 +32,25 @@ const automation::InterfaceDesc& ToolTransforms::Interface() {
         &Module(),
         {
             method<&ToolTransforms::SetAsArray>(
-                "SetAsArray", kDispidSetAsArray,
+                "SetAsArray", VELTROX_DISPID_TOOLTRANSFORMS_SETASARRAY,
                 {byRefParam("Values"), optionalParam("DistUnits"), optionalParam("AngleUnits")},
                 "Sets six axes of tool transforms at once."),
-            method<&ToolTransforms::Add>("Add", kDispidAdd,
+            method<&ToolTransforms::Add>("Add", VELTROX_DISPID_TOOLTRANSFORMS_ADD,
                                          {param("Axis"), param("Value"), optionalParam("Units")},
                                          "Adds a ToolTransform object to the collection."),
-            get<&ToolTransforms::Item>("Item", kDispidItem, {param("Index")},
+            get<&ToolTransforms::Item>("Item", VELTROX_DISPID_TOOLTRANSFORMS_ITEM, {param("Index")},
                                        "Returns the specified ToolTransform object ."),
             get<&ToolTransforms::Count>(
-                "Count", kDispidCount,
+                "Count", VELTROX_DISPID_TOOLTRANSFORMS_COUNT,
                 "Returns an integer representing the number of tool transforms defined. "),
-            method<&ToolTransforms::Remove>("Remove", kDispidRemove, {param("Index")},
+            method<&ToolTransforms::Remove>("Remove", VELTROX_DISPID_TOOLTRANSFORMS_REMOVE,
+                                            {param("Index")},
                                             "Removes the indicated ToolTransform object."),
             method<&ToolTransforms::RemoveAll>(
-                "RemoveAll", kDispidRemoveAll, {},
+                "RemoveAll", VELTROX_DISPID_TOOLTRANSFORMS_REMOVEALL, {},
                 "Removes all ToolTransform objects from the collection."),
             method<&ToolTransforms::NewEnum>(
-                "NewEnum", DISPID_NEWENUM, {},
+                "NewEnum", VELTROX_DISPID_TOOLTRANSFORMS_NEWENUM, {},
                 "Returns an enumerator over the tool transforms in collection order.")
                 .hide(),
         },

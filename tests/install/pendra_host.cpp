@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "automation/abi.h"
-#include "automation/com_ptr.hpp"
+#include <automation/abi.h>
+#include <automation/com_ptr.hpp>
+
 #include "control/site.hpp"
 #include "pendra/pendra.h"
 #include "pendra/pendra_ctrl.hpp"

@@ -109,6 +109,22 @@ if(NOT log MATCHES "veltrox package: ${real_prefix}/" AND NOT log MATCHES "veltr
 endif()
 run(log 0 ${CMAKE_COMMAND} --build ${hosts})
 
+# The same hosts with the other compiler (GCC and clang both build against the
+# installed headers), when the build names one: never under the sanitizers,
+# whose run times differ between the compilers.
+set(host_dirs ${hosts})
+if(OTHER_C_COMPILER AND OTHER_CXX_COMPILER)
+    run(log 0 ${CMAKE_COMMAND} -S ${HOSTS_SOURCE_DIR} -B ${hosts}-other-compiler -G ${GENERATOR}
+        -DCMAKE_BUILD_TYPE=Release
+        -DCMAKE_C_COMPILER=${OTHER_C_COMPILER}
+        -DCMAKE_CXX_COMPILER=${OTHER_CXX_COMPILER}
+        -DCMAKE_PREFIX_PATH=${prefix}
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+        -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+    run(log 0 ${CMAKE_COMMAND} --build ${hosts}-other-compiler)
+    list(APPEND host_dirs ${hosts}-other-compiler)
+endif()
+
 # ---- 3. register ---------------------------------------------------------------------
 
 set(ENV{AUTOMATION_REGISTRY} ${registry})
@@ -135,11 +151,25 @@ Calibrations.Item(99): error 0x80040205 source "F/T Module" description "Bad cal
 string(CONCAT not_loaded "${before_load}" [=[CalFilePath let: error 0x80040202 source "F/T Module" description "Cannot open the specified calibration file." help 1307
 ]=])
 
-foreach(host host_c host_cpp)
-    run(out 0 ${hosts}/${host} ${EXAMPLE})
-    expect_output("${host} ${EXAMPLE}" "${out}" "${loaded}")
-    run(out 0 ${hosts}/${host} ${missing})
-    expect_output("${host} ${missing}" "${out}" "${not_loaded}")
+# With VALGRIND set, the C host runs under it and must run clean: any memory
+# error or definite leak makes it exit 1.
+set(checked_host_c)
+if(VALGRIND)
+    set(checked_host_c ${VALGRIND} -q --error-exitcode=1 --leak-check=full
+                       --errors-for-leak-kinds=definite
+                       --suppressions=${HOSTS_SOURCE_DIR}/valgrind.supp)
+endif()
+foreach(dir ${host_dirs})
+    foreach(host host_c host_cpp)
+        set(launcher)
+        if(host STREQUAL "host_c")
+            set(launcher ${checked_host_c})
+        endif()
+        run(out 0 ${launcher} ${dir}/${host} ${EXAMPLE})
+        expect_output("${dir}/${host} ${EXAMPLE}" "${out}" "${loaded}")
+        run(out 0 ${launcher} ${dir}/${host} ${missing})
+        expect_output("${dir}/${host} ${missing}" "${out}" "${not_loaded}")
+    endforeach()
 endforeach()
 
 # ---- 5. unregister -----------------------------------------------------------------------
@@ -149,10 +179,12 @@ file(GLOB_RECURSE left LIST_DIRECTORIES false ${registry}/*)
 if(left)
     message(FATAL_ERROR "files left in the registry after unregistering: ${left}")
 endif()
-foreach(host host_c host_cpp)
-    run(out 1 ${hosts}/${host} ${EXAMPLE})
-    expect_output("${host} after unregistering" "${out}"
-                  "create VELTROX.FTSensor: failed 0x800401f3\n")
+foreach(dir ${host_dirs})
+    foreach(host ${dir}/host_c ${dir}/host_cpp)
+        run(out 1 ${host} ${EXAMPLE})
+        expect_output("${host} after unregistering" "${out}"
+                      "create VELTROX.FTSensor: failed 0x800401f3\n")
+    endforeach()
 endforeach()
 
 # ---- 6. the visualizer control, when the build holds it ------------------------------------

@@ -12,7 +12,7 @@ namespace {
 using namespace pendraview;
 
 TEST(StripChart, ColoursStayClearOfTheVectorColours) {
-    StripChart chart(10.0);
+    StripChart chart(10.0, StripChart::Spacing::ByArrival);
     for (std::size_t c = 0; c < kComponents; ++c) {
         const QColor colour = chart.Series(c)->pen().color();
         EXPECT_NE(colour, QColor(Qt::red)) << c;
@@ -26,7 +26,7 @@ TEST(StripChart, ColoursStayClearOfTheVectorColours) {
 }
 
 TEST(StripChart, ForcesLeftTorquesRightOverTheLastSeconds) {
-    StripChart chart(2.0);
+    StripChart chart(2.0, StripChart::Spacing::ByArrival);
     chart.SetUnits("N", "Nm");
     std::vector<Sample> samples;
     for (int i = 0; i <= 500; ++i) {
@@ -56,7 +56,7 @@ TEST(StripChart, ForcesLeftTorquesRightOverTheLastSeconds) {
 }
 
 TEST(StripChart, ATimeColumnGivesTheTimeAxis) {
-    StripChart chart(10.0);
+    StripChart chart(10.0, StripChart::Spacing::ByArrival);
     Sample s;
     s.time = 100.0;
     s.arrival = 0.0;
@@ -64,6 +64,27 @@ TEST(StripChart, ATimeColumnGivesTheTimeAxis) {
     chart.Refresh();
     EXPECT_DOUBLE_EQ(chart.TimeAxis()->min(), 100.0);
     EXPECT_DOUBLE_EQ(chart.TimeAxis()->max(), 110.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StripChart, ARecordingReadAtOnceIsChartedBySampleNumber) {
+    StripChart chart(10.0, StripChart::Spacing::BySampleNumber);
+    chart.Add(std::vector<Sample>(1500)); // all arrived at time 0
+    chart.Refresh();
+    EXPECT_EQ(chart.TimeAxis()->titleText(), "Sample");
+    EXPECT_DOUBLE_EQ(chart.TimeAxis()->min(), 1499.0 - StripChart::kSampleSpan);
+    EXPECT_DOUBLE_EQ(chart.TimeAxis()->max(), 1499.0);
+
+    chart.SetTimed(true); // a header with a time column: its times place the samples
+    EXPECT_EQ(chart.TimeAxis()->titleText(), "Time [s]");
+    Sample timed;
+    timed.time = 2.0;
+    chart.Add({timed});
+    chart.Refresh();
+    EXPECT_DOUBLE_EQ(chart.TimeAxis()->min(), 2.0);
 }
 
 } // namespace

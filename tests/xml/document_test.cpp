@@ -665,31 +665,38 @@ TEST_F(XmlFiles, MovingADocumentKeepsItsNodes) {
     EXPECT_EQ(root.children().size(), 1u);
 }
 
-// A file rewritten in place while it loads (truncated and written again, as
-// opening it for writing does) is taken as one of its versions or refused,
-// never as a mix of both.  The two versions have the same size and name
-// themselves at the start and at the end, with 256 KiB between.
+// A file rewritten in place while it loads is taken as one state of the
+// file or refused, never as a mix the file never held.  Three versions of the
+// same size name themselves at the start and at the end, 256 KiB apart, and
+// are written over one another in the order a, b, c, a...  While the writer
+// is in the middle of writing the next version over the current one, the file
+// holds the next at its start and the current at its end, a state a reader
+// may rightly see.  A reader that read the start before a rewrite and the end
+// after it gets the opposite: the current version at the start and the next
+// one at the end.
 TEST_F(XmlFiles, AFileRewrittenWhileItLoadsIsNeverAMixOfVersions) {
     const auto version = [](char v) {
         return std::string("<?xml version=\"1.0\"?><Root v=\"") + v + "\"><!--" +
                std::string(256 * 1024, v) + "--><Last v=\"" + v + "\"/></Root>";
     };
-    const std::string a = version('a');
-    const std::string b = version('b');
-    const std::string path = write("rewritten.xml", a);
+    const std::string versions[] = {version('a'), version('b'), version('c')};
+    const auto next = [](const std::string& v) {
+        return std::string(1, v == "a" ? 'b' : v == "b" ? 'c' : 'a');
+    };
+    const std::string path = write("rewritten.xml", versions[0]);
     const int fd = ::open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     std::atomic<bool> stop{false};
     std::thread writer([&] {
-        for (bool first = true; !stop; first = !first) {
-            const std::string& text = first ? b : a;
+        for (int i = 1; !stop; i = (i + 1) % 3) {
+            const std::string& text = versions[i];
             if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
-    int mixed = 0;
+    int torn = 0;
     int loaded = 0;
     for (int i = 0; i < 400; ++i) {
         Document doc;
@@ -697,15 +704,18 @@ TEST_F(XmlFiles, AFileRewrittenWhileItLoadsIsNeverAMixOfVersions) {
             ++loaded;
             const Node root = *doc.root();
             const std::vector<Node> last = root.descendantsByName("Last");
-            if (last.size() != 1 || root.attribute("v") != last.front().attribute("v")) {
-                ++mixed;
+            const std::string start = root.attribute("v").value_or("?");
+            const std::string end =
+                last.size() == 1 ? last.front().attribute("v").value_or("?") : "?";
+            if (end == next(start)) {
+                ++torn;
             }
         }
     }
     stop = true;
     writer.join();
     ::close(fd);
-    EXPECT_EQ(mixed, 0) << loaded;
+    EXPECT_EQ(torn, 0) << "of " << loaded << " loads";
     // Left alone, the file loads.
     Document settled;
     EXPECT_TRUE(settled.load(path));

@@ -46,16 +46,15 @@ const std::array<QColor, kComponents> StripChart::kColours = {
     QColor(0xd6, 0x37, 0x9e), // Tz magenta
 };
 
-StripChart::StripChart(double seconds, QWidget* parent)
-    : QChartView(parent), buffer_(seconds, kBuckets) {
+StripChart::StripChart(double seconds, Spacing spacing, QWidget* parent)
+    : QChartView(parent), seconds_(seconds), spacing_(spacing),
+      buffer_(spacing == Spacing::BySampleNumber ? kSampleSpan : seconds, kBuckets) {
     auto* chart = new QChart;
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->setBackgroundRoundness(0);
 
     time_ = new QValueAxis;
-    time_->setTitleText(QStringLiteral("Time [s]"));
-    time_->setLabelFormat(QStringLiteral("%.1f"));
     force_ = new QValueAxis;
     torque_ = new QValueAxis;
     chart->addAxis(time_, Qt::AlignBottom);
@@ -77,9 +76,28 @@ StripChart::StripChart(double seconds, QWidget* parent)
         series->attachAxis(c < Tx ? force_ : torque_);
         series_[c] = series;
     }
+    // The view gives up the empty chart it started with without deleting it.
+    QChart* const empty = this->chart();
     setChart(chart);
+    delete empty;
     setRenderHint(QPainter::Antialiasing, false);
     SetUnits({}, {});
+    Restart();
+}
+
+void StripChart::SetTimed(bool timed) {
+    if (timed != timed_) {
+        timed_ = timed;
+        Restart();
+    }
+}
+
+void StripChart::Restart() {
+    buffer_ = StripBuffer(BySampleNumber() ? kSampleSpan : seconds_, kBuckets);
+    count_ = 0.0;
+    time_->setTitleText(BySampleNumber() ? QStringLiteral("Sample") : QStringLiteral("Time [s]"));
+    time_->setLabelFormat(BySampleNumber() ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
+    dirty_ = true;
     Refresh();
 }
 
@@ -89,8 +107,11 @@ void StripChart::SetUnits(const QString& force, const QString& torque) {
 }
 
 void StripChart::Add(const std::vector<Sample>& samples) {
+    const bool byNumber = BySampleNumber();
     for (const auto& sample : samples) {
-        buffer_.Add(std::isnan(sample.time) ? sample.arrival : sample.time, sample.values);
+        const double t = byNumber ? count_ : std::isnan(sample.time) ? sample.arrival : sample.time;
+        count_ += 1.0;
+        buffer_.Add(t, sample.values);
     }
     dirty_ = dirty_ || !samples.empty();
 }
@@ -113,8 +134,10 @@ void StripChart::Refresh() {
     time_->setRange(left, left + span);
     const auto [fLow, fHigh] = AxisRange(buffer_.Range(Fx, Tx));
     force_->setRange(fLow, fHigh);
+    force_->applyNiceNumbers();
     const auto [tLow, tHigh] = AxisRange(buffer_.Range(Tx, kComponents));
     torque_->setRange(tLow, tHigh);
+    torque_->applyNiceNumbers();
 }
 
 } // namespace pendraview

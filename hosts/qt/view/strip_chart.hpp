@@ -26,8 +26,17 @@ public:
     // cyan, black and grey.
     static const std::array<QColor, kComponents> kColours;
 
-    explicit StripChart(double seconds, QWidget* parent = nullptr);
+    // How samples are placed along the chart when the input gives no times:
+    // by when they arrived, or (for a recording read at once) by their number.
+    enum class Spacing { ByArrival, BySampleNumber };
+    // A chart by sample number shows the last this many samples.
+    static constexpr double kSampleSpan = 1000.0;
 
+    StripChart(double seconds, Spacing spacing, QWidget* parent = nullptr);
+
+    // Whether the input's samples carry their own times; they then place the
+    // samples, whatever the spacing.  Clears the chart when that changes.
+    void SetTimed(bool timed);
     void Add(const std::vector<Sample>& samples);
     void SetUnits(const QString& force, const QString& torque);
     void Refresh();
@@ -38,6 +47,13 @@ public:
     QValueAxis* TorqueAxis() const { return torque_; }
 
 private:
+    bool BySampleNumber() const { return spacing_ == Spacing::BySampleNumber && !timed_; }
+    void Restart();
+
+    double seconds_;
+    Spacing spacing_;
+    bool timed_ = false;
+    double count_ = 0.0; // samples added, for the spacing by number
     StripBuffer buffer_;
     std::array<QLineSeries*, kComponents> series_{};
     QValueAxis* time_ = nullptr;

@@ -22,11 +22,15 @@ QString Number(double value) {
 
 } // namespace
 
-ViewWindow::ViewWindow(const QString& source, double chartSeconds, QWidget* parent)
+ViewWindow::ViewWindow(const QString& source, double chartSeconds, bool bySampleNumber,
+                       QWidget* parent)
     : QWidget(parent), source_(source), inbox_(kInboxCapacity, [this] { Wake(); }) {
     view_ = new PendraWidget(this);
     view_->setObjectName(QStringLiteral("view"));
-    chart_ = new StripChart(chartSeconds, this);
+    chart_ = new StripChart(chartSeconds,
+                            bySampleNumber ? StripChart::Spacing::BySampleNumber
+                                           : StripChart::Spacing::ByArrival,
+                            this);
     chart_->setObjectName(QStringLiteral("chart"));
     chart_->setMinimumHeight(160);
 
@@ -61,6 +65,7 @@ void ViewWindow::Drain() {
         layout_ = *batch.layout;
         chart_->SetUnits(QString::fromStdString(layout_.forceUnit),
                          QString::fromStdString(layout_.torqueUnit));
+        chart_->SetTimed(layout_.time.has_value());
     }
     if (!batch.samples.empty()) {
         chart_->Add(batch.samples);

@@ -21,8 +21,10 @@ class ViewWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // source names the input in the title until the first sample.
-    ViewWindow(const QString& source, double chartSeconds, QWidget* parent = nullptr);
+    // source names the input in the title until the first sample; a
+    // recording read at once is charted by sample number (bySampleNumber).
+    ViewWindow(const QString& source, double chartSeconds, bool bySampleNumber,
+               QWidget* parent = nullptr);
 
     PendraWidget* View() const { return view_; }
     StripChart* Chart() const { return chart_; }

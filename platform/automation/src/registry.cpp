@@ -1,10 +1,16 @@
 #include <automation/registry.hpp>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -72,6 +78,8 @@ bool writeEntries(const fs::path& path, const Entries& entries) {
         ok = n > 0;
         done += ok ? static_cast<std::size_t>(n) : 0;
     }
+    // The entry is complete on disk before the rename makes it visible.
+    ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok || std::rename(pattern.c_str(), path.c_str()) != 0) {
         ::unlink(pattern.c_str());
@@ -80,12 +88,39 @@ bool writeEntries(const fs::path& path, const Entries& entries) {
     return true;
 }
 
+// An entry is a small regular file.  It is opened non-blocking, so a FIFO
+// put in its place cannot make a lookup wait, and read up to a limit, so a
+// link to an endless device cannot fill memory; anything else is no entry.
+constexpr std::size_t kMaxEntrySize = 64 * 1024;
+
 std::optional<Entries> readEntries(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::uintmax_t>(st.st_size) <= kMaxEntrySize;
+    while (ok) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        ok = text.size() <= kMaxEntrySize;
+    }
+    ::close(fd);
+    if (!ok) {
         return std::nullopt;
     }
     Entries entries;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const auto eq = line.find('=');
@@ -101,10 +136,15 @@ std::string valueOf(const Entries& e, const std::string& key) {
     return it == e.end() ? std::string() : it->second;
 }
 
-// Removes path, then its parent folders up to (not including) stop while they are empty.
-void removeAndPrune(const fs::path& path, const fs::path& stop) {
+// Removes path, then its parent folders up to (not including) stop while they
+// are empty.  False when path is there and could not be removed; an entry
+// already gone is not an error, nor is a folder left behind.
+bool removeAndPrune(const fs::path& path, const fs::path& stop) {
     std::error_code ec;
     fs::remove(path, ec);
+    if (ec) {
+        return false;
+    }
     for (fs::path dir = path.parent_path(); dir != stop && dir.has_relative_path();
          dir = dir.parent_path()) {
         if (!fs::is_empty(dir, ec) || ec) {
@@ -112,7 +152,52 @@ void removeAndPrune(const fs::path& path, const fs::path& stop) {
         }
         fs::remove(dir, ec);
     }
+    return true;
 }
+
+// Holds the registry's lock file for the life of the object.  It lies beside
+// the registry folder (".registry.lock" for a folder named registry), which
+// therefore holds nothing but entries and can be pruned to empty.  Every change takes it, so that
+// changes made by several processes at once follow one another: no process prunes a folder another
+// is writing into, and a server's entries are written or removed together.  Readers need no lock,
+// since each entry appears whole by a rename.
+class RegistryLock {
+public:
+    // create: make the registry folder when it is missing (to register).
+    RegistryLock(const fs::path& root, bool create) {
+        std::error_code ec;
+        if (create) {
+            fs::create_directories(root, ec);
+        }
+        const std::string path =
+            (root.parent_path() / ("." + root.filename().string() + ".lock")).string();
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0) {
+            // A registry that is not ours to write may still be locked.
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
+        if (fd_ >= 0) {
+            int rc = 0;
+            while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            if (rc != 0) {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    ~RegistryLock() {
+        if (fd_ >= 0) {
+            ::close(fd_); // releases the lock
+        }
+    }
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+    bool held() const noexcept { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 // The keys of a class entry that its attributes may not use.
 constexpr std::string_view kClassKeys[] = {"name",      "progid",  "server",
@@ -159,6 +244,10 @@ HRESULT registerServer(const TypeLibRegistration& typeLib,
                        std::span<const ClassRegistration> classes) noexcept {
     try {
         const fs::path root = registryRoot();
+        const RegistryLock lock(root, true);
+        if (!lock.held()) {
+            return SELFREG_E_TYPELIB;
+        }
         if (!safeComponent(typeLib.version) || !safeValue(typeLib.name) ||
             !safeValue(typeLib.path) || !safeValue(typeLib.help) ||
             !writeEntries(typeLibFile(root, typeLib.libid, typeLib.version),
@@ -200,19 +289,37 @@ HRESULT unregisterServer(const TypeLibRegistration& typeLib,
         if (!safeComponent(typeLib.version)) {
             return SELFREG_E_TYPELIB;
         }
-        removeAndPrune(typeLibFile(root, typeLib.libid, typeLib.version), root);
         for (const ClassRegistration& c : classes) {
             if (!safeComponent(c.progId)) {
                 return SELFREG_E_CLASS;
             }
-            removeAndPrune(root / "clsid" / braced(c.clsid), root);
+        }
+        std::error_code ec;
+        if (!fs::exists(root, ec) && !ec) {
+            return S_OK; // no registry, so nothing of ours in it
+        }
+        // Without the lock nothing is removed; that is a failure only when
+        // there is something to remove.
+        const RegistryLock lock(root, false);
+        HRESULT result = S_OK;
+        const auto remove = [&](const fs::path& path, HRESULT failure) {
+            const bool removed = lock.held() ? removeAndPrune(path, root)
+                                             : !fs::exists(fs::symlink_status(path, ec));
+            if (!removed && result == S_OK) {
+                result = failure;
+            }
+        };
+        remove(typeLibFile(root, typeLib.libid, typeLib.version), SELFREG_E_TYPELIB);
+        for (const ClassRegistration& c : classes) {
+            remove(root / "clsid" / braced(c.clsid), SELFREG_E_CLASS);
             // The identifier is ours to remove only while it still names our class.
-            const auto entries = readEntries(root / "progid" / c.progId);
+            const fs::path progId = root / "progid" / c.progId;
+            const auto entries = readEntries(progId);
             if (entries && parseGuid(valueOf(*entries, "clsid")) == c.clsid) {
-                removeAndPrune(root / "progid" / c.progId, root);
+                remove(progId, SELFREG_E_CLASS);
             }
         }
-        return S_OK;
+        return result;
     } catch (...) {
         return E_UNEXPECTED;
     }

@@ -24,7 +24,7 @@ namespace {
 std::atomic<long> allocations{0};
 std::atomic<std::size_t> largestAllocation{0};
 
-void noteSize(std::size_t size) {
+[[maybe_unused]] void noteSize(std::size_t size) {
     std::size_t seen = largestAllocation.load();
     while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
     }

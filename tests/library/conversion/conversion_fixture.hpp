@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -102,7 +104,8 @@ class TempFolder {
 public:
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "veltrox-conversion-";
+        // The process id keeps apart the same test run by several builds at once.
+        std::string name = "veltrox-conversion-" + std::to_string(::getpid()) + "-";
         name += info ? std::string(info->test_suite_name()) + "-" + info->name() : "shared";
         for (char& c : name) {
             if (c == '/') {

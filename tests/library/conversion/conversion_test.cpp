@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <veltrox/veltrox.h>
+
 #include "conversion_fixture.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
@@ -28,9 +30,9 @@ using testing_support::missing;
 using testing_support::raises;
 using testing_support::str;
 
-constexpr DISPID kConvertToFT = 0x60030040;
-constexpr DISPID kBias = 0x60030043;
-constexpr DISPID kClearBias = 0x60030044;
+constexpr DISPID kConvertToFT = VELTROX_DISPID_CALIBRATION_CONVERTTOFT;
+constexpr DISPID kBias = VELTROX_DISPID_CALIBRATION_BIAS;
+constexpr DISPID kClearBias = VELTROX_DISPID_CALIBRATION_CLEARBIAS;
 
 const std::vector<double> kBiasSlopes{0.0041, -0.0039, 0.0052, -0.0029, 0.0046, -0.0035};
 const std::vector<double> kGainSlopes{0.0012, 0.0011, 0.0013, 0.0010, 0.0012, 0.0013};

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <veltrox/veltrox.h>
+
 #include "conversion_fixture.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
@@ -16,11 +18,11 @@ using namespace conversion_testing;
 using testing_support::failedWith;
 using testing_support::raises;
 
-constexpr DISPID kTempCompAvailable = 0x68030037;
-constexpr DISPID kTempCompEnabled = 0x68030036;
-constexpr DISPID kBiasSlopesId = 0x68030035;
-constexpr DISPID kGainSlopesId = 0x68030034;
-constexpr DISPID kThermistor = 0x68030033;
+constexpr DISPID kTempCompAvailable = VELTROX_DISPID_CALIBRATION_TEMPCOMPAVAILABLE;
+constexpr DISPID kTempCompEnabled = VELTROX_DISPID_CALIBRATION_TEMPCOMPENABLED;
+constexpr DISPID kBiasSlopesId = VELTROX_DISPID_CALIBRATION_BIASSLOPES;
+constexpr DISPID kGainSlopesId = VELTROX_DISPID_CALIBRATION_GAINSLOPES;
+constexpr DISPID kThermistor = VELTROX_DISPID_CALIBRATION_THERMISTOR;
 
 const std::vector<double> kBiasSlopes{0.01, -0.02, 0.03, -0.04, 0.05, -0.06};
 const std::vector<double> kGainSlopes{0.001, 0.002, -0.003, 0.004, -0.005, 0.006};

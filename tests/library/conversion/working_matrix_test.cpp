@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <veltrox/veltrox.h>
+
 #include "conversion_fixture.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
@@ -18,8 +20,8 @@ using namespace conversion_testing;
 using testing_support::failedWith;
 using testing_support::raises;
 
-constexpr DISPID kGetMatrix = 0x60030041;
-constexpr DISPID kConvertToFT = 0x60030040;
+constexpr DISPID kGetMatrix = VELTROX_DISPID_CALIBRATION_GETMATRIX;
+constexpr DISPID kConvertToFT = VELTROX_DISPID_CALIBRATION_CONVERTTOFT;
 
 constexpr double kNewton = 4.44822161526;
 constexpr double kNewtonMetre = 0.112984829028;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <automation/convert.hpp>
+#include <veltrox/veltrox.h>
 
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
@@ -359,14 +360,16 @@ TEST_F(ScriptTest, ThroughDispatch) {
     ComPtr<FTSensor> sensor = loadedSensor();
     IDispatch* d = sensor->dispatch();
     const std::string path = (dir / "d.xml").string();
-    EXPECT_EQ(call(d, 0x6003001A, {str(path)}).hr, S_OK);
+    EXPECT_EQ(call(d, VELTROX_DISPID_FTSENSOR_SAVESCRIPT, {str(path)}).hr, S_OK);
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_EQ(call(d, 0x60030019, {str(path)}).hr, S_OK);
-    EXPECT_TRUE(failedWith(call(d, 0x60030019, {str((dir / "none.xml").string())}),
-                           errLoadScriptFile, "Cannot open the specified script file.", 1313));
+    EXPECT_EQ(call(d, VELTROX_DISPID_FTSENSOR_LOADSCRIPT, {str(path)}).hr, S_OK);
+    EXPECT_TRUE(
+        failedWith(call(d, VELTROX_DISPID_FTSENSOR_LOADSCRIPT, {str((dir / "none.xml").string())}),
+                   errLoadScriptFile, "Cannot open the specified script file.", 1313));
     ComPtr<FTSensor> fresh = automation::make<FTSensor>();
-    EXPECT_TRUE(failedWith(call(fresh->dispatch(), 0x6003001A, {str(path)}), errNoCalFile,
-                           "Property read with no calibration file in memory.", 1308));
+    EXPECT_TRUE(failedWith(call(fresh->dispatch(), VELTROX_DISPID_FTSENSOR_SAVESCRIPT, {str(path)}),
+                           errNoCalFile, "Property read with no calibration file in memory.",
+                           1308));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <veltrox/calibration.hpp>
 #include <veltrox/ft_sensor.hpp>
+#include <veltrox/veltrox.h>
 
 #include "calibration_internals.hpp"
 #include "dispatch_client.hpp"
@@ -25,21 +26,21 @@ using testing_support::failedWith;
 using testing_support::raises;
 using veltrox::Calibration;
 
-constexpr DISPID kForceUnits = 0x6803003E;
-constexpr DISPID kTorqueUnits = 0x6803003D;
-constexpr DISPID kDistUnits = 0x6803003C;
-constexpr DISPID kAngleUnits = 0x6803003B;
-constexpr DISPID kCalDate = 0x6803003F;
-constexpr DISPID kPartNumber = 0x6803003A;
-constexpr DISPID kIndex = 0x68030039;
-constexpr DISPID kToolTransforms = 0x68030038;
-constexpr DISPID kResetDefaults = 0x60030045;
-constexpr DISPID kAxisName = 0x68030032;
-constexpr DISPID kNumAxes = 0x68030031;
-constexpr DISPID kAxisMaxLoad = 0x68030030;
-constexpr DISPID kOutputMode = 0x6803004A;
-constexpr DISPID kOutputRange = 0x68030049;
-constexpr DISPID kOutputBipolar = 0x68030048;
+constexpr DISPID kForceUnits = VELTROX_DISPID_CALIBRATION_FORCEUNITS;
+constexpr DISPID kTorqueUnits = VELTROX_DISPID_CALIBRATION_TORQUEUNITS;
+constexpr DISPID kDistUnits = VELTROX_DISPID_CALIBRATION_DISTUNITS;
+constexpr DISPID kAngleUnits = VELTROX_DISPID_CALIBRATION_ANGLEUNITS;
+constexpr DISPID kCalDate = VELTROX_DISPID_CALIBRATION_CALDATE;
+constexpr DISPID kPartNumber = VELTROX_DISPID_CALIBRATION_PARTNUMBER;
+constexpr DISPID kIndex = VELTROX_DISPID_CALIBRATION_INDEX;
+constexpr DISPID kToolTransforms = VELTROX_DISPID_CALIBRATION_TOOLTRANSFORMS;
+constexpr DISPID kResetDefaults = VELTROX_DISPID_CALIBRATION_RESETDEFAULTS;
+constexpr DISPID kAxisName = VELTROX_DISPID_CALIBRATION_AXISNAME;
+constexpr DISPID kNumAxes = VELTROX_DISPID_CALIBRATION_NUMAXES;
+constexpr DISPID kAxisMaxLoad = VELTROX_DISPID_CALIBRATION_AXISMAXLOAD;
+constexpr DISPID kOutputMode = VELTROX_DISPID_CALIBRATION_OUTPUTMODE;
+constexpr DISPID kOutputRange = VELTROX_DISPID_CALIBRATION_OUTPUTRANGE;
+constexpr DISPID kOutputBipolar = VELTROX_DISPID_CALIBRATION_OUTPUTBIPOLAR;
 
 const char* const kBadAxisName = "Bad axis name or index out of range.";
 const char* const kNoTT = "Tool Transform feature is not allowed on this transducer.";

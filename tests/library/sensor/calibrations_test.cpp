@@ -6,6 +6,7 @@
 
 #include <veltrox/calibrations.hpp>
 #include <veltrox/ft_sensor.hpp>
+#include <veltrox/veltrox.h>
 
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
@@ -24,9 +25,9 @@ using veltrox::Calibration;
 using veltrox::Calibrations;
 
 constexpr DISPID kItem = 0;
-constexpr DISPID kCount = 0x68030002;
+constexpr DISPID kCount = VELTROX_DISPID_CALIBRATIONS_COUNT;
 constexpr DISPID kNewEnum = -4;
-constexpr DISPID kIndex = 0x68030039;
+constexpr DISPID kIndex = VELTROX_DISPID_CALIBRATION_INDEX;
 const char* const kBadCalName = "Bad calibration name or index out of range.";
 
 // Three calibrations: part numbers A1, B2 and an empty one, in that order.

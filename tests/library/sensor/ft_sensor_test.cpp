@@ -9,6 +9,7 @@
 #include <automation/convert.hpp>
 #include <veltrox/calibration.hpp>
 #include <veltrox/ft_sensor.hpp>
+#include <veltrox/veltrox.h>
 
 #include "calibration_internals.hpp"
 #include "dispatch_client.hpp"
@@ -30,16 +31,16 @@ using testing_support::raises;
 using veltrox::Calibration;
 using veltrox::FTSensor;
 
-constexpr DISPID kCalFilePath = 0x68030018;
-constexpr DISPID kNumChannels = 0x68030017;
-constexpr DISPID kSerial = 0x68030016;
-constexpr DISPID kBodyStyle = 0x68030015;
-constexpr DISPID kFamily = 0x68030014;
-constexpr DISPID kCalibrations = 0x68030013;
-constexpr DISPID kVersion = 0x68030012;
+constexpr DISPID kCalFilePath = VELTROX_DISPID_FTSENSOR_CALFILEPATH;
+constexpr DISPID kNumChannels = VELTROX_DISPID_FTSENSOR_NUMCHANNELS;
+constexpr DISPID kSerial = VELTROX_DISPID_FTSENSOR_SERIAL;
+constexpr DISPID kBodyStyle = VELTROX_DISPID_FTSENSOR_BODYSTYLE;
+constexpr DISPID kFamily = VELTROX_DISPID_FTSENSOR_FAMILY;
+constexpr DISPID kCalibrations = VELTROX_DISPID_FTSENSOR_CALIBRATIONS;
+constexpr DISPID kVersion = VELTROX_DISPID_FTSENSOR_VERSION;
 constexpr DISPID kItem = 0;
-constexpr DISPID kCount = 0x68030002;
-constexpr DISPID kPartNumber = 0x6803003A;
+constexpr DISPID kCount = VELTROX_DISPID_CALIBRATIONS_COUNT;
+constexpr DISPID kPartNumber = VELTROX_DISPID_CALIBRATION_PARTNUMBER;
 
 const char* const kNoCalFile = "Property read with no calibration file in memory.";
 

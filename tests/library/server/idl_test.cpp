@@ -6,9 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,307 +26,44 @@ std::string idl() {
     return automation::toIdl(veltrox::TypeLibrary());
 }
 
-// One member entry of a dispinterface as the IDL text gives it.
-struct IdlMember {
-    std::string interface;
-    DISPID id = 0;
-    std::string kind; // "propget", "propput" or "method"
-    bool hidden = false;
-    std::string help;
-    std::string signature; // "BSTR Serial()"
-};
+// The type library's text is kept in veltrox.idl beside this suite: every
+// class, interface and member with its DISPID, kind, signature and help
+// string, as hosts bind to them.  After an intended change of a member table,
+// write the new text with `veltrox typelib -o tests/library/server/veltrox.idl`
+// and review the difference.
+std::string goldenIdl() {
+    std::ifstream in(VELTROX_GOLDEN_IDL, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
-std::string unescape(const std::string& quoted) {
-    std::string out;
-    for (std::size_t i = 0; i < quoted.size(); ++i) {
-        if (quoted[i] == '\\' && i + 1 < quoted.size()) {
-            ++i;
+TEST(server_TypeLibraryIdl, IsTheReviewedText) {
+    const std::string expected = goldenIdl();
+    ASSERT_FALSE(expected.empty()) << "cannot read " << VELTROX_GOLDEN_IDL;
+    const std::string actual = idl();
+    if (actual == expected) {
+        return;
+    }
+    // Name the first line that differs, which is all a reader needs to start.
+    std::istringstream a(actual);
+    std::istringstream e(expected);
+    std::string actualLine;
+    std::string expectedLine;
+    for (int line = 1;; ++line) {
+        const bool moreActual = static_cast<bool>(std::getline(a, actualLine));
+        const bool moreExpected = static_cast<bool>(std::getline(e, expectedLine));
+        if (!moreActual && !moreExpected) {
+            break;
         }
-        out += quoted[i];
-    }
-    return out;
-}
-
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    const auto last = s.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-}
-
-// Reads every "[id(...), ...]" line and the signature line after it.
-std::vector<IdlMember> parseMembers(const std::string& text) {
-    static const std::regex attributes(
-        R"re(^\[id\((0x[0-9a-f]{8})\)((?:, (?:propget|propput|hidden))*)(?:, helpstring\("((?:[^"\\]|\\.)*)"\))?\]$)re");
-    std::vector<IdlMember> members;
-    std::istringstream in(text);
-    std::string line;
-    std::string interface;
-    while (std::getline(in, line)) {
-        const std::string t = trim(line);
-        if (t.rfind("dispinterface ", 0) == 0) {
-            interface = t.substr(std::string("dispinterface ").size());
-            continue;
+        if (!moreActual || !moreExpected || actualLine != expectedLine) {
+            ADD_FAILURE() << "line " << line << " differs from " << VELTROX_GOLDEN_IDL
+                          << "\n  expected: " << (moreExpected ? expectedLine : "(end)")
+                          << "\n  actual:   " << (moreActual ? actualLine : "(end)");
+            return;
         }
-        std::smatch m;
-        if (!std::regex_match(t, m, attributes)) {
-            continue;
-        }
-        IdlMember member;
-        member.interface = interface;
-        member.id = static_cast<DISPID>(std::stoul(m[1].str(), nullptr, 16));
-        const std::string flags = m[2].str();
-        member.kind = flags.find("propget") != std::string::npos   ? "propget"
-                      : flags.find("propput") != std::string::npos ? "propput"
-                                                                   : "method";
-        member.hidden = flags.find("hidden") != std::string::npos;
-        member.help = unescape(m[3].str());
-        std::getline(in, line);
-        member.signature = trim(line);
-        if (!member.signature.empty() && member.signature.back() == ';') {
-            member.signature.pop_back();
-        }
-        members.push_back(member);
     }
-    return members;
-}
-
-// What the help string of an entry must be.
-struct Help {
-    enum class Rule { Exact, None, Mentions, AnySentence } rule = Rule::None;
-    std::string text;
-};
-Help exact(std::string text) {
-    return {Help::Rule::Exact, std::move(text)};
-}
-Help none() {
-    return {Help::Rule::None, {}};
-}
-Help mentions(std::string text) {
-    return {Help::Rule::Mentions, std::move(text)};
-}
-Help anySentence() {
-    return {Help::Rule::AnySentence, {}};
-}
-
-struct Expected {
-    std::string interface;
-    std::string kind;
-    DISPID id;
-    // Result type, name and parameters; a let's value parameter is named "%"
-    // here, since its name is not part of the interface.
-    std::string signature;
-    Help help;
-    bool hidden = false;
-};
-
-// The five interfaces, member by member, in interface order.
-std::vector<Expected> expectedMembers() {
-    const std::string units = "Returns/sets the output %s units of the transducer for this "
-                              "calibration.";
-    auto unitsHelp = [&](const std::string& what) {
-        std::string s = units;
-        s.replace(s.find("%s"), 2, what);
-        return exact(s);
-    };
-    return {
-        // _FTSensor
-        {"_FTSensor", "propget", VELTROX_DISPID_FTSENSOR_CALFILEPATH, "BSTR CalFilePath()", none()},
-        {"_FTSensor", "propput", VELTROX_DISPID_FTSENSOR_CALFILEPATH,
-         "void CalFilePath([in] BSTR %)", none()},
-        {"_FTSensor", "propget", VELTROX_DISPID_FTSENSOR_NUMCHANNELS, "short NumChannels()",
-         exact("Returns an integer containing the number of strain gages in the transducer.")},
-        {"_FTSensor", "propget", VELTROX_DISPID_FTSENSOR_SERIAL, "BSTR Serial()",
-         exact("Returns a string containing the serial number of the transducer.")},
-        {"_FTSensor", "propget", VELTROX_DISPID_FTSENSOR_BODYSTYLE, "BSTR BodyStyle()",
-         exact("Gets the bodystyle of the transducer in a string (such as \"Quarla\").")},
-        {"_FTSensor", "propget", VELTROX_DISPID_FTSENSOR_FAMILY, "BSTR Family()",
-         exact("Returns a string containing the sensor's electronics type, such as \"Analog\".")},
-        {"_FTSensor", "propget", VELTROX_DISPID_FTSENSOR_CALIBRATIONS,
-         "_Calibrations* Calibrations()",
-         exact("Returns the sensor's calibrations in a Calibrations collection.")},
-        {"_FTSensor", "propget", VELTROX_DISPID_FTSENSOR_VERSION, "BSTR Version()", none()},
-        {"_FTSensor", "method", VELTROX_DISPID_FTSENSOR_LOADSCRIPT,
-         "void LoadScript([in] BSTR ScriptPath)", none()},
-        {"_FTSensor", "method", VELTROX_DISPID_FTSENSOR_SAVESCRIPT,
-         "void SaveScript([in] BSTR ScriptPath)", none()},
-        // _Calibrations
-        {"_Calibrations", "propget", VELTROX_DISPID_CALIBRATIONS_ITEM,
-         "_Calibration* Item([in] VARIANT Index)",
-         exact("Returns the specified Calibration object.")},
-        {"_Calibrations", "propget", VELTROX_DISPID_CALIBRATIONS_COUNT, "double Count()",
-         exact("Returns an integer representing the number of calibrations of this transducer "
-               "system.")},
-        {"_Calibrations", "method", VELTROX_DISPID_CALIBRATIONS_NEWENUM, "IUnknown* NewEnum()",
-         anySentence(), true},
-        // _Calibration
-        {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_CONVERTTOFT,
-         "VARIANT ConvertToFT([in, out] VARIANT* Voltages, [in, optional, defaultvalue(\"\")] BSTR "
-         "ForceUnits, "
-         "[in, optional, defaultvalue(\"\")] BSTR TorqueUnits)",
-         exact("Converts an array of raw gage readings into calibrated force/torque output.")},
-        {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_GETMATRIX,
-         "VARIANT GetMatrix([in, optional, defaultvalue(\"\")] BSTR ForceUnits, [in, optional, "
-         "defaultvalue(\"\")] BSTR TorqueUnits)",
-         exact("Returns a variant array containing a working calibration matrix.")},
-        {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_BIAS,
-         "void Bias([in, out] VARIANT* Voltages)", none()},
-        {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_CLEARBIAS, "void ClearBias()",
-         none()},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_CALDATE, "DATE CalDate()",
-         exact("Gets the date of the most recent calibration.")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_FORCEUNITS, "BSTR ForceUnits()",
-         unitsHelp("force")},
-        {"_Calibration", "propput", VELTROX_DISPID_CALIBRATION_FORCEUNITS,
-         "void ForceUnits([in] BSTR %)", unitsHelp("force")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_TORQUEUNITS, "BSTR TorqueUnits()",
-         unitsHelp("torque")},
-        {"_Calibration", "propput", VELTROX_DISPID_CALIBRATION_TORQUEUNITS,
-         "void TorqueUnits([in] BSTR %)", unitsHelp("torque")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_DISTUNITS, "BSTR DistUnits()",
-         unitsHelp("distance")},
-        {"_Calibration", "propput", VELTROX_DISPID_CALIBRATION_DISTUNITS,
-         "void DistUnits([in] BSTR %)", unitsHelp("distance")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_ANGLEUNITS, "BSTR AngleUnits()",
-         unitsHelp("angle")},
-        {"_Calibration", "propput", VELTROX_DISPID_CALIBRATION_ANGLEUNITS,
-         "void AngleUnits([in] BSTR %)", unitsHelp("angle")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_PARTNUMBER, "BSTR PartNumber()",
-         mentions("part number")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_INDEX, "short Index()", none()},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_TOOLTRANSFORMS,
-         "_ToolTransforms* ToolTransforms()",
-         exact("Returns the sensor's tool transforms in a ToolTransforms collection.")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_TEMPCOMPAVAILABLE,
-         "VARIANT_BOOL TempCompAvailable()",
-         exact("Returns a Boolean which determines whether or not this calibration has the "
-               "temperature compensation option.")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_TEMPCOMPENABLED,
-         "VARIANT_BOOL TempCompEnabled()",
-         exact("Returns/sets a Boolean which determines whether or not temperature compensation "
-               "is applied when ConvertToFT is called.")},
-        {"_Calibration", "propput", VELTROX_DISPID_CALIBRATION_TEMPCOMPENABLED,
-         "void TempCompEnabled([in] VARIANT_BOOL %)",
-         exact("Returns/sets a Boolean which determines whether or not temperature compensation "
-               "is applied when ConvertToFT is called.")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_BIASSLOPES,
-         "double BiasSlopes([in] short Index)", none()},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_GAINSLOPES,
-         "double GainSlopes([in] short Index)", none()},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_THERMISTOR, "double Thermistor()",
-         none()},
-        {"_Calibration", "method", VELTROX_DISPID_CALIBRATION_RESETDEFAULTS, "void ResetDefaults()",
-         exact("Restores units and other settings to their default values.")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_AXISNAME,
-         "BSTR AxisName([in] VARIANT Index)", none()},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_NUMAXES, "short NumAxes()", none()},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_AXISMAXLOAD,
-         "double AxisMaxLoad([in] VARIANT Index)", none()},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_OUTPUTMODE, "BSTR OutputMode()",
-         exact("Returns a string containing the transducer's output type, typically \"Ground "
-               "Referenced Differential\" (one signal output and one ground reference output per "
-               "channel) or \"True Differential\" (two corresponding signal outputs per "
-               "channel).")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_OUTPUTRANGE, "double OutputRange()",
-         exact("Returns a double representing the transducer's total range of output voltage. For "
-               "example, a transducer with OutputBipolar = True and OutputRange = 10 would have an "
-               "output range of -5...5 V.")},
-        {"_Calibration", "propget", VELTROX_DISPID_CALIBRATION_OUTPUTBIPOLAR,
-         "VARIANT_BOOL OutputBipolar()",
-         exact("Returns a Boolean representing the polarity of transducer's output. A value of "
-               "True represents a bipolar voltage range, such as -5...5 V. False represents a "
-               "unipolar voltage range, such as 0...10 V.")},
-        // _ToolTransforms
-        {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_SETASARRAY,
-         "void SetAsArray([in, out] VARIANT* Values, [in, optional, defaultvalue(\"\")] BSTR "
-         "DistUnits, "
-         "[in, optional, defaultvalue(\"\")] BSTR AngleUnits)",
-         exact("Sets six axes of tool transforms at once.")},
-        {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_ADD,
-         "_ToolTransform* Add([in] BSTR Axis, [in] double Value, [in, optional, "
-         "defaultvalue(\"\")] BSTR Units)",
-         exact("Adds a ToolTransform object to the collection.")},
-        {"_ToolTransforms", "propget", VELTROX_DISPID_TOOLTRANSFORMS_ITEM,
-         "_ToolTransform* Item([in] VARIANT Index)",
-         exact("Returns the specified ToolTransform object .")},
-        {"_ToolTransforms", "propget", VELTROX_DISPID_TOOLTRANSFORMS_COUNT, "long Count()",
-         exact("Returns an integer representing the number of tool transforms defined. ")},
-        {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_REMOVE,
-         "void Remove([in] VARIANT Index)", exact("Removes the indicated ToolTransform object.")},
-        {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_REMOVEALL, "void RemoveAll()",
-         exact("Removes all ToolTransform objects from the collection.")},
-        {"_ToolTransforms", "method", VELTROX_DISPID_TOOLTRANSFORMS_NEWENUM, "IUnknown* NewEnum()",
-         anySentence(), true},
-        // _ToolTransform: each let before its get
-        {"_ToolTransform", "propput", VELTROX_DISPID_TOOLTRANSFORM_AXIS, "void Axis([in] BSTR %)",
-         exact("Returns the axis of the transform in a string, such as \"Dx\" for a translation "
-               "along the X-axis, or \"Rz\" for a rotation about the Z-axis.")},
-        {"_ToolTransform", "propget", VELTROX_DISPID_TOOLTRANSFORM_AXIS, "BSTR Axis()",
-         exact("Returns the axis of the transform in a string, such as \"Dx\" for a translation "
-               "along the X-axis, or \"Rz\" for a rotation about the Z-axis.")},
-        {"_ToolTransform", "propput", VELTROX_DISPID_TOOLTRANSFORM_VALUE,
-         "void Value([in] double %)",
-         exact("Returns a double containing the magnitude of the coordinate system translation or "
-               "rotation.")},
-        {"_ToolTransform", "propget", VELTROX_DISPID_TOOLTRANSFORM_VALUE, "double Value()",
-         exact("Returns a double containing the magnitude of the coordinate system translation or "
-               "rotation.")},
-        {"_ToolTransform", "propput", VELTROX_DISPID_TOOLTRANSFORM_UNITS, "void Units([in] BSTR %)",
-         exact("Returns the units of the translation or rotation.")},
-        {"_ToolTransform", "propget", VELTROX_DISPID_TOOLTRANSFORM_UNITS, "BSTR Units()",
-         exact("Returns the units of the translation or rotation.")},
-    };
-}
-
-// A let's value parameter may carry any name.
-std::string normalised(const IdlMember& m) {
-    if (m.kind != "propput") {
-        return m.signature;
-    }
-    static const std::regex lastName(R"((\w+)\)$)");
-    return std::regex_replace(m.signature, lastName, "%)");
-}
-
-::testing::AssertionResult helpMatches(const IdlMember& m, const Help& help) {
-    // A let may repeat its property's help string or carry none.
-    if (m.kind == "propput" && m.help.empty()) {
-        return ::testing::AssertionSuccess();
-    }
-    bool ok = false;
-    switch (help.rule) {
-    case Help::Rule::Exact:
-        ok = m.help == help.text;
-        break;
-    case Help::Rule::None:
-        ok = m.help.empty();
-        break;
-    case Help::Rule::Mentions:
-        ok = m.help.find(help.text) != std::string::npos;
-        break;
-    case Help::Rule::AnySentence:
-        ok = !m.help.empty() && m.help.back() == '.';
-        break;
-    }
-    if (ok) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "help string \"" << m.help << "\"";
-}
-
-TEST(server_TypeLibraryIdl, ListsEveryMemberWithItsDispidKindSignatureAndHelp) {
-    const std::vector<IdlMember> actual = parseMembers(idl());
-    const std::vector<Expected> expected = expectedMembers();
-    ASSERT_EQ(actual.size(), expected.size()) << idl();
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const Expected& e = expected[i];
-        const IdlMember& a = actual[i];
-        SCOPED_TRACE(e.interface + " " + e.signature);
-        EXPECT_EQ(a.interface, e.interface);
-        EXPECT_EQ(a.id, e.id);
-        EXPECT_EQ(a.kind, e.kind);
-        EXPECT_EQ(normalised(a), e.signature);
-        EXPECT_TRUE(helpMatches(a, e.help));
-        EXPECT_EQ(a.hidden, e.hidden);
-    }
+    ADD_FAILURE() << "the text differs from " << VELTROX_GOLDEN_IDL << " in its line ends";
 }
 
 TEST(server_TypeLibraryIdl, CarriesTheLibrarysIdentifierVersionLocaleAndHelp) {

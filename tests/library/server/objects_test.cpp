@@ -92,6 +92,15 @@ TEST_P(EveryPublicClass, DescribesItselfWithTheLibrarysIdentifiers) {
     EXPECT_EQ(desc.module, &veltrox::Module());
 }
 
+// What the type library text does not show: every entry of the table can be called.
+TEST_P(EveryPublicClass, CanInvokeEveryMemberOfItsTable) {
+    const automation::InterfaceDesc& desc = GetParam().interface();
+    ASSERT_FALSE(desc.members.empty());
+    for (const automation::MemberDesc& member : desc.members) {
+        EXPECT_NE(member.invoke, nullptr) << member.name;
+    }
+}
+
 TEST_P(EveryPublicClass, AnswersIUnknownIDispatchAndItsOwnInterface) {
     const PublicClass& c = GetParam();
     ComPtr<IDispatch> object = c.make();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <veltrox/tool_transform.hpp>
+#include <veltrox/veltrox.h>
 
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
@@ -359,65 +360,9 @@ TEST(ToolTransformBuildMatrix, AnOverflowingValueIsTheRunTimesOverflow) {
 
 // ---- Through IDispatch::Invoke ------------------------------------------------------
 
-constexpr DISPID kAxis = 0x6803000B;
-constexpr DISPID kValue = 0x6803000A;
-constexpr DISPID kUnits = 0x68030009;
-
-TEST(ToolTransformDispatch, TheMemberTableIsThePublishedInterface) {
-    const automation::InterfaceDesc& desc = ToolTransform::Interface();
-    EXPECT_EQ(desc.name, "_ToolTransform");
-    EXPECT_EQ(desc.className, "ToolTransform");
-    EXPECT_EQ(desc.iid, kIidToolTransform);
-    EXPECT_EQ(desc.clsid, kClsidToolTransform);
-    EXPECT_EQ(desc.help,
-              "Represents a tool transformation that modifies the F/T system's coordinate system.");
-    EXPECT_EQ(desc.helpContext, 1260u);
-
-    using automation::MemberKind;
-    using automation::TypeCode;
-    struct Expected {
-        std::string_view name;
-        DISPID id;
-        MemberKind kind;
-        TypeCode type;
-        std::string_view argument;
-        std::string_view help;
-    };
-    const std::string_view axisHelp =
-        "Returns the axis of the transform in a string, such as \"Dx\" for a translation along "
-        "the X-axis, or \"Rz\" for a rotation about the Z-axis.";
-    const std::string_view valueHelp =
-        "Returns a double containing the magnitude of the coordinate system translation or "
-        "rotation.";
-    const std::string_view unitsHelp = "Returns the units of the translation or rotation.";
-    const std::vector<Expected> expected = {
-        {"Axis", kAxis, MemberKind::Let, TypeCode::String, "AxisName", axisHelp},
-        {"Axis", kAxis, MemberKind::Get, TypeCode::String, {}, axisHelp},
-        {"Value", kValue, MemberKind::Let, TypeCode::Double, "Value", valueHelp},
-        {"Value", kValue, MemberKind::Get, TypeCode::Double, {}, valueHelp},
-        {"Units", kUnits, MemberKind::Let, TypeCode::String, "Units", unitsHelp},
-        {"Units", kUnits, MemberKind::Get, TypeCode::String, {}, unitsHelp},
-    };
-    ASSERT_EQ(desc.members.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const automation::MemberDesc& m = desc.members[i];
-        const Expected& e = expected[i];
-        EXPECT_EQ(m.name, e.name) << i;
-        EXPECT_EQ(m.id, e.id) << i;
-        EXPECT_EQ(m.kind, e.kind) << i;
-        EXPECT_EQ(m.help, e.help) << i;
-        EXPECT_FALSE(m.hidden) << i;
-        if (e.kind == MemberKind::Let) {
-            ASSERT_EQ(m.params.size(), 1u) << i;
-            EXPECT_EQ(m.params[0].name, e.argument) << i;
-            EXPECT_EQ(m.params[0].type.code, e.type) << i;
-            EXPECT_EQ(m.result.code, TypeCode::Void) << i;
-        } else {
-            EXPECT_TRUE(m.params.empty()) << i;
-            EXPECT_EQ(m.result.code, e.type) << i;
-        }
-    }
-}
+constexpr DISPID kAxis = VELTROX_DISPID_TOOLTRANSFORM_AXIS;
+constexpr DISPID kValue = VELTROX_DISPID_TOOLTRANSFORM_VALUE;
+constexpr DISPID kUnits = VELTROX_DISPID_TOOLTRANSFORM_UNITS;
 
 TEST(ToolTransformDispatch, PropertiesAreReadAndWrittenByDispid) {
     setenv("LC_ALL", "C", 1); // the text "2.5" is read in the user's locale

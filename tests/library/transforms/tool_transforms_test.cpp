@@ -11,6 +11,7 @@
 
 #include <automation/safearray.hpp>
 #include <veltrox/tool_transforms.hpp>
+#include <veltrox/veltrox.h>
 
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
@@ -444,107 +445,12 @@ TEST_F(ToolTransformsTest, ComputationUnitsAreCheckedOnlyForMembersThatUseThem) 
 
 // ---- Through IDispatch::Invoke ------------------------------------------------------
 
-constexpr DISPID kSetAsArray = 0x6003000B;
-constexpr DISPID kAdd = 0x6003000C;
-constexpr DISPID kItem = 0;
-constexpr DISPID kCount = 0x6803000A;
-constexpr DISPID kRemove = 0x6003000D;
-constexpr DISPID kRemoveAll = 0x6003000E;
-
-TEST(ToolTransformsDispatch, TheMemberTableIsThePublishedInterface) {
-    const automation::InterfaceDesc& desc = ToolTransforms::Interface();
-    EXPECT_EQ(desc.name, "_ToolTransforms");
-    EXPECT_EQ(desc.className, "ToolTransforms");
-    EXPECT_EQ(desc.iid, kIidToolTransforms);
-    EXPECT_EQ(desc.clsid, kClsidToolTransforms);
-    EXPECT_EQ(desc.help, "Represents a collection of tool transforms for a Calibration.");
-    EXPECT_EQ(desc.helpContext, 1270u);
-
-    using automation::MemberKind;
-    using automation::TypeCode;
-    struct Param {
-        std::string_view name;
-        TypeCode type;
-        bool optional;
-        bool byRef;
-    };
-    struct Expected {
-        std::string_view name;
-        DISPID id;
-        MemberKind kind;
-        std::vector<Param> params;
-        TypeCode result;
-        std::string_view help;
-    };
-    const std::vector<Expected> expected = {
-        {"SetAsArray",
-         kSetAsArray,
-         MemberKind::Method,
-         {{"Values", TypeCode::Variant, false, true},
-          {"DistUnits", TypeCode::String, true, false},
-          {"AngleUnits", TypeCode::String, true, false}},
-         TypeCode::Void,
-         "Sets six axes of tool transforms at once."},
-        {"Add",
-         kAdd,
-         MemberKind::Method,
-         {{"Axis", TypeCode::String, false, false},
-          {"Value", TypeCode::Double, false, false},
-          {"Units", TypeCode::String, true, false}},
-         TypeCode::Object,
-         "Adds a ToolTransform object to the collection."},
-        {"Item",
-         kItem,
-         MemberKind::Get,
-         {{"Index", TypeCode::Variant, false, false}},
-         TypeCode::Object,
-         "Returns the specified ToolTransform object ."},
-        {"Count",
-         kCount,
-         MemberKind::Get,
-         {},
-         TypeCode::Int32,
-         "Returns an integer representing the number of tool transforms defined. "},
-        {"Remove",
-         kRemove,
-         MemberKind::Method,
-         {{"Index", TypeCode::Variant, false, false}},
-         TypeCode::Void,
-         "Removes the indicated ToolTransform object."},
-        {"RemoveAll",
-         kRemoveAll,
-         MemberKind::Method,
-         {},
-         TypeCode::Void,
-         "Removes all ToolTransform objects from the collection."},
-    };
-    ASSERT_EQ(desc.members.size(), expected.size() + 1);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const automation::MemberDesc& m = desc.members[i];
-        const Expected& e = expected[i];
-        EXPECT_EQ(m.name, e.name);
-        EXPECT_EQ(m.id, e.id) << e.name;
-        EXPECT_EQ(m.kind, e.kind) << e.name;
-        EXPECT_EQ(m.help, e.help) << e.name;
-        EXPECT_EQ(m.result.code, e.result) << e.name;
-        EXPECT_FALSE(m.hidden) << e.name;
-        ASSERT_EQ(m.params.size(), e.params.size()) << e.name;
-        for (std::size_t p = 0; p < e.params.size(); ++p) {
-            EXPECT_EQ(m.params[p].name, e.params[p].name) << e.name;
-            EXPECT_EQ(m.params[p].type.code, e.params[p].type) << e.name;
-            EXPECT_EQ(m.params[p].optional, e.params[p].optional) << e.name;
-            EXPECT_EQ(m.params[p].byRef, e.params[p].byRef) << e.name;
-        }
-    }
-    EXPECT_EQ(desc.members[1].result.interfaceName, "_ToolTransform");
-    const automation::MemberDesc& newEnum = desc.members.back();
-    EXPECT_EQ(newEnum.name, "NewEnum");
-    EXPECT_EQ(newEnum.id, DISPID_NEWENUM);
-    EXPECT_EQ(newEnum.kind, MemberKind::Method);
-    EXPECT_EQ(newEnum.result.code, TypeCode::Unknown);
-    EXPECT_TRUE(newEnum.hidden);
-    EXPECT_FALSE(newEnum.help.empty());
-}
+constexpr DISPID kSetAsArray = VELTROX_DISPID_TOOLTRANSFORMS_SETASARRAY;
+constexpr DISPID kAdd = VELTROX_DISPID_TOOLTRANSFORMS_ADD;
+constexpr DISPID kItem = VELTROX_DISPID_TOOLTRANSFORMS_ITEM;
+constexpr DISPID kCount = VELTROX_DISPID_TOOLTRANSFORMS_COUNT;
+constexpr DISPID kRemove = VELTROX_DISPID_TOOLTRANSFORMS_REMOVE;
+constexpr DISPID kRemoveAll = VELTROX_DISPID_TOOLTRANSFORMS_REMOVEALL;
 
 class ToolTransformsDispatchTest : public ToolTransformsTest {
 protected:
@@ -552,7 +458,8 @@ protected:
     // The ToolTransform behind a VT_DISPATCH result.
     static std::string axisOf(const Variant& v) {
         EXPECT_EQ(v.type(), VT_DISPATCH);
-        return testing_support::get(v.dispatchValue(), 0x6803000B).value.stringValue();
+        return testing_support::get(v.dispatchValue(), VELTROX_DISPID_TOOLTRANSFORM_AXIS)
+            .value.stringValue();
     }
 };
 
@@ -569,7 +476,9 @@ TEST_F(ToolTransformsDispatchTest, AddItemCountRemoveAndRemoveAll) {
     const InvokeResult added = call(d(), kAdd, {str("Dx"), num(5)});
     ASSERT_EQ(added.hr, S_OK);
     EXPECT_EQ(axisOf(added.value), "Dx");
-    EXPECT_EQ(get(added.value.dispatchValue(), 0x68030009).value.stringValue(), "mm");
+    EXPECT_EQ(
+        get(added.value.dispatchValue(), VELTROX_DISPID_TOOLTRANSFORM_UNITS).value.stringValue(),
+        "mm");
     ASSERT_EQ(call(d(), kAdd, {str("Rz"), i2(30), missing()}).hr, S_OK);
     ASSERT_EQ(call(d(), kAdd, {str("Ry"), str("1.5"), str("rad")}).hr, S_OK);
 
@@ -581,8 +490,12 @@ TEST_F(ToolTransformsDispatchTest, AddItemCountRemoveAndRemoveAll) {
     const InvokeResult item = get(d(), kItem, {i2(3)});
     ASSERT_EQ(item.hr, S_OK);
     EXPECT_EQ(axisOf(item.value), "Ry");
-    EXPECT_EQ(get(item.value.dispatchValue(), 0x68030009).value.stringValue(), "radians");
-    EXPECT_EQ(get(item.value.dispatchValue(), 0x6803000A).value.doubleValue(), 1.5);
+    EXPECT_EQ(
+        get(item.value.dispatchValue(), VELTROX_DISPID_TOOLTRANSFORM_UNITS).value.stringValue(),
+        "radians");
+    EXPECT_EQ(
+        get(item.value.dispatchValue(), VELTROX_DISPID_TOOLTRANSFORM_VALUE).value.doubleValue(),
+        1.5);
     EXPECT_EQ(item.value.dispatchValue(), list->Item(Variant::fromInt16(3))->dispatch());
 
     ASSERT_EQ(call(d(), kRemove, {num(1)}).hr, S_OK);

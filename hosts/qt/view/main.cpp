@@ -1,0 +1,117 @@
+// pendra-view: a window that shows force/torque samples live, as a force and a
+// torque vector in a turnable 3-D view above a strip chart of the six
+// components.  Reads a file or standard input on a thread of its own.
+//
+// Exit status: 0 when the window is closed, 1 when the input cannot be
+// opened, 2 for a bad command line.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "pendra_qt/pendra_widget.hpp"
+#include "sample_stream.hpp"
+#include "view_options.hpp"
+#include "view_window.hpp"
+
+namespace {
+
+constexpr const char* kStateKey = "view/state";
+
+void Message(const QString& text) {
+    std::fprintf(stderr, "pendra-view: %s\n", text.toLocal8Bit().constData());
+}
+
+// The input as a file descriptor of our own, or -1 after a message.
+int OpenInput(const QString& path) {
+    if (path.isEmpty()) {
+        const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            Message(QStringLiteral("cannot read standard input: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        return fd;
+    }
+    const QByteArray name = path.toLocal8Bit();
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Message(QStringLiteral("cannot open '%1': %2")
+                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        Message(QStringLiteral("cannot read '%1': it is a directory").arg(path));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("VELTROX"));
+    QApplication::setApplicationName(QStringLiteral("pendra-view"));
+
+    const auto parsed = pendraview::ParseViewOptions(QApplication::arguments());
+    switch (parsed.action) {
+    case pendraview::ParsedOptions::Action::Help:
+        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case pendraview::ParsedOptions::Action::Error:
+        Message(parsed.text);
+        return 2;
+    case pendraview::ParsedOptions::Action::Run:
+        break;
+    }
+    const auto& options = parsed.options;
+    const int fd = OpenInput(options.input);
+    if (fd < 0) {
+        return 1;
+    }
+    const QString source = options.input.isEmpty() ? QStringLiteral("stdin") : options.input;
+
+    // A recording read at once has no arrival times worth charting.
+    struct stat info {};
+    const bool recording = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    pendraview::ViewWindow window(source, options.seconds, recording && options.replayRate == 0.0);
+    PendraWidget& view = *window.View();
+    QSettings settings;
+    if (!options.defaultView) {
+        view.restoreSettings(settings, QString::fromLatin1(kStateKey));
+    }
+    if (options.maxForce) {
+        view.setMaxForce(*options.maxForce);
+    }
+    if (options.maxTorque) {
+        view.setMaxTorque(*options.maxTorque);
+    }
+    if (options.azimuth) {
+        view.setAzimuth(*options.azimuth);
+    }
+    if (options.elevation) {
+        view.setElevation(*options.elevation);
+    }
+    if (options.inclination) {
+        view.setInclination(*options.inclination);
+    }
+    window.show();
+
+    pendraview::SampleStream stream({fd, source.toStdString(), options.replayRate}, window.Inbox(),
+                                    [](const std::string& message) {
+                                        std::fprintf(stderr, "pendra-view: %s\n", message.c_str());
+                                    });
+    stream.Start();
+    const int status = QApplication::exec();
+    stream.Stop();
+    view.saveSettings(settings, QString::fromLatin1(kStateKey));
+    return status;
+}

@@ -1,0 +1,93 @@
+// PendraWidget: the Pendra visualizer control on a Qt form.
+//
+// The widget is the control's site.  It paints the control through a raster
+// surface, hands it the mouse with capture, gives it the palette's window
+// colour as the ambient background, and shows its about box and property
+// page as Qt dialogs.  The five properties are Qt properties with change
+// signals; setForceVector and setTorqueVector are slots, so a data source can
+// be connected straight to them.  However fast they are called, the widget
+// repaints at most once per screen refresh: a call only records the values
+// and asks for an update, it never paints.
+#pragma once
+
+#include <QByteArray>
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "pendra_qt/export.hpp"
+
+class QSettings;
+
+class PENDRA_QT_EXPORT PendraWidget : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(double MaxForce READ maxForce WRITE setMaxForce NOTIFY maxForceChanged)
+    Q_PROPERTY(double MaxTorque READ maxTorque WRITE setMaxTorque NOTIFY maxTorqueChanged)
+    Q_PROPERTY(double Azimuth READ azimuth WRITE setAzimuth NOTIFY azimuthChanged)
+    Q_PROPERTY(double Elevation READ elevation WRITE setElevation NOTIFY elevationChanged)
+    Q_PROPERTY(double Inclination READ inclination WRITE setInclination NOTIFY inclinationChanged)
+
+public:
+    explicit PendraWidget(QWidget* parent = nullptr);
+    ~PendraWidget() override;
+
+    double maxForce() const;
+    double maxTorque() const;
+    double azimuth() const;
+    double elevation() const;
+    double inclination() const;
+
+    // The saved state: the five properties in the control's property bag
+    // text.  restoreState gives false, and changes nothing, for data that is
+    // not such a state.
+    QByteArray saveState() const;
+    bool restoreState(const QByteArray& state);
+    // The same state kept under key in settings.
+    void saveSettings(QSettings& settings, const QString& key) const;
+    bool restoreSettings(const QSettings& settings, const QString& key);
+
+    // Whether the properties changed since the state was last saved or restored.
+    bool isModified() const;
+
+    // The control's icon (a cube with a red and a cyan vector).
+    static QIcon icon();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+public Q_SLOTS:
+    void setMaxForce(double value);
+    void setMaxTorque(double value);
+    void setAzimuth(double value);
+    void setElevation(double value);
+    void setInclination(double value);
+    void setForceVector(double x, double y, double z);
+    void setTorqueVector(double x, double y, double z);
+    // The five properties back to their defaults; the vectors stay.
+    void resetState();
+    // The control's dialogs, modal.
+    void showAboutBox();
+    void showPropertyPage();
+
+Q_SIGNALS:
+    void maxForceChanged(double value);
+    void maxTorqueChanged(double value);
+    void azimuthChanged(double value);
+    void elevationChanged(double value);
+    void inclinationChanged(double value);
+    // The state now differs (or no longer differs) from the one last saved.
+    void modifiedChanged(bool modified);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    class Site;
+    std::unique_ptr<Site> site_;
+};

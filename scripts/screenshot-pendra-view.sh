@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Makes the README's picture of pendra-view: the example loads played at 250
+# samples per second in a window on an X server of its own (Xvfb), captured
+# half way through with ImageMagick's import.
+#   scripts/screenshot-pendra-view.sh [BUILD_DIR] [OUTPUT.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/default}"
+output="${2:-docs/images/pendra-view.png}"
+
+work=$(mktemp -d)
+server=""
+view=""
+cleanup() {
+    [ -n "$view" ] && kill "$view" 2>/dev/null || true
+    [ -n "$server" ] && kill "$server" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+server=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config"
+
+"$build/bin/pendra-view" --default-view --replay 250 --max-force 150 --max-torque 2.5 \
+    --azimuth 35 --elevation 25 --seconds 4 examples/recordings/ft-sensor-6axis-loads.csv &
+view=$!
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^pendra-view: Fx' 2>/dev/null | head -1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "no pendra-view window appeared" >&2; exit 1; }
+sleep 3.6 # into the turning force
+import -window "$window" "$output"
+echo "$output: $(xdotool getwindowname "$window")"

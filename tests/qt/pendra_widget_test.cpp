@@ -1,0 +1,247 @@
+// PendraWidget on a form: its properties and signals, turning the view with
+// the mouse, saving and restoring its state, painting, and its dialogs.
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMetaProperty>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "pendra_qt/pendra_widget.hpp"
+
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+
+// The widget shown at a fixed size, with a plain window colour.
+class WidgetFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        widget_.resize(200, 200);
+        QPalette palette = widget_.palette();
+        palette.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+        widget_.setPalette(palette);
+        widget_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget_));
+    }
+
+    QImage Picture() { return widget_.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    // The mean position of the pure red pixels, or (-1, -1) without any.
+    static QPointF RedCentre(const QImage& image) {
+        double x = 0, y = 0;
+        int count = 0;
+        for (int row = 0; row < image.height(); ++row) {
+            for (int column = 0; column < image.width(); ++column) {
+                if (image.pixel(column, row) == kRed) {
+                    x += column;
+                    y += row;
+                    ++count;
+                }
+            }
+        }
+        return count == 0 ? QPointF(-1, -1) : QPointF(x / count, y / count);
+    }
+
+    void Drag(QPoint from, QPoint to) {
+        QTest::mousePress(&widget_, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&widget_, to);
+        QTest::mouseRelease(&widget_, Qt::LeftButton, {}, to);
+    }
+
+    PendraWidget widget_;
+};
+
+TEST_F(WidgetFixture, StartsAtTheDefaultsAndPropertiesReachTheControl) {
+    const struct {
+        const char* name;
+        double initial;
+        double set;
+    } properties[] = {
+        {"MaxForce", 20.0, 50.0},  {"MaxTorque", 20.0, 4.0},   {"Azimuth", 0.0, 500.0},
+        {"Elevation", 0.0, -30.0}, {"Inclination", 0.0, 12.5},
+    };
+    for (const auto& p : properties) {
+        EXPECT_EQ(widget_.property(p.name).toDouble(), p.initial) << p.name;
+        const int index = widget_.metaObject()->indexOfProperty(p.name);
+        ASSERT_GE(index, 0) << p.name;
+        const QMetaProperty meta = widget_.metaObject()->property(index);
+        ASSERT_TRUE(meta.hasNotifySignal()) << p.name;
+        QSignalSpy spy(&widget_, meta.notifySignal());
+        EXPECT_TRUE(widget_.setProperty(p.name, p.set)) << p.name;
+        EXPECT_EQ(widget_.property(p.name).toDouble(), p.set) << p.name;
+        widget_.setProperty(p.name, p.set); // no change, no signal
+        ASSERT_EQ(spy.count(), 1) << p.name;
+        EXPECT_EQ(spy.front().front().toDouble(), p.set) << p.name;
+    }
+}
+
+TEST_F(WidgetFixture, DraggingTurnsTheViewOneDegreePerPixel) {
+    QSignalSpy elevation(&widget_, &PendraWidget::elevationChanged);
+    QSignalSpy azimuth(&widget_, &PendraWidget::azimuthChanged);
+    widget_.setForceVector(0, 10, 10); // up and to the right, off the axes
+    QTest::qWait(1);
+    const QPointF start = RedCentre(Picture());
+    ASSERT_GT(start.x(), 110);
+    ASSERT_LT(start.y(), 90);
+
+    // Down: elevation tips +Z toward the viewer, the vector's top comes down.
+    Drag({50, 50}, {50, 90});
+    EXPECT_EQ(widget_.elevation(), 40.0);
+    EXPECT_EQ(widget_.azimuth(), 0.0);
+    QTest::qWait(1);
+    const QPointF tipped = RedCentre(Picture());
+    EXPECT_GT(tipped.y(), start.y() + 3);
+
+    // Right: azimuth swings +Y away from the viewer, the vector's reach shrinks.
+    Drag({50, 50}, {80, 50});
+    EXPECT_EQ(widget_.azimuth(), 30.0);
+    EXPECT_EQ(widget_.elevation(), 40.0);
+    QTest::qWait(1);
+    EXPECT_LT(RedCentre(Picture()).x(), tipped.x() - 1);
+    EXPECT_EQ(elevation.count(), 1);
+    EXPECT_EQ(azimuth.count(), 1);
+
+    // A move with the button up changes nothing.
+    QTest::mouseMove(&widget_, {150, 150});
+    EXPECT_EQ(widget_.azimuth(), 30.0);
+    EXPECT_EQ(widget_.elevation(), 40.0);
+}
+
+TEST_F(WidgetFixture, DraggingClampsAtHalfATurn) {
+    widget_.setAzimuth(500); // a host may set any value
+    Drag({10, 10}, {13, 10});
+    EXPECT_EQ(widget_.azimuth(), 180.0);
+    Drag({10, 10}, {10, 190});
+    Drag({10, 10}, {10, 190});
+    EXPECT_EQ(widget_.elevation(), 180.0);
+    Drag({10, 20}, {10, 10});
+    EXPECT_EQ(widget_.elevation(), 170.0);
+}
+
+TEST_F(WidgetFixture, StateRoundTripsThroughBytesAndSettings) {
+    widget_.setMaxForce(40);
+    widget_.setMaxTorque(3);
+    widget_.setAzimuth(25);
+    widget_.setElevation(-10);
+    widget_.setInclination(7.25);
+    widget_.setForceVector(1, 2, 3);
+    EXPECT_TRUE(widget_.isModified());
+    const QByteArray state = widget_.saveState();
+    EXPECT_FALSE(widget_.isModified());
+
+    PendraWidget restored;
+    QSignalSpy azimuth(&restored, &PendraWidget::azimuthChanged);
+    ASSERT_TRUE(restored.restoreState(state));
+    EXPECT_EQ(restored.maxForce(), 40.0);
+    EXPECT_EQ(restored.maxTorque(), 3.0);
+    EXPECT_EQ(restored.azimuth(), 25.0);
+    EXPECT_EQ(restored.elevation(), -10.0);
+    EXPECT_EQ(restored.inclination(), 7.25);
+    EXPECT_EQ(azimuth.count(), 1);
+    // The vectors are not part of the state: the restored view shows none.
+    restored.resize(200, 200);
+    EXPECT_EQ(RedCentre(restored.grab().toImage().convertToFormat(QImage::Format_RGB32)),
+              QPointF(-1, -1));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QSettings settings(dir.filePath("view.ini"), QSettings::IniFormat);
+        widget_.saveSettings(settings, "form/pendra");
+    }
+    QSettings settings(dir.filePath("view.ini"), QSettings::IniFormat);
+    PendraWidget fromSettings;
+    ASSERT_TRUE(fromSettings.restoreSettings(settings, "form/pendra"));
+    EXPECT_EQ(fromSettings.inclination(), 7.25);
+    EXPECT_FALSE(fromSettings.restoreSettings(settings, "form/missing"));
+}
+
+TEST_F(WidgetFixture, RefusesWhatIsNotASavedState) {
+    widget_.setAzimuth(33);
+    for (const QByteArray& bad : {QByteArray(), QByteArray("no equals sign here\n"),
+                                  QByteArray("MaxForce=5\n"), QByteArray("a=\\q\n")}) {
+        EXPECT_FALSE(widget_.restoreState(bad)) << bad.toStdString();
+        EXPECT_EQ(widget_.azimuth(), 33.0);
+    }
+    widget_.resetState();
+    EXPECT_EQ(widget_.azimuth(), 0.0);
+    EXPECT_EQ(widget_.maxForce(), 20.0);
+}
+
+TEST_F(WidgetFixture, ABurstOfSamplesPaintsOnceAndNeverFromTheCall) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    QTest::qWait(1);
+    widget_.installEventFilter(&counter);
+    for (int i = 0; i < 10000; ++i) {
+        widget_.setForceVector(i % 20, 10, 0);
+        widget_.setTorqueVector(0, 0, i % 7);
+    }
+    EXPECT_EQ(counter.paints, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    widget_.removeEventFilter(&counter);
+}
+
+TEST_F(WidgetFixture, ThePalettesWindowColourIsTheBackground) {
+    QPalette palette = widget_.palette();
+    palette.setColor(QPalette::Window, QColor(30, 60, 90));
+    widget_.setPalette(palette);
+    widget_.setForceVector(0, 10, 0);
+    const QImage image = Picture();
+    EXPECT_EQ(image.pixel(2, 2), qRgb(30, 60, 90));
+    // The force vector is drawn so that it shows red over any background.
+    EXPECT_GT(RedCentre(image).x(), 100);
+}
+
+// Runs check on the modal dialog that action opens, then closes it.
+template <class Check>
+void WithModalDialog(const std::function<void()>& action, Check check) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        check(*dialog);
+        dialog->accept();
+    });
+    action();
+    EXPECT_TRUE(seen);
+}
+
+QStringList LabelTexts(const QWidget& widget) {
+    QStringList texts;
+    for (const auto* label : widget.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    return texts;
+}
+
+TEST_F(WidgetFixture, AboutBoxAndPropertyPageAreQtDialogs) {
+    WithModalDialog([&] { widget_.showAboutBox(); },
+                    [](QDialog& dialog) {
+                        EXPECT_EQ(dialog.windowTitle(), "About Pendra Control");
+                        EXPECT_TRUE(LabelTexts(dialog).contains("Pendra Control, Version 1.1"));
+                    });
+    WithModalDialog([&] { widget_.showPropertyPage(); },
+                    [](QDialog& dialog) {
+                        const auto* tabs = dialog.findChild<QTabWidget*>();
+                        ASSERT_NE(tabs, nullptr);
+                        ASSERT_EQ(tabs->count(), 1);
+                        EXPECT_EQ(tabs->tabText(0), "General");
+                    });
+}
+
+} // namespace
