@@ -31,6 +31,7 @@
 #include "errors.hpp"
 #include "matrix_vector.hpp"
 #include "mdl_public.hpp"
+#include "parallel_rows.hpp"
 #include "sample_kernel.hpp"
 
 namespace veltrox {
@@ -111,7 +112,8 @@ std::optional<std::span<const double>> readVoltages(const automation::Variant& v
 
 void Calibration::ConvertSamples(const double* voltages, std::size_t samples, std::size_t channels,
                                  double* out, std::size_t outLength, std::string_view forceUnits,
-                                 std::string_view torqueUnits, bool rowsInErrors) {
+                                 std::string_view torqueUnits, bool rowsInErrors,
+                                 unsigned threads) {
     const std::size_t axes = axes_ ? axes_->size() : 0;
     std::size_t results = 0;
     if (__builtin_mul_overflow(samples, axes, &results)) {
@@ -158,15 +160,17 @@ void Calibration::ConvertSamples(const double* voltages, std::size_t samples, st
         }
         return;
     }
-    ConvertSamplesInGeneral(voltages, samples, channels, out, forceUnits, torqueUnits,
-                            rowsInErrors);
+    ConvertSamplesInGeneral(voltages, samples, channels, out, forceUnits, torqueUnits, rowsInErrors,
+                            threads);
 }
 
 // Kept out of line, so that the short way above stays short.
-[[gnu::noinline]] void
-Calibration::ConvertSamplesInGeneral(const double* voltages, std::size_t samples,
-                                     std::size_t channels, double* out, std::string_view forceUnits,
-                                     std::string_view torqueUnits, bool rowsInErrors) {
+[[gnu::noinline]] void Calibration::ConvertSamplesInGeneral(const double* voltages,
+                                                            std::size_t samples,
+                                                            std::size_t channels, double* out,
+                                                            std::string_view forceUnits,
+                                                            std::string_view torqueUnits,
+                                                            bool rowsInErrors, unsigned threads) {
     const std::size_t axes = axes_ ? axes_->size() : 0;
     const std::size_t gauges = numGages_ > 0 ? static_cast<std::size_t>(numGages_) : 0;
     const bool hasBias = biasVoltages_.size() != 1;
@@ -225,7 +229,22 @@ Calibration::ConvertSamplesInGeneral(const double* voltages, std::size_t samples
         }
         k.columns = workingColumns_.data();
     }
-    detail::ConvertRows(k, voltages, out, samples, splitFirst, shared, &context, rowsInErrors);
+    const std::size_t workers = detail::ThreadsForRows(threads, samples);
+    if (workers <= 1) {
+        detail::ConvertRows(k, voltages, out, samples, splitFirst, shared, &context, rowsInErrors);
+        return;
+    }
+    // The first row alone on this thread, in the order of a single conversion
+    // (it runs the shared steps); the others then need only read what those
+    // steps prepared.
+    std::size_t done = 0;
+    if (splitFirst) {
+        detail::ConvertRows(k, voltages, out, 1, true, shared, &context, rowsInErrors);
+        done = 1;
+    }
+    k.firstRow = done;
+    detail::ConvertRowsInParallel(k, voltages + done * channels, out + done * axes, samples - done,
+                                  workers, rowsInErrors);
 }
 
 automation::Variant Calibration::ConvertToFT(const automation::Variant& voltages,

@@ -419,6 +419,11 @@ struct NumericPut {
     double expected; // read back as a double
 };
 
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const NumericPut& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SafeArrayNumericPut : public ::testing::TestWithParam<NumericPut> {};
 
 double readBack(const SafeArray& a) {

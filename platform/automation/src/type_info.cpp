@@ -218,7 +218,7 @@ public:
     HRESULT GetDocumentation(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* helpContext,
                              BSTR* helpFile) override {
         std::string_view nameText = desc_.name;
-        std::string_view docText = desc_.help;
+        std::string_view docText = desc_.InterfaceHelp();
         DWORD context = desc_.helpContext;
         if (memid != MEMBERID_NIL) {
             const MemberDesc* m = memberNamed(desc_, memid);

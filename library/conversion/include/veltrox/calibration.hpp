@@ -51,6 +51,14 @@ public:
     void ConvertBatch(std::span<const double> voltages, std::size_t channelsPerSample,
                       std::span<double> out, std::string_view forceUnits = {},
                       std::string_view torqueUnits = {});
+    // The same on up to threads threads (0: one per hardware thread), each
+    // taking a run of consecutive rows: every row gets exactly the bits of a
+    // one-thread conversion, and a failure names the same row.  Small batches
+    // use fewer threads.  The calibration must not be used from another
+    // thread meanwhile.
+    void ConvertBatch(std::span<const double> voltages, std::size_t channelsPerSample,
+                      std::span<double> out, std::string_view forceUnits,
+                      std::string_view torqueUnits, unsigned threads);
     automation::Variant GetMatrix(std::string_view forceUnits = {},
                                   std::string_view torqueUnits = {});
     void Bias(const automation::Variant& voltages);
@@ -137,14 +145,15 @@ private:
     // The one conversion path behind both ConvertToFT overloads and ConvertBatch:
     // samples rows of channels values in, samples rows of NumAxes() results out
     // (outLength values).  With rowsInErrors, an error raised by a row's own
-    // data carries " (row r)" after its description.
+    // data carries " (row r)" after its description.  threads as ConvertBatch
+    // takes it.
     void ConvertSamples(const double* voltages, std::size_t samples, std::size_t channels,
                         double* out, std::size_t outLength, std::string_view forceUnits,
-                        std::string_view torqueUnits, bool rowsInErrors);
+                        std::string_view torqueUnits, bool rowsInErrors, unsigned threads = 1);
     // ConvertSamples past its checks and its short way for one sample.
     void ConvertSamplesInGeneral(const double* voltages, std::size_t samples, std::size_t channels,
                                  double* out, std::string_view forceUnits,
-                                 std::string_view torqueUnits, bool rowsInErrors);
+                                 std::string_view torqueUnits, bool rowsInErrors, unsigned threads);
 
     // Fields, in the order of the calibration's data model.
     automation::ComPtr<veltrox::Axes> axes_;

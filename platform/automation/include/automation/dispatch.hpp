@@ -110,6 +110,12 @@ struct InterfaceDesc {
     std::uint32_t helpContext = 0;
     ModuleCounter* module = nullptr;
     std::vector<MemberDesc> members;
+    // The dispatch interface's own help string; when empty the class's serves.
+    std::string_view interfaceHelp{};
+
+    std::string_view InterfaceHelp() const noexcept {
+        return interfaceHelp.empty() ? help : interfaceHelp;
+    }
 
     // The entry serving id for a call of the given kind (a Get entry also
     // answers a method call and a Method entry a property get); null if none.
