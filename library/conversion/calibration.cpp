@@ -12,6 +12,7 @@
 #include "axes.hpp"
 #include "errors.hpp"
 #include "identifiers.hpp"
+#include "tool_transform_internals.hpp"
 #include "units.hpp"
 
 namespace veltrox {
@@ -211,7 +212,7 @@ void Calibration::LetDistUnits(std::string_view units) {
     std::string name(units);
     mdlPublic::DistFactor(name);
     distUnits_ = std::move(name);
-    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    internalsOf(toolTransforms_).SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
     matrixDirty_ = true;
 }
 
@@ -223,7 +224,7 @@ void Calibration::LetAngleUnits(std::string_view units) {
     std::string name(units);
     mdlPublic::AngleFactor(name);
     angleUnits_ = std::move(name);
-    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    internalsOf(toolTransforms_).SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
     matrixDirty_ = true;
 }
 
@@ -256,7 +257,7 @@ void Calibration::ResetDefaults() {
     matrixDirty_ = true;
     matrixForceUnits_.clear();
     matrixTorqueUnits_.clear();
-    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    internalsOf(toolTransforms_).SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
 }
 
 std::string Calibration::AxisName(const automation::Variant& index) {

@@ -13,6 +13,7 @@
 #include <veltrox/calibration.hpp>
 
 #include "axes.hpp"
+#include "internals_of.hpp"
 #include "xmldoc/document.hpp"
 
 namespace veltrox {
@@ -50,11 +51,6 @@ private:
 
 inline CalibrationInternals internalsOf(Calibration& calibration) {
     return CalibrationInternals(calibration);
-}
-// The same for a pointer or a ComPtr.
-template <class Pointer>
-CalibrationInternals internalsOf(const Pointer& calibration) {
-    return CalibrationInternals(*calibration);
 }
 
 } // namespace veltrox

@@ -23,6 +23,7 @@
 #include "axes.hpp"
 #include "errors.hpp"
 #include "matrix_procedures.hpp"
+#include "tool_transform_internals.hpp"
 #include "units.hpp"
 
 namespace veltrox {
@@ -102,10 +103,11 @@ Matrix Calibration::BuildWorkingMatrix(std::string_view forceUnits, std::string_
         const automation::ComPtr<veltrox::Axes> axes = GetAxes();
         if (axes->size() == 6) {
             const double k = TorquePerForceDist();
-            m = mdlPublic::MatrixTimesMatrix(basicTransforms_->CombinedMatrix(k), m);
+            m = mdlPublic::MatrixTimesMatrix(internalsOf(basicTransforms_).CombinedMatrix(k), m);
             if (toolTransforms_->Count() > 0 && axes->size() == 6) {
                 const double k2 = TorquePerForceDist();
-                m = mdlPublic::MatrixTimesMatrix(toolTransforms_->CombinedMatrix(k2), m);
+                m = mdlPublic::MatrixTimesMatrix(internalsOf(toolTransforms_).CombinedMatrix(k2),
+                                                 m);
             }
         }
 
