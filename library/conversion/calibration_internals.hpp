@@ -34,7 +34,7 @@ public:
 
     // Corrects v (gauge values followed by the thermistor reading) in place.
     void CompensateTemperature(std::span<double> v) const { c_.CompensateTemperature(v); }
-    automation::ComPtr<Axes> GetAxes() { return c_.GetAxes(); }
+    automation::ComPtr<Axes> GetAxes() { return c_.axes_; }
 
     // For tests and diagnostics.
     bool MatrixDirty() const { return c_.matrixDirty_; }

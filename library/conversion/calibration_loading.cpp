@@ -58,7 +58,7 @@ void CalibrationInternals::LoadFromElement(const xmldoc::Node& element, std::int
         const std::string name = child.localName();
         if (name == "Axis") {
             const std::string axisName = ReadAttribute(child, "Name", true, "");
-            c_.GetAxes()->AddNew(axisName)->LoadFromElement(child);
+            c_.axes_->AddNew(axisName)->LoadFromElement(child);
         } else if (name == "BasicTransform") {
             for (const char* axis : {"Dx", "Dy", "Dz", "Rx", "Ry", "Rz"}) {
                 ReadBasicTransformAxis(child, axis);

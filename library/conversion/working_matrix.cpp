@@ -47,7 +47,7 @@ bool isForceAxis(const std::string& name) {
 // which raises the same error (or an earlier division's) without allocating
 // axes × NumGages elements, a size the file could make as large as it likes.
 Matrix Calibration::GetCalMatrix() {
-    const automation::ComPtr<veltrox::Axes> axes = GetAxes();
+    const automation::ComPtr<veltrox::Axes> axes = axes_;
     const std::size_t rows = axes->size();
     if (rows == 0 || numGages_ <= 0) {
         automation::raise(automation::RuntimeError::SubscriptOutOfRange);
@@ -100,7 +100,7 @@ Matrix Calibration::BuildWorkingMatrix(std::string_view forceUnits, std::string_
         std::string t(torqueUnits.empty() ? std::string_view(torqueUnits_) : torqueUnits);
 
         Matrix m = GetCalMatrix();
-        const automation::ComPtr<veltrox::Axes> axes = GetAxes();
+        const automation::ComPtr<veltrox::Axes> axes = axes_;
         if (axes->size() == 6) {
             const double k = TorquePerForceDist();
             m = mdlPublic::MatrixTimesMatrix(internalsOf(basicTransforms_).CombinedMatrix(k), m);

@@ -102,7 +102,6 @@ private:
     Matrix BuildWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
     // Corrects v (gauge values followed by the thermistor reading) in place.
     void CompensateTemperature(std::span<double> v) const;
-    automation::ComPtr<veltrox::Axes> GetAxes();
     // The matrix step of ConvertToFT: the cached matrix for (f, t), rebuilt when stale.
     const Matrix& CachedWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
     // True when the cached matrix serves (f, t): not dirty and built for
