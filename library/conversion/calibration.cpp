@@ -1,8 +1,7 @@
 // A calibration's life cycle, its settings and stored data, and its member table.
 #include <veltrox/calibration.hpp>
 
-#include <mutex>
-#include <unordered_set>
+#include <cstring>
 
 #include <string>
 
@@ -127,51 +126,52 @@ const automation::InterfaceDesc& Calibration::Interface() {
 
 namespace {
 
-// Every live Calibration, so that code holding only an interface pointer can
-// tell one of ours from any other object that answers the same identifiers.
-struct LiveCalibrations {
-    std::mutex mutex;
-    std::unordered_set<const IDispatch*> objects;
-};
+// The identifier that only Calibrations of this library answer, with their
+// private identity record.  It names no interface and is never published.
+constexpr automation::Guid kIidCalibrationIdentity =
+    automation::Guid::parse("13e014d8-9cd6-4cf6-ae83-94475e2d347f");
 
-LiveCalibrations& liveCalibrations() {
-    static LiveCalibrations live;
-    return live;
-}
+// The first word of every identity record: its address is this library's own,
+// so no other object can hold it in that place.
+constexpr char kIdentityKey = 0;
 
 } // namespace
 
 Calibration::Calibration()
     : axes_(automation::make<veltrox::Axes>()),
       basicTransforms_(automation::make<veltrox::ToolTransforms>()),
-      toolTransforms_(automation::make<veltrox::ToolTransforms>()) {
-    LiveCalibrations& live = liveCalibrations();
-    const std::lock_guard lock(live.mutex);
-    live.objects.insert(static_cast<const IDispatch*>(this));
+      toolTransforms_(automation::make<veltrox::ToolTransforms>()), identityRecord_{&kIdentityKey,
+                                                                                    this} {}
+
+Calibration::~Calibration() = default;
+
+void* Calibration::otherInterface(const automation::Guid& iid) noexcept {
+    if (iid == kIidCalibrationIdentity) {
+        return &identityRecord_;
+    }
+    return DispatchObject<Calibration>::otherInterface(iid);
 }
 
-Calibration::~Calibration() {
-    LiveCalibrations& live = liveCalibrations();
-    const std::lock_guard lock(live.mutex);
-    live.objects.erase(static_cast<const IDispatch*>(this));
-}
-
+// Any object may answer the private identifier; what it gives back is ours
+// only when its first word is our key.  Every interface pointer leads to at
+// least one word (its table of functions), so reading it is safe whatever
+// the object is.  A foreign answer holds a reference of the foreign object,
+// which is given back; ours holds one of the Calibration, which is adopted.
 automation::ComPtr<Calibration> Calibration::FromDispatch(IDispatch* object) {
     if (!object) {
         return nullptr;
     }
-    // The object's own identity: its IDispatch as QueryInterface gives it.
-    automation::ComPtr<IDispatch> identity;
-    if (FAILED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(identity.put()))) ||
-        !identity) {
+    void* answer = nullptr;
+    if (FAILED(object->QueryInterface(kIidCalibrationIdentity.abi(), &answer)) || !answer) {
         return nullptr;
     }
-    LiveCalibrations& live = liveCalibrations();
-    const std::lock_guard lock(live.mutex);
-    if (live.objects.count(identity.get()) == 0) {
+    const void* key = nullptr;
+    std::memcpy(&key, answer, sizeof key);
+    if (key != &kIdentityKey) {
+        static_cast<IUnknown*>(answer)->Release();
         return nullptr;
     }
-    return automation::ComPtr<Calibration>(static_cast<Calibration*>(identity.get()));
+    return automation::ComPtr<Calibration>::attach(static_cast<IdentityRecord*>(answer)->self);
 }
 
 automation::Date Calibration::CalDate() const {

@@ -71,7 +71,8 @@ void ToolTransforms::SetAsArray(const automation::Variant& values, std::string_v
     const std::string dist(distUnits.empty() ? std::string_view(defaultDistUnits_) : distUnits);
     const std::string angle(angleUnits.empty() ? std::string_view(defaultAngleUnits_) : angleUnits);
 
-    const automation::Variant& source = values.dereferenced();
+    const automation::ValueView resolved = values.resolve();
+    const automation::Variant& source = *resolved;
     if (!source.isArray()) {
         automation::raise(automation::RuntimeError::TypeMismatch);
     }
@@ -131,7 +132,7 @@ void ToolTransforms::RemoveAll() {
 }
 
 automation::ComPtr<IUnknown> ToolTransforms::NewEnum() const {
-    return items_.enumerator();
+    return items_.enumerator(*Interface().module);
 }
 
 // ---- Internal operations --------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -504,6 +505,29 @@ TEST_F(ToolTransformsDispatchTest, AddItemCountRemoveAndRemoveAll) {
     EXPECT_EQ(axisOf(get(d(), kItem, {i2(1)}).value), "Rz");
     ASSERT_EQ(call(d(), kRemoveAll).hr, S_OK);
     EXPECT_EQ(get(d(), kCount).value.int32Value(), 0);
+}
+
+// A decimal value, by value and by reference (typed, and through a variant):
+// all three add the same transform.
+TEST_F(ToolTransformsDispatchTest, AddReadsADecimalByReferenceAsByValue) {
+    using namespace testing_support;
+    VARIANT decimal; // 2.5: scale 1, magnitude 25
+    VariantInit(&decimal);
+    unsigned char bytes[16] = {0, 0, 1, 0, 0, 0, 0, 0, 25};
+    std::memcpy(&decimal, bytes, sizeof bytes);
+    decimal.vt = VT_DECIMAL;
+    Variant value = Variant::attach(decimal);
+    VARIANT typed;
+    VariantInit(&typed);
+    typed.vt = VT_BYREF | VT_DECIMAL;
+    typed.byref = const_cast<VARIANT*>(&value.raw());
+
+    for (const Variant& arg : {Variant(value), Variant::attach(typed), byRef(value)}) {
+        list->RemoveAll();
+        const InvokeResult added = call(d(), kAdd, {str("Dz"), arg});
+        ASSERT_EQ(added.hr, S_OK) << added.description;
+        EXPECT_EQ(members(*list), (std::vector<Member>{{"Dz", 2.5, "mm"}}));
+    }
 }
 
 TEST_F(ToolTransformsDispatchTest, SetAsArrayTakesAVariantArrayByReference) {
