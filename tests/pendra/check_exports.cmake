@@ -24,6 +24,10 @@ foreach(line ${lines})
     if(name MATCHES "^(Dll(GetClassObject|CanUnloadNow|RegisterServer|UnregisterServer)|LIBID_PENDRALib|DIID__DPendra|DIID__DPendraEvents|CLSID_Pendra|CLSID_PendraPropPage)$")
         continue()
     endif()
+    # The sanitizers' own records of instrumented globals.
+    if(name MATCHES "^__(odr_asan|asan|ubsan|tsan)")
+        continue()
+    endif()
     # Our API, its virtual tables and type information.
     if(name MATCHES "^((vtable for|typeinfo for|typeinfo name for|VTT for|non-virtual thunk to) )?(pendra|control)::")
         continue()

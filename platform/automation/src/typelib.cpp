@@ -86,8 +86,9 @@ std::string toIdl(const TypeLibraryDesc& library) {
     std::ostringstream out;
     out << "[\n    uuid(" << library.libid.toString() << "),\n    version(" << library.version()
         << "),\n    lcid(" << hex32(library.lcid) << "),\n    helpstring(" << quoted(library.help)
-        << "),\n    helpfile(" << quoted(library.helpFile) << ")\n]\nlibrary " << library.name
-        << "\n{\n";
+        << ")"
+        << (library.helpFile.empty() ? "" : ",\n    helpfile(" + quoted(library.helpFile) + ")")
+        << "\n]\nlibrary " << library.name << "\n{\n";
     for (const EnumDesc& e : library.enums) {
         out << "    typedef [uuid(" << e.uuid.toString() << "), helpstring(" << quoted(e.help)
             << "), helpcontext(" << e.helpContext << ")]\n    enum {\n";
@@ -105,16 +106,33 @@ std::string toIdl(const TypeLibraryDesc& library) {
     }
     for (const ClassDesc& c : library.classes) {
         const InterfaceDesc& i = *c.interface;
-        out << "    [uuid(" << i.iid.toString() << "), hidden, nonextensible, helpcontext("
-            << i.helpContext << ")]\n    dispinterface " << i.name << "\n    {\n    methods:\n";
+        out << "    [uuid(" << i.iid.toString() << ")";
+        if (!i.interfaceHelp.empty()) {
+            out << ", helpstring(" << quoted(i.interfaceHelp) << ")";
+        }
+        out << ", hidden, nonextensible, helpcontext(" << i.helpContext << ")]\n    dispinterface "
+            << i.name << "\n    {\n    methods:\n";
         for (const MemberDesc& m : i.members) {
             writeMember(out, m);
         }
         out << "    };\n\n";
+        if (c.events) {
+            out << "    [uuid(" << c.events->iid.toString() << "), helpstring("
+                << quoted(c.events->InterfaceHelp()) << ")]\n    dispinterface " << c.events->name
+                << "\n    {\n    methods:\n";
+            for (const MemberDesc& m : c.events->members) {
+                writeMember(out, m);
+            }
+            out << "    };\n\n";
+        }
         out << "    [uuid(" << i.clsid.toString() << "), helpstring(" << quoted(i.help)
             << "), helpcontext(" << i.helpContext << ")" << (c.creatable ? "" : ", noncreatable")
-            << "]\n    coclass " << i.className << "\n    {\n        [default] dispinterface "
-            << i.name << ";\n    };\n\n";
+            << (c.control ? ", control" : "") << "]\n    coclass " << i.className
+            << "\n    {\n        [default] dispinterface " << i.name << ";\n";
+        if (c.events) {
+            out << "        [default, source] dispinterface " << c.events->name << ";\n";
+        }
+        out << "    };\n\n";
     }
     out << "};\n";
     return out.str();

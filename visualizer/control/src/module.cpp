@@ -15,7 +15,7 @@ automation::TypeLibraryDesc BuildTypeLibrary() {
     library.minorVersion = kLibMinor;
     library.lcid = PENDRA_TYPELIB_LCID;
     library.help = "Pendra ActiveX Control module";
-    library.classes = {{&CPendraCtrl::Interface(), true}};
+    library.classes = {{&CPendraCtrl::Interface(), true, &CPendraCtrl::EventInterface(), true}};
     return library;
 }
 

@@ -56,16 +56,22 @@ const automation::InterfaceDesc& CPendraCtrl::Interface() {
                 "setTorqueVector", PENDRA_DISPID_SETTORQUEVECTOR,
                 {param("xComponent"), param("yComponent"), param("zComponent")}),
             automation::method<&CPendraCtrl::AboutBox>("AboutBox", PENDRA_DISPID_ABOUTBOX),
-        }};
+        },
+        "Dispatch interface for Pendra Control"};
     static_assert(PENDRA_DISPID_ABOUTBOX == DISPID_ABOUTBOX);
     return desc;
 }
 
 const automation::InterfaceDesc& CPendraCtrl::EventInterface() {
-    static const automation::InterfaceDesc desc{"_DPendraEvents", kIidDPendraEvents,
-                                                "Pendra",         kClsidPendra,
-                                                "Pendra Control", 0,
-                                                &Module(),        {}};
+    static const automation::InterfaceDesc desc{"_DPendraEvents",
+                                                kIidDPendraEvents,
+                                                "Pendra",
+                                                kClsidPendra,
+                                                "Pendra Control",
+                                                0,
+                                                &Module(),
+                                                {},
+                                                "Event interface for Pendra Control"};
     return desc;
 }
 

@@ -35,6 +35,10 @@ struct AliasDesc {
 struct ClassDesc {
     const InterfaceDesc* interface = nullptr; // name, identifiers and help come from here
     bool creatable = false;
+    // The interface whose events the class raises (its default source), if any.
+    const InterfaceDesc* events = nullptr;
+    // The class is an embeddable control.
+    bool control = false;
 };
 
 struct TypeLibraryDesc {
