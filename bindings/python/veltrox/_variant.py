@@ -8,7 +8,7 @@ so that clearing the VARIANT frees nothing."""
 import ctypes
 import datetime
 import decimal
-from ctypes import addressof, c_double, c_int16, c_int32, c_void_p
+from ctypes import addressof, c_double, c_int16, c_void_p
 
 import numpy as np
 
