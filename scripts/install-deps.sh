@@ -5,12 +5,17 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest libbenchmark-dev
           qt6-base-dev libgl-dev locales python3
+          libcli11-dev nlohmann-json3-dev libfast-float-dev
+          # The Python package and its tests.
+          python3-numpy python3-pytest
           # The install test runs its C host under valgrind.
           valgrind libc6-dbg
           # The fuzz harnesses: clang and libFuzzer.
           clang-14 libfuzzer-14-dev
           # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
-          qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core)
+          qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
+          # The second compiler and the formatting check.
+          clang clang-format)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -31,6 +31,11 @@ struct ElementKind {
     USHORT ownership; // the FADF_ flag for what the elements own, or 0
 };
 
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const ElementKind& c, std::ostream* os) {
+    *os << "VARTYPE " << c.vt;
+}
+
 class ElementTypes : public ::testing::TestWithParam<ElementKind> {};
 
 TEST_P(ElementTypes, SizeFeaturesAndRecordedType) {

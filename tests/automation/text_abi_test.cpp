@@ -118,6 +118,11 @@ struct RoundTrip {
     std::u16string utf16;
 };
 
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Utf : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(Utf, ConvertsBothWays) {
@@ -142,6 +147,11 @@ struct IllFormed8 {
     std::string utf8;
     std::u16string utf16;
 };
+
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const IllFormed8& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IllFormedUtf8 : public ::testing::TestWithParam<IllFormed8> {};
 
@@ -183,6 +193,11 @@ struct FoldCase {
     const char* b;
     bool equal;
 };
+
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const FoldCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CaseFolding : public ::testing::TestWithParam<FoldCase> {};
 

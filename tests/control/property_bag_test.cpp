@@ -56,6 +56,11 @@ struct HostileText {
     std::string description;
 };
 
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const HostileText& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class PropertyBagHostileText : public ::testing::TestWithParam<HostileText> {};
 
 TEST_P(PropertyBagHostileText, IsRefusedWithALineAndAReason) {

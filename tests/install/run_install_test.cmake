@@ -1,10 +1,10 @@
 # The installation test (cmake -P; the variables come from CTestRegister.cmake):
 #  1. cmake --install of the build into WORK_DIR/prefix, and the files a user needs are there;
 #  2. the hosts of this folder configure and build against that prefix only;
-#  3. veltrox-register of the prefix records the library in WORK_DIR/registry;
+#  3. `veltrox register` of the prefix records the library in WORK_DIR/registry;
 #  4. the C and the C++ host create VELTROX.FTSensor by programmatic identifier and
 #     report a calibration file, and the failures for a missing file, each exactly;
-#  5. after veltrox-register --unregister the registry holds no file and creation fails.
+#  5. after `veltrox unregister` the registry holds no file and creation fails.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var BUILD_DIR HOSTS_SOURCE_DIR WORK_DIR INSTALL_LIBDIR INSTALL_BINDIR GENERATOR
@@ -63,8 +63,7 @@ foreach(file
         ${INSTALL_LIBDIR}/cmake/veltrox/veltroxTargets.cmake
         ${INSTALL_LIBDIR}/pkgconfig/veltrox.pc
         ${INSTALL_LIBDIR}/pkgconfig/veltrox-automation.pc
-        ${INSTALL_BINDIR}/veltrox-idl
-        ${INSTALL_BINDIR}/veltrox-register)
+        ${INSTALL_BINDIR}/veltrox)
     if(NOT EXISTS ${prefix}/${file})
         message(FATAL_ERROR "cmake --install did not install ${file}")
     endif()
@@ -85,10 +84,10 @@ foreach(file ${INSTALL_LIBDIR}/pkgconfig/veltrox.pc ${INSTALL_LIBDIR}/pkgconfig/
     endif()
 endforeach()
 
-run(idl 0 ${prefix}/${INSTALL_BINDIR}/veltrox-idl)
+run(idl 0 ${prefix}/${INSTALL_BINDIR}/veltrox typelib)
 string(FIND "${idl}" "library VELTROX" at)
 if(at EQUAL -1)
-    message(FATAL_ERROR "veltrox-idl printed no type library:\n${idl}")
+    message(FATAL_ERROR "veltrox typelib printed no type library:\n${idl}")
 endif()
 
 # ---- 2. build the hosts against the prefix -------------------------------------------
@@ -110,10 +109,26 @@ if(NOT log MATCHES "veltrox package: ${real_prefix}/" AND NOT log MATCHES "veltr
 endif()
 run(log 0 ${CMAKE_COMMAND} --build ${hosts})
 
+# The same hosts with the other compiler (GCC and clang both build against the
+# installed headers), when the build names one: never under the sanitizers,
+# whose run times differ between the compilers.
+set(host_dirs ${hosts})
+if(OTHER_C_COMPILER AND OTHER_CXX_COMPILER)
+    run(log 0 ${CMAKE_COMMAND} -S ${HOSTS_SOURCE_DIR} -B ${hosts}-other-compiler -G ${GENERATOR}
+        -DCMAKE_BUILD_TYPE=Release
+        -DCMAKE_C_COMPILER=${OTHER_C_COMPILER}
+        -DCMAKE_CXX_COMPILER=${OTHER_CXX_COMPILER}
+        -DCMAKE_PREFIX_PATH=${prefix}
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+        -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+    run(log 0 ${CMAKE_COMMAND} --build ${hosts}-other-compiler)
+    list(APPEND host_dirs ${hosts}-other-compiler)
+endif()
+
 # ---- 3. register ---------------------------------------------------------------------
 
 set(ENV{AUTOMATION_REGISTRY} ${registry})
-run(log 0 ${prefix}/${INSTALL_BINDIR}/veltrox-register)
+run(log 0 ${prefix}/${INSTALL_BINDIR}/veltrox register)
 file(READ ${registry}/clsid/{abd70618-f19d-479e-a455-63e13905c42f} class_entry)
 if(NOT class_entry MATCHES "\nserver=${real_prefix}/${INSTALL_LIBDIR}/libveltrox\\.so")
     message(FATAL_ERROR "the registry does not name the installed library:\n${class_entry}")
@@ -144,28 +159,32 @@ if(VALGRIND)
                        --errors-for-leak-kinds=definite
                        --suppressions=${HOSTS_SOURCE_DIR}/valgrind.supp)
 endif()
-foreach(host host_c host_cpp)
-    set(launcher)
-    if(host STREQUAL "host_c")
-        set(launcher ${checked_host_c})
-    endif()
-    run(out 0 ${launcher} ${hosts}/${host} ${EXAMPLE})
-    expect_output("${host} ${EXAMPLE}" "${out}" "${loaded}")
-    run(out 0 ${launcher} ${hosts}/${host} ${missing})
-    expect_output("${host} ${missing}" "${out}" "${not_loaded}")
+foreach(dir ${host_dirs})
+    foreach(host host_c host_cpp)
+        set(launcher)
+        if(host STREQUAL "host_c")
+            set(launcher ${checked_host_c})
+        endif()
+        run(out 0 ${launcher} ${dir}/${host} ${EXAMPLE})
+        expect_output("${dir}/${host} ${EXAMPLE}" "${out}" "${loaded}")
+        run(out 0 ${launcher} ${dir}/${host} ${missing})
+        expect_output("${dir}/${host} ${missing}" "${out}" "${not_loaded}")
+    endforeach()
 endforeach()
 
 # ---- 5. unregister -----------------------------------------------------------------------
 
-run(log 0 ${prefix}/${INSTALL_BINDIR}/veltrox-register --unregister)
+run(log 0 ${prefix}/${INSTALL_BINDIR}/veltrox unregister)
 file(GLOB_RECURSE left LIST_DIRECTORIES false ${registry}/*)
 if(left)
     message(FATAL_ERROR "files left in the registry after unregistering: ${left}")
 endif()
-foreach(host host_c host_cpp)
-    run(out 1 ${hosts}/${host} ${EXAMPLE})
-    expect_output("${host} after unregistering" "${out}"
-                  "create VELTROX.FTSensor: failed 0x800401f3\n")
+foreach(dir ${host_dirs})
+    foreach(host ${dir}/host_c ${dir}/host_cpp)
+        run(out 1 ${host} ${EXAMPLE})
+        expect_output("${host} after unregistering" "${out}"
+                      "create VELTROX.FTSensor: failed 0x800401f3\n")
+    endforeach()
 endforeach()
 
 # ---- 6. the visualizer control, when the build holds it ------------------------------------
@@ -190,6 +209,12 @@ if(EXISTS ${hosts}/pendra_host)
     if(left)
         message(FATAL_ERROR "files left in the registry after unregistering Pendra: ${left}")
     endif()
+endif()
+
+# ---- 7. the Qt widget, when the build holds it ---------------------------------------------
+
+if(EXISTS ${hosts}/pendra_qt_host)
+    run(out 0 ${hosts}/pendra_qt_host)
 endif()
 
 message(STATUS "installed, built two hosts against ${prefix}, registered, created and unregistered")

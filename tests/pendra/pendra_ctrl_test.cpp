@@ -99,6 +99,11 @@ struct PropertyCase {
     bool redraws;
 };
 
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const PropertyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PendraProperty : public InSite, public ::testing::WithParamInterface<PropertyCase> {};
 
 TEST_P(PendraProperty, StoresAnyValueAndNotifiesThroughTheCppApi) {

@@ -21,6 +21,11 @@ struct ReadCase {
     double time = std::numeric_limits<double>::quiet_NaN();
 };
 
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReadsSamples : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadsSamples, LastLineGivesTheValues) {
@@ -107,6 +112,11 @@ struct BadCase {
     std::vector<std::string> lines; // the last one is unreadable
     const char* note;
 };
+
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SkipsUnreadable : public testing::TestWithParam<BadCase> {};
 

@@ -79,6 +79,11 @@ struct PenCase {
     Rect covered; // exactly these pixels
 };
 
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const PenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RasterSurfacePens : public testing::TestWithParam<PenCase> {};
 
 // A line covers the pixels from one end up to, but not including, the other

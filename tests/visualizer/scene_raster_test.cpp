@@ -59,6 +59,11 @@ struct ColourCase {
     ColorRef torqueColour;
 };
 
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SceneRasterColours
     : public testing::TestWithParam<std::tuple<ColourCase, ColorRef /*background*/>> {};
 
@@ -110,6 +115,11 @@ struct WidthCase {
     bool vertical; // measure across a vertical line (the torque along +Z)
     int width;
 };
+
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const WidthCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SceneRasterWidths : public testing::TestWithParam<WidthCase> {};
 

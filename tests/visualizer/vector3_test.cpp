@@ -86,6 +86,11 @@ struct RotationCase {
     CVector3 expected;
 };
 
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const RotationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CVector3Rotation : public testing::TestWithParam<RotationCase> {};
 
 TEST_P(CVector3Rotation, TurnsRightHanded) {

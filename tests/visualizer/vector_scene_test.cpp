@@ -229,6 +229,11 @@ struct VectorCase {
     ColorRef torqueMask;
 };
 
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const VectorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CVectorScenePens : public testing::TestWithParam<VectorCase> {};
 
 TEST_P(CVectorScenePens, WidthAndColourShowClipping) {
@@ -265,6 +270,11 @@ struct ScaleCase {
     CVector3 expected; // in full-scale units: size is twice the limit
     bool clipped;
 };
+
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CVectorSceneScale : public testing::TestWithParam<ScaleCase> {};
 
@@ -358,6 +368,11 @@ struct ViewCase {
     const char* label;
     Point at; // where the label is written: 10 pixels above the axis end
 };
+
+// Test names and failure messages show the case by name, not by its bytes.
+void PrintTo(const ViewCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CVectorSceneView : public testing::TestWithParam<ViewCase> {};
 

@@ -1,0 +1,642 @@
+"""Late-bound objects: every attribute read, write and call goes through
+IDispatch::GetIDsOfNames (cached per object type) and IDispatch::Invoke,
+with the kind of each member (property read, property write, method) taken
+from the object's own type information at run time."""
+
+import ctypes
+import threading
+from ctypes import addressof, c_int32, c_uint32, c_void_p
+
+from . import _abi
+from . import _runtime
+from . import _variant
+from ._abi import (
+    DISP_E_EXCEPTION,
+    DISPATCH_METHOD,
+    DISPATCH_PROPERTYGET,
+    DISPATCH_PROPERTYPUT,
+    DISPID_NEWENUM,
+    DISPID_PROPERTYPUT,
+    DISPID_UNKNOWN,
+    DISPID_VALUE,
+    EXCEPINFO,
+    VARIANT,
+)
+
+
+class Error(Exception):
+    """A failure the library or the run time reported: its error number (a
+    signed 32-bit value, such as the library's error constants), source,
+    description and help context (None when it has none)."""
+
+    def __init__(self, number, source, description, help_context=None):
+        super().__init__(number, source, description, help_context)
+        self.number = number
+        self.source = source
+        self.description = description
+        self.help_context = help_context
+
+    def __str__(self):
+        return "%s (0x%08X, %s)" % (self.description, self.number & 0xFFFFFFFF,
+                                    self.source or "no source")
+
+
+def _failure(hr, excepinfo=None):
+    """The Error for a failed call; frees the strings in excepinfo."""
+    if hr == DISP_E_EXCEPTION and excepinfo is not None:
+        try:
+            source = _runtime.bstr_to_str(excepinfo.bstrSource)
+            description = _runtime.bstr_to_str(excepinfo.bstrDescription)
+            number = excepinfo.scode or excepinfo.wCode
+        finally:
+            free_excepinfo(excepinfo)
+        context = excepinfo.dwHelpContext or None
+        return Error(number, source, description, context)
+    if excepinfo is not None:
+        free_excepinfo(excepinfo)
+    message = _abi.MESSAGES.get(hr, "Call failed.")
+    return Error(hr, "", message, None)
+
+
+def free_excepinfo(e):
+    for field in ("bstrSource", "bstrDescription", "bstrHelpFile"):
+        value = getattr(e, field)
+        if value:
+            _runtime.SysFreeString(value)
+            setattr(e, field, None)
+
+
+# ---- Per-thread buffers of a call -------------------------------------------------
+
+_MAX_ARGS = 16
+_IID_NULL_ADDRESS = addressof(_abi.IID_NULL)
+_LCID = ctypes.c_uint32(_abi.LCID_DEFAULT)
+_VARIANT_SIZE = ctypes.sizeof(VARIANT)
+
+
+class _CallBuffers:
+    """The DISPPARAMS, arguments, result and EXCEPINFO of one call at a time,
+    with a one-dimensional array descriptor per argument through which
+    arrays of doubles are read in place."""
+
+    def __init__(self, size=_MAX_ARGS):
+        self.size = size
+        self.args = (VARIANT * size)()
+        self.named = (c_int32 * size)()
+        self.params = _abi.DISPPARAMS()
+        self.result = VARIANT()
+        self.excepinfo = EXCEPINFO()
+        self.argerr = c_uint32()
+        args_address = addressof(self.args)
+        self.args_address = args_address
+        self.vars = [VARIANT.from_address(args_address + i * _VARIANT_SIZE) for i in range(size)]
+        self.arrays = [_variant.StaticVector() for _ in range(size)]
+        self.named_address = addressof(self.named)
+        self.params_address = addressof(self.params)
+        self.result_address = addressof(self.result)
+        # Passed as they are to functions declared without argument types.
+        self.c_params = c_void_p(self.params_address)
+        self.c_result = c_void_p(self.result_address)
+        self.c_excepinfo = c_void_p(addressof(self.excepinfo))
+        self.c_argerr = c_void_p(addressof(self.argerr))
+        # The arguments and named arguments that params describes.
+        self.count = -1
+        self.named_count = 0
+        self.keep = []  # what the arguments read in place, for the call's duration
+        self.busy = False
+
+
+_local = threading.local()
+_C_IID_NULL = c_void_p(_IID_NULL_ADDRESS)
+_VariantClear = _runtime.VariantClearFast
+_to_argument = _variant.to_argument
+_from_variant = _variant.from_variant
+_PLAIN_TYPES = _variant.PLAIN_TYPES
+_VT_ARRAY_R8 = _abi.VT_ARRAY | _abi.VT_R8
+_ndarray = _variant.np.ndarray
+_float64 = _variant.np.dtype(_variant.np.float64)
+_from_buffer = ctypes.c_char.from_buffer
+_frombuffer = _variant.np.frombuffer
+_Vector = _variant._Vector
+_double_arrays = _variant._double_arrays
+
+
+def invoke(c_object, function, memid, flags, args, named=()):
+    """Calls member memid of the object whose IDispatch is c_object (a
+    c_void_p) through its Invoke function, with the positional args and the
+    named (DISPID, value) pairs; returns the result's Python value."""
+    b = getattr(_local, "buffers", None)
+    count = len(args) + len(named)
+    if b is None or b.busy or count > b.size:
+        # The first call of this thread, a call made while converting another
+        # call's values, or one with many arguments.
+        b = _CallBuffers(max(count, _MAX_ARGS))
+        if getattr(_local, "buffers", None) is None:
+            _local.buffers = b
+    b.busy = True
+    keep = b.keep
+    clear = None
+    try:
+        vars_ = b.vars
+        arrays = b.arrays
+        # rgvarg holds the named arguments first, then the positional ones, last first.
+        slot = count
+        for value in args:
+            slot -= 1
+            var = vars_[slot]
+            # A one-dimensional array of doubles, the commonest argument by far,
+            # is read in place (inlined to_argument).
+            if type(value) is _ndarray and value.dtype is _float64 and value.ndim == 1:
+                try:
+                    data = _from_buffer(value)
+                except (TypeError, ValueError):  # read-only, not contiguous or empty
+                    data = None
+                if data is not None:
+                    keep.append(data)
+                    vector = arrays[slot]
+                    vector.sa.pvData = addressof(data)
+                    vector.bound_.cElements = value.size
+                    var.vt = _VT_ARRAY_R8
+                    var.parray = vector.address
+                    continue
+            if _to_argument(value, var, arrays[slot], keep):
+                clear = clear or []
+                clear.append(var)
+        for dispid, value in named:
+            slot -= 1
+            b.named[slot] = dispid
+            if _to_argument(value, vars_[slot], arrays[slot], keep):
+                clear = clear or []
+                clear.append(vars_[slot])
+        if b.count != count or named or b.named_count:
+            params = b.params
+            params.rgvarg = b.args_address if count else None
+            params.cArgs = count
+            params.rgdispidNamedArgs = b.named_address if named else None
+            params.cNamedArgs = len(named)
+            b.count = count
+            b.named_count = len(named)
+        hr = function(c_object, memid, _C_IID_NULL, _LCID, flags, b.c_params, b.c_result,
+                      b.c_excepinfo, b.c_argerr)
+        if hr < 0:
+            raise _failure(hr, b.excepinfo)
+        result = b.result
+        vt = result.vt
+        if vt == _VT_ARRAY_R8:
+            # A one-dimensional array of doubles (inlined doubles()).
+            try:
+                address = result.parray
+                sa = _Vector.from_address(address) if address else None
+                n = sa.cElements if address else 0
+                if n and sa.cDims == 1:
+                    t = _double_arrays.get(n)
+                    if t is None:
+                        t = _double_arrays[n] = ctypes.c_double * n
+                    return _frombuffer(t.from_address(sa.pvData), _float64).copy()
+                return _from_variant(result)
+            finally:
+                _VariantClear(b.c_result)
+        try:
+            return _from_variant(result)
+        finally:
+            if vt not in _PLAIN_TYPES:
+                _VariantClear(b.c_result)
+            result.vt = 0
+    finally:
+        if clear:
+            for var in clear:
+                _runtime.VariantClear(addressof(var))
+        keep.clear()
+        b.busy = False
+
+
+# ---- Type descriptions ------------------------------------------------------------
+
+
+class _Member:
+    __slots__ = ("memid", "name", "get", "put", "method", "argument_ids")
+
+    def __init__(self, memid, name):
+        self.memid = memid
+        self.name = name
+        self.get = None  # (parameters, required parameters) of each kind present
+        self.put = None
+        self.method = None
+        self.argument_ids = {}
+
+    @property
+    def reads_as_value(self):
+        """A property read that needs no argument: its value is the attribute."""
+        return self.get is not None and self.get[1] == 0 and self.method is None
+
+
+def _names(info, memid):
+    names = (c_void_p * 1)()
+    count = c_uint32()
+    hr = _abi.method(info, _abi.TYPEINFO_GETNAMES, _abi.TYPEINFO_PROTOTYPES[_abi.TYPEINFO_GETNAMES])(
+        info, memid, addressof(names), 1, addressof(count))
+    if hr < 0 or count.value == 0:
+        return None
+    try:
+        return _runtime.bstr_to_str(names[0])
+    finally:
+        _runtime.SysFreeString(names[0])
+
+
+class _TypeTable:
+    """What one class of objects offers: its members by DISPID from the type
+    information, and names resolved to DISPIDs as they are first used."""
+
+    def __init__(self, pointer):
+        # Declared without argument types, the fastest way ctypes calls: every
+        # argument is passed as a ready ctypes value or a 32-bit int.
+        self.invoke = _abi.method(pointer, _abi.DISPATCH_INVOKE, _abi.INVOKE_PROTOTYPE)
+        self.get_ids = _abi.method(pointer, _abi.DISPATCH_GETIDSOFNAMES,
+                                   _abi.DISPATCH_PROTOTYPES[_abi.DISPATCH_GETIDSOFNAMES])
+        self.name = "IDispatch"
+        self.members = {}  # DISPID -> _Member
+        self.ids = {}  # name as written -> DISPID, or None for no such member
+        self.by_name = {}  # name as written -> (flags, member), see lookup
+        self.described = self._describe(pointer)
+        # The Python class of these objects; their members are added to it as
+        # they are first used.
+        self.cls = type(self.name.lstrip("_") or "Object", (Object,), {"__slots__": ()})
+        self.cls.__module__ = "veltrox"
+
+    def _describe(self, pointer):
+        info = c_void_p()
+        hr = _abi.method(pointer, _abi.DISPATCH_GETTYPEINFO,
+                         _abi.DISPATCH_PROTOTYPES[_abi.DISPATCH_GETTYPEINFO])(
+            pointer, 0, _LCID, addressof(info))
+        if hr < 0 or not info.value:
+            return False
+        info = info.value
+        try:
+            P = _abi.TYPEINFO_PROTOTYPES
+            attr_pointer = c_void_p()
+            if _abi.method(info, _abi.TYPEINFO_GETTYPEATTR, P[_abi.TYPEINFO_GETTYPEATTR])(
+                    info, addressof(attr_pointer)) < 0:
+                return False
+            attr = _abi.TYPEATTR.from_address(attr_pointer.value)
+            functions = attr.cFuncs
+            _abi.method(info, _abi.TYPEINFO_RELEASETYPEATTR, P[_abi.TYPEINFO_RELEASETYPEATTR])(
+                info, attr_pointer.value)
+            name = c_void_p()
+            if _abi.method(info, _abi.TYPEINFO_GETDOCUMENTATION,
+                           P[_abi.TYPEINFO_GETDOCUMENTATION])(
+                    info, _abi.MEMBERID_NIL, addressof(name), None, None, None) >= 0:
+                self.name = _runtime.bstr_to_str(name.value)
+                _runtime.SysFreeString(name.value)
+            get_desc = _abi.method(info, _abi.TYPEINFO_GETFUNCDESC, P[_abi.TYPEINFO_GETFUNCDESC])
+            release_desc = _abi.method(info, _abi.TYPEINFO_RELEASEFUNCDESC,
+                                       P[_abi.TYPEINFO_RELEASEFUNCDESC])
+            for index in range(functions):
+                desc_pointer = c_void_p()
+                if get_desc(info, index, addressof(desc_pointer)) < 0:
+                    continue
+                try:
+                    f = _abi.FUNCDESC.from_address(desc_pointer.value)
+                    member = self.members.get(f.memid)
+                    if member is None:
+                        member = self.members[f.memid] = _Member(f.memid, _names(info, f.memid))
+                    required = 0
+                    for i in range(f.cParams):
+                        if not f.lprgelemdescParam[i].paramdesc.wParamFlags & _abi.PARAMFLAG_FOPT:
+                            required += 1
+                    shape = (f.cParams, required)
+                    if f.invkind == _abi.INVOKE_PROPERTYGET:
+                        member.get = shape
+                    elif f.invkind in (_abi.INVOKE_PROPERTYPUT, _abi.INVOKE_PROPERTYPUTREF):
+                        member.put = shape
+                    else:
+                        member.method = shape
+                finally:
+                    release_desc(info, desc_pointer.value)
+            return True
+        finally:
+            _abi.release(info)
+
+    def memid(self, pointer, name):
+        """The DISPID that the object gives name, or None."""
+        try:
+            return self.ids[name]
+        except KeyError:
+            pass
+        ids = self._resolve(pointer, [name])
+        memid = ids[0] if ids else None
+        self.ids[name] = memid
+        return memid
+
+    def _resolve(self, pointer, names):
+        buffers = [ctypes.create_string_buffer(n.encode("utf-16-le", "surrogatepass") + b"\0\0")
+                   for n in names]
+        array = (c_void_p * len(names))(*[addressof(b) for b in buffers])
+        ids = (c_int32 * len(names))()
+        hr = self.get_ids(pointer, _IID_NULL_ADDRESS, addressof(array), len(names), _LCID,
+                          addressof(ids))
+        if hr < 0 and hr != _abi.DISP_E_UNKNOWNNAME:
+            raise _failure(hr)
+        if ids[0] == DISPID_UNKNOWN:
+            return None
+        return list(ids)
+
+    def lookup(self, pointer, name):
+        """(flags, member) for an attribute read of name: flags is None when
+        the attribute is the property's value, else the Invoke flags with
+        which the member is called; (None, None) when there is no member."""
+        entry = self.by_name.get(name)
+        if entry is None:
+            member = None if name.startswith("__") else self.member(pointer, name)
+            if member is None:
+                return None, None
+            if member.reads_as_value or (not self.described and member.method is None):
+                flags = None
+            elif member.method is not None:
+                flags = DISPATCH_METHOD
+            elif member.get is not None:
+                flags = DISPATCH_PROPERTYGET
+            else:
+                flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET
+            entry = self.by_name[name] = (flags, member)
+        return entry
+
+    def member(self, pointer, name):
+        memid = self.memid(pointer, name)
+        if memid is None:
+            return None
+        member = self.members.get(memid)
+        if member is None:
+            # Not described: a member the type information does not list.
+            member = self.members[memid] = _Member(memid, name)
+        return member
+
+    def argument_ids(self, pointer, member, names):
+        """The DISPIDs of member's parameters called names."""
+        missing = [n for n in names if n not in member.argument_ids]
+        if missing:
+            ids = self._resolve(pointer, [member.name or ""] + missing)
+            for i, n in enumerate(missing):
+                if ids is None or ids[i + 1] == DISPID_UNKNOWN:
+                    raise TypeError("%s has no parameter %r" % (member.name, n))
+                member.argument_ids[n] = ids[i + 1]
+        return [member.argument_ids[n] for n in names]
+
+
+_types = {}
+
+
+def _type_of(pointer):
+    # Objects of one class share one function table.
+    key = _abi.vtable(pointer)
+    t = _types.get(key)
+    if t is None:
+        t = _types[key] = _TypeTable(pointer)
+    return t
+
+
+# ---- Objects -----------------------------------------------------------------------
+
+
+def _value_property(t, member):
+    """The attribute of a property read without arguments (and written, when
+    the member has a put)."""
+    memid = member.memid
+    function = t.invoke
+    name = member.name
+
+    def read(self):
+        if member.get is None and t.described:
+            raise AttributeError("%s.%s cannot be read" % (t.name, name))
+        return invoke(self._c, function, memid, DISPATCH_PROPERTYGET, ())
+
+    def write(self, value):
+        if member.put is None and t.described:
+            raise AttributeError("%s.%s cannot be written" % (t.name, name))
+        invoke(self._c, function, memid, DISPATCH_PROPERTYPUT, (),
+               ((DISPID_PROPERTYPUT, value),))
+
+    return property(read, write, doc=name)
+
+
+def _called_member(t, member, flags):
+    """The attribute of a method or of a property read with arguments: a
+    function that becomes a bound method of each object."""
+    memid = member.memid
+    function = t.invoke
+
+    def call(self, *args, **named):
+        if named:
+            ids = t.argument_ids(self._as_parameter_, member, list(named))
+            return invoke(self._c, function, memid, flags, args, tuple(zip(ids, named.values())))
+        return invoke(self._c, function, memid, flags, args)
+
+    call.__name__ = call.__qualname__ = member.name or "member"
+    return call
+
+
+class Object:
+    """An object of the library (or of any dispatch server), held by one
+    reference that is released when Python drops the object.
+
+    Members are reached by name in any letter case the object accepts: a
+    property that takes no argument is read and written as an attribute
+    (s.Serial, cal.ForceUnits = "N"); a property that takes arguments is read
+    by calling it (cal.AxisName(2)), a method by calling it (tt.RemoveAll()).
+    Collections have len(), indexing by their own rules (cals[1] is the first,
+    cals["PART"] the one with that key) and iteration.
+
+    Each class of the library's objects gets a Python subclass of Object, to
+    which every name is added as an attribute the first time it is used, once
+    GetIDsOfNames has resolved it and the type information has told what
+    kind of member it is."""
+
+    __slots__ = ("_as_parameter_", "_c", "_type", "_identity", "__weakref__")
+    _interface_vt = _abi.VT_DISPATCH
+
+    def __new__(cls, pointer):
+        try:
+            t = _type_of(pointer)
+        except BaseException:
+            _abi.release(pointer)
+            raise
+        return object.__new__(t.cls)
+
+    def __init__(self, pointer):
+        """Takes over a reference to the IDispatch at pointer."""
+        object.__setattr__(self, "_as_parameter_", pointer)
+        object.__setattr__(self, "_c", c_void_p(pointer))
+        object.__setattr__(self, "_identity", None)
+        object.__setattr__(self, "_type", _type_of(pointer))
+
+    def __del__(self):
+        pointer = getattr(self, "_as_parameter_", None)
+        if pointer:
+            object.__setattr__(self, "_as_parameter_", None)
+            _abi.release(pointer)
+
+    def _define(self, name):
+        """Adds name to this object's class as the attribute it is; False
+        when the object has no such member."""
+        t = self._type
+        flags, member = t.lookup(self._as_parameter_, name)
+        if member is None:
+            return False
+        if flags is None or (member.put is not None and member.get is None
+                             and member.method is None):
+            attribute = _value_property(t, member)
+        else:
+            attribute = _called_member(t, member, flags)
+        setattr(t.cls, name, attribute)
+        return True
+
+    def __getattr__(self, name):
+        # Only reached for a name the class does not have yet.
+        if name.startswith("_") or not self._define(name):
+            raise AttributeError("%s has no member %r" % (self._type.name, name))
+        return getattr(self, name)
+
+    def __setattr__(self, name, value):
+        attribute = getattr(type(self), name, None)
+        if attribute is None and not name.startswith("_") and self._define(name):
+            attribute = getattr(type(self), name)
+        if isinstance(attribute, property):
+            attribute.__set__(self, value)
+        elif attribute is None:
+            raise AttributeError("%s has no member %r" % (self._type.name, name))
+        else:
+            raise AttributeError("%s.%s cannot be assigned" % (self._type.name, name))
+
+    def __getitem__(self, key):
+        args = key if isinstance(key, tuple) else (key,)
+        return invoke(self._c, self._type.invoke, DISPID_VALUE,
+                      DISPATCH_PROPERTYGET | DISPATCH_METHOD, args)
+
+    def __len__(self):
+        member = self._type.member(self._as_parameter_, "Count")
+        if member is None:
+            raise TypeError("%s has no Count" % self._type.name)
+        return int(invoke(self._c, self._type.invoke, member.memid,
+                          DISPATCH_PROPERTYGET | DISPATCH_METHOD, ()))
+
+    def __bool__(self):
+        if self._type.member(self._as_parameter_, "Count") is None:
+            return True
+        return len(self) != 0
+
+    def __iter__(self):
+        t = self._type
+        if t.described and DISPID_NEWENUM not in t.members:
+            raise TypeError("%s is not a collection" % t.name)
+        items = invoke(self._c, t.invoke, DISPID_NEWENUM,
+                       DISPATCH_PROPERTYGET | DISPATCH_METHOD, ())
+        if not isinstance(items, Enumerator):
+            raise TypeError("%s.NewEnum did not return an enumerator" % t.name)
+        return items
+
+    def _key(self):
+        identity = self._identity
+        if identity is None:
+            unknown = _abi.query_interface(self._as_parameter_, _abi.IID_IUnknown)
+            identity = unknown or self._as_parameter_
+            if unknown:
+                _abi.release(unknown)
+            object.__setattr__(self, "_identity", identity)
+        return identity
+
+    def __eq__(self, other):
+        """Whether both name the same object of the library."""
+        if not isinstance(other, Object):
+            return NotImplemented
+        return self._key() == other._key()
+
+    def __hash__(self):
+        return hash(self._key())
+
+    def __dir__(self):
+        return sorted(m.name for m in self._type.members.values() if m.name)
+
+    def __repr__(self):
+        return "<veltrox.Object %s at 0x%x>" % (self._type.name, self._as_parameter_ or 0)
+
+
+class Enumerator:
+    """The items of a collection, in the collection's order (IEnumVARIANT)."""
+
+    __slots__ = ("_as_parameter_", "__weakref__")
+    _interface_vt = _abi.VT_UNKNOWN
+
+    def __init__(self, pointer):
+        self._as_parameter_ = pointer
+
+    def __del__(self):
+        pointer = getattr(self, "_as_parameter_", None)
+        if pointer:
+            self._as_parameter_ = None
+            _abi.release(pointer)
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        var = VARIANT()
+        fetched = c_uint32()
+        p = self._as_parameter_
+        hr = _abi.method(p, _abi.ENUM_NEXT, _abi.ENUM_PROTOTYPES[_abi.ENUM_NEXT])(
+            p, 1, addressof(var), addressof(fetched))
+        if hr < 0:
+            raise _failure(hr)
+        if fetched.value == 0:
+            raise StopIteration
+        try:
+            return _variant.from_variant(var)
+        finally:
+            _runtime.VariantClear(addressof(var))
+
+
+class Unknown:
+    """An interface reference that is neither a dispatch object nor an
+    enumerator; it can only be passed back."""
+
+    __slots__ = ("_as_parameter_", "__weakref__")
+    _interface_vt = _abi.VT_UNKNOWN
+
+    def __init__(self, pointer):
+        self._as_parameter_ = pointer
+
+    def __del__(self):
+        pointer = getattr(self, "_as_parameter_", None)
+        if pointer:
+            self._as_parameter_ = None
+            _abi.release(pointer)
+
+
+def _wrap_dispatch(pointer):
+    return Object(pointer)
+
+
+def _wrap_unknown(pointer):
+    """Takes over the reference at pointer."""
+    for iid, kind in ((_abi.IID_IDispatch, Object), (_abi.IID_IEnumVARIANT, Enumerator)):
+        other = _abi.query_interface(pointer, iid)
+        if other:
+            _abi.release(pointer)
+            return kind(other)
+    return Unknown(pointer)
+
+
+_variant.wrap_dispatch = _wrap_dispatch
+_variant.wrap_unknown = _wrap_unknown
+
+
+def Dispatch(progid):
+    """Creates an object by programmatic identifier ("VELTROX.FTSensor") from
+    the registry, as the run time's CreateObjectFromProgID does."""
+    out = c_void_p()
+    hr = _runtime.CreateObjectFromProgIDUtf8(progid.encode("utf-8"),
+                                             addressof(_abi.IID_IDispatch), addressof(out))
+    if hr < 0 or not out.value:
+        failure = _failure(hr if hr < 0 else _abi.E_NOINTERFACE)
+        failure.description = "Cannot create %s: %s" % (progid, failure.description)
+        failure.args = (failure.number, failure.source, failure.description, None)
+        raise failure
+    return Object(out.value)
