@@ -71,7 +71,9 @@ public:
     }
     void Reset() { label_ = "gadget"; }
     ComPtr<Knob> Part() const { return make<Knob>(); }
-    ComPtr<IUnknown> NewEnum() const { return makeEnumerator({Variant::fromInt16(1)}); }
+    ComPtr<IUnknown> NewEnum() const {
+        return makeEnumerator(*Interface().module, {Variant::fromInt16(1)});
+    }
 
 private:
     friend class DispatchObject<Gadget>;
