@@ -218,6 +218,10 @@ TEST(VeltroxCheck, FindingsNameCalibrationAndAxisOrGauge) {
          calibrationText(kUnits, kFx,
                          R"(<BiasSlope values="0 0 0 0"/><GainSlope values="0 0 0 0 0 0"/>)"),
          1, "error: calibration 1 (P1), gauge 5: bias slope missing"},
+        {"one slope short",
+         calibrationText(kUnits, kFx,
+                         R"(<BiasSlope values="0 0 0 0 0 0"/><GainSlope values="0 0 0 0 0"/>)"),
+         0, "warning: calibration 1 (P1), gauge 5: gain slope missing: it counts as 0"},
     };
     TempFolder folder;
     for (const Case& c : cases) {
