@@ -253,7 +253,8 @@ automation::Variant Calibration::ConvertToFT(const automation::Variant& voltages
     const std::string_view f = forceUnits.empty() ? std::string_view(forceUnits_) : forceUnits;
     const std::string_view t = torqueUnits.empty() ? std::string_view(torqueUnits_) : torqueUnits;
     return Guard([&]() -> automation::Variant {
-        const automation::Variant& value = voltages.dereferenced();
+        const automation::ValueView resolved = voltages.resolve();
+        const automation::Variant& value = *resolved;
         const std::size_t expected = tempCompEnabled_ ? 7 : 6;
         const HostArray host = hostArray(value);
         if (host.count < expected) {
@@ -286,7 +287,8 @@ void Calibration::ConvertToFT(std::span<const double> voltages, std::span<double
 // stored bias as it was.  The values are kept raw, thermistor reading
 // included; compensation applies to a copy at each conversion.
 void Calibration::Bias(const automation::Variant& voltages) {
-    const automation::Variant& value = voltages.dereferenced();
+    const automation::ValueView resolved = voltages.resolve();
+    const automation::Variant& value = *resolved;
     const HostArray host = hostArray(value);
     if (host.count < static_cast<std::size_t>(std::max<std::int16_t>(numGages_, 0))) {
         raiseVoltageCount(numGages_);

@@ -94,7 +94,8 @@ public:
     bool OutputBipolar() const;
 
     // The Calibration behind an interface pointer a host holds; null when the
-    // object is not a live Calibration of this library.
+    // object is not a Calibration of this library, whatever identifiers it
+    // answers to.
     static automation::ComPtr<Calibration> FromDispatch(IDispatch* object);
 
 private:
@@ -103,14 +104,22 @@ private:
     // and the sensor's setters, the steps of the conversion) and what the
     // tests look at.
     friend class CalibrationInternals;
-    ~Calibration();
+    ~Calibration() override;
 
     Matrix GetCalMatrix();
     double TorquePerForceDist();
     Matrix BuildWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
     // Corrects v (gauge values followed by the thermistor reading) in place.
     void CompensateTemperature(std::span<double> v) const;
-    automation::ComPtr<veltrox::Axes> GetAxes();
+    // What QueryInterface gives for the private identifier that FromDispatch
+    // asks for: a record that starts with the address of a key of this
+    // library, then the Calibration.
+    struct IdentityRecord {
+        const void* key;
+        Calibration* self;
+    };
+    void* otherInterface(const automation::Guid& iid) noexcept override;
+
     // The matrix step of ConvertToFT: the cached matrix for (f, t), rebuilt when stale.
     const Matrix& CachedWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
     // True when the cached matrix serves (f, t): not dirty and built for
@@ -183,6 +192,8 @@ private:
     // workingMatrix_ column by column (element (i, j) at j * rows + i), kept
     // with the cache so that the product walks memory in order.
     std::vector<double> workingColumns_;
+
+    IdentityRecord identityRecord_;
 };
 
 } // namespace veltrox
