@@ -5,6 +5,8 @@
 //     VT_R8 passed by reference, as a late-bound host calls it;
 //   - a batch of 10 million samples on one core, and a memcpy of the same
 //     input bytes as the bandwidth baseline;
+//   - the same batch on eight threads, and eight threads copying the same
+//     bytes as its baseline;
 //   - for diagnosis, a batch small enough to stay in the caches (the cost of
 //     the arithmetic per sample without the memory traffic).
 // The calibration is the shipped six-gauge, six-axis example (SI units), and
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <automation/com_ptr.hpp>
@@ -161,8 +164,47 @@ void BM_Memcpy10M(benchmark::State& state) {
         static_cast<std::int64_t>(state.iterations() * d.in.size() * sizeof(double)));
 }
 
+// The same batch on eight threads, each converting a run of rows.
+void BM_Batch10MThreads8(benchmark::State& state) {
+    auto cal = prepared(false, 6);
+    BatchData& d = batchData();
+    for (auto _ : state) {
+        cal->ConvertBatch(d.in, 6, d.out, {}, {}, 8);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatchSamples));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * d.in.size() * sizeof(double)));
+}
+
+// Its baseline: eight threads, started for each copy as the batch starts
+// its own, each copying an eighth of the same input bytes.
+void BM_Memcpy10MThreads8(benchmark::State& state) {
+    BatchData& d = batchData();
+    constexpr std::size_t kThreads = 8;
+    const std::size_t share = d.in.size() / kThreads;
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < kThreads; ++t) {
+            const std::size_t first = t * share;
+            const std::size_t count = t + 1 == kThreads ? d.in.size() - first : share;
+            threads.emplace_back([&d, first, count] {
+                std::memcpy(d.out.data() + first, d.in.data() + first, count * sizeof(double));
+            });
+        }
+        for (std::thread& t : threads) {
+            t.join();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * d.in.size() * sizeof(double)));
+}
+
 } // namespace
 
+BENCHMARK(BM_Batch10MThreads8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy10MThreads8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NativePerSample);
 BENCHMARK(BM_NativePerSampleCompensated);
 BENCHMARK(BM_InvokePerSample);

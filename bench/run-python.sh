@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 python_dir="$(cmake -L -N "$build_dir" | sed -n 's/^VELTROX_INSTALL_PYTHONDIR:STRING=//p')"
 export AUTOMATION_REGISTRY="$work/registry"
-"$work/prefix/bin/veltrox-register" >/dev/null
+"$work/prefix/bin/veltrox" register >/dev/null
 
 pin=()
 if command -v taskset >/dev/null 2>&1; then

@@ -5,7 +5,8 @@
 #   - per-sample conversion through IDispatch::Invoke over the native one
 #     (target: at most 10);
 #   - batch conversion bandwidth over memcpy bandwidth for the same input bytes
-#     (target: at least 0.5);
+#     (target: at least 0.5), and the same on eight threads against eight
+#     threads copying (target: at least 0.8);
 #   - the load cost per axis of a calibration with 100,000 axes over that of
 #     one with 1,000 (target: at most 4; a cost per axis that grew with the
 #     count would make it about 100).
@@ -43,22 +44,39 @@ fi
 # Repetitions interleaved at random, so that a burst of other work on the
 # machine slows single repetitions rather than every repetition of one case.
 "${pin[@]}" "$bench" \
+    --benchmark_filter=-Threads8 \
     --benchmark_repetitions="${VELTROX_BENCH_REPETITIONS:-5}" \
     --benchmark_enable_random_interleaving=true \
     --benchmark_min_warmup_time=0.2 \
     --benchmark_out="$out" --benchmark_out_format=json
 
-/usr/bin/python3 - "$out" <<'PY'
+# The eight-thread cases on eight cores of their own (the last eight).
+threads_out="$(mktemp --suffix=.json)"
+trap 'rm -f "$out" "$threads_out"' EXIT
+pin8=()
+if command -v taskset >/dev/null 2>&1 && [ "$(nproc)" -ge 9 ]; then
+    pin8=(taskset -c "$(($(nproc) - 8))-$(($(nproc) - 1))")
+fi
+"${pin8[@]}" "$bench" \
+    --benchmark_filter=Threads8 \
+    --benchmark_repetitions="${VELTROX_BENCH_REPETITIONS:-5}" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_min_warmup_time=0.2 \
+    --benchmark_out="$threads_out" --benchmark_out_format=json
+
+/usr/bin/python3 - "$out" "$threads_out" <<'PY'
 import json
 import os
 import sys
 
-with open(sys.argv[1]) as f:
-    report = json.load(f)
+runs = []
+for path in sys.argv[1:]:
+    with open(path) as f:
+        runs += json.load(f)["benchmarks"]
 
 to_ns = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 fastest = {}
-for run in report["benchmarks"]:
+for run in runs:
     if run.get("run_type") != "iteration":
         continue
     name = run["run_name"]
@@ -84,6 +102,9 @@ figures = [
     ("Invoke per-sample cost / native per-sample cost", invoke / native, "<=", 10.0),
     ("batch bandwidth / memcpy bandwidth (same input bytes)", memcpy / batch, ">=", 0.5),
 ]
+batch8 = need("BM_Batch10MThreads8")
+memcpy8 = need("BM_Memcpy10MThreads8")
+figures.append(("8-thread batch bandwidth / 8-thread memcpy bandwidth", memcpy8 / batch8, ">=", 0.8))
 if "BM_LoadAxes/1000" in fastest and "BM_LoadAxes/100000" in fastest:
     per_axis = (fastest["BM_LoadAxes/100000"] / 1e5) / (fastest["BM_LoadAxes/1000"] / 1e3)
     figures.append(("load cost per axis, 100,000 axes / 1,000 axes", per_axis, "<=", 4.0))
@@ -97,6 +118,8 @@ print(f"batch of 10 million      {batch / 1e6:10.1f} ms  ({batch / 1e7:.2f} ns p
 if in_cache is not None:
     print(f"batch in the caches      {in_cache / 4096:10.2f} ns per sample")
 print(f"memcpy of the same bytes {memcpy / 1e6:10.1f} ms")
+print(f"batch, 8 threads         {batch8 / 1e6:10.1f} ms")
+print(f"memcpy, 8 threads        {memcpy8 / 1e6:10.1f} ms")
 print()
 missed = 0
 for label, value, op, target in figures:

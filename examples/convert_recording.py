@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Converts a recording of gauge voltages into forces and torques from Python,
 through the installed veltrox package (the library registered, for example
-with veltrox-register).
+with `veltrox register`).
 
     convert_recording.py [CALIBRATION.xml [RECORDING.csv]] [--bias-samples N] [--rows N]
 

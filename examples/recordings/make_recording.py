@@ -6,7 +6,7 @@ voltages that the sensor of ../calibrations/ft-sensor-6axis.xml would give for
 them, through the inverse of its calibration matrix; an unloaded offset per
 gauge and a little noise are added, and a thermistor column that drifts
 slowly.  The first samples are unloaded, so that a host can take its bias from
-them.  Writes, next to this script:
+them; the last ones carry a force turning in the plane.  Writes, next to this script:
 
   ft-sensor-6axis-recording.csv  header, then per sample g0 ... g5 and thermistor (V)
   ft-sensor-6axis-loads.csv      header, then per sample the load applied (N, Nm)
@@ -23,7 +23,7 @@ import xml.etree.ElementTree as ET
 HERE = os.path.dirname(os.path.abspath(__file__))
 CALIBRATION = os.path.join(HERE, "..", "calibrations", "ft-sensor-6axis.xml")
 SAMPLES = 2000  # 2 s at 1 kHz
-UNLOADED = 200  # the first and the last 100 samples carry no load
+UNLOADED = 200  # the first 200 samples carry no load
 RATE = 1000.0  # samples per second
 NOISE = 0.0005  # V, standard deviation of the gauge noise
 SEED = 20240314
@@ -59,7 +59,7 @@ def inverse(m):
 def load_at(k):
     """The load applied at sample k: Fx, Fy, Fz (N), Tx, Ty, Tz (Nm)."""
     t = k / RATE
-    if k < UNLOADED or k >= SAMPLES - 100:
+    if k < UNLOADED:
         return [0.0] * 6
     if k < 600:  # pressing down, ramped over 0.2 s, then held
         ramp = min(1.0, (k - UNLOADED) / 200.0)

@@ -288,7 +288,8 @@ std::string_view TrimLeadingBlanks(std::string_view text) {
 // variable never dimensioned (no array behind it) raises the same error, as
 // asking for its bounds does.
 bool ReadNumericArray(const automation::Variant& source, std::vector<double>& target) {
-    const automation::Variant& value = source.dereferenced();
+    const automation::ValueView resolved = source.resolve();
+    const automation::Variant& value = *resolved;
     if (!value.isArray()) {
         automation::raise(automation::RuntimeError::TypeMismatch);
     }
@@ -310,11 +311,13 @@ bool ReadNumericArray(const automation::Variant& source, std::vector<double>& ta
         if (index > std::numeric_limits<LONG>::max()) {
             overflow();
         }
-        const automation::Variant element = array.element(static_cast<LONG>(index));
-        if (!automation::isNumeric(element)) {
+        // Read in place: an element is never copied (it may hold arrays
+        // nested arbitrarily deep, which are simply not numeric).
+        const automation::ValueView element = array.elementView(static_cast<LONG>(index));
+        if (!automation::isNumeric(*element)) {
             return false;
         }
-        target[i] = automation::toDouble(element);
+        target[i] = automation::toDouble(*element);
     }
     return true;
 }

@@ -23,6 +23,12 @@ namespace veltrox {
 void Calibration::ConvertBatch(std::span<const double> voltages, std::size_t channelsPerSample,
                                std::span<double> out, std::string_view forceUnits,
                                std::string_view torqueUnits) {
+    ConvertBatch(voltages, channelsPerSample, out, forceUnits, torqueUnits, 1);
+}
+
+void Calibration::ConvertBatch(std::span<const double> voltages, std::size_t channelsPerSample,
+                               std::span<double> out, std::string_view forceUnits,
+                               std::string_view torqueUnits, unsigned threads) {
     const std::string_view f = forceUnits.empty() ? std::string_view(forceUnits_) : forceUnits;
     const std::string_view t = torqueUnits.empty() ? std::string_view(torqueUnits_) : torqueUnits;
     Guard([&] {
@@ -30,7 +36,7 @@ void Calibration::ConvertBatch(std::span<const double> voltages, std::size_t cha
             automation::raise(automation::RuntimeError::InvalidProcedureCall);
         }
         ConvertSamples(voltages.data(), voltages.size() / channelsPerSample, channelsPerSample,
-                       out.data(), out.size(), f, t, true);
+                       out.data(), out.size(), f, t, true, threads);
     });
 }
 
@@ -51,6 +57,15 @@ extern "C" HRESULT veltrox_convert_batch(IDispatch* calibration, const double* v
                                          size_t samples, size_t channelsPerSample, double* out,
                                          size_t outLength, const char* forceUnits,
                                          const char* torqueUnits, EXCEPINFO* error) {
+    return veltrox_convert_batch_threads(calibration, voltages, samples, channelsPerSample, out,
+                                         outLength, forceUnits, torqueUnits, 1, error);
+}
+
+extern "C" HRESULT veltrox_convert_batch_threads(IDispatch* calibration, const double* voltages,
+                                                 size_t samples, size_t channelsPerSample,
+                                                 double* out, size_t outLength,
+                                                 const char* forceUnits, const char* torqueUnits,
+                                                 unsigned threads, EXCEPINFO* error) {
     if (error != nullptr) {
         *error = EXCEPINFO{};
     }
@@ -73,7 +88,8 @@ extern "C" HRESULT veltrox_convert_batch(IDispatch* calibration, const double* v
         target->ConvertBatch(std::span<const double>(voltages, samples * channelsPerSample),
                              channelsPerSample, std::span<double>(out, outLength),
                              forceUnits ? std::string_view(forceUnits) : std::string_view(),
-                             torqueUnits ? std::string_view(torqueUnits) : std::string_view());
+                             torqueUnits ? std::string_view(torqueUnits) : std::string_view(),
+                             threads);
         return S_OK;
     } catch (const automation::Error& e) {
         automation::fillExcepInfo(e, error);

@@ -1,8 +1,7 @@
 // A calibration's life cycle, its settings and stored data, and its member table.
 #include <veltrox/calibration.hpp>
 
-#include <mutex>
-#include <unordered_set>
+#include <cstring>
 
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "axes.hpp"
 #include "errors.hpp"
 #include "identifiers.hpp"
+#include "tool_transform_internals.hpp"
 #include "units.hpp"
 
 namespace veltrox {
@@ -126,51 +126,52 @@ const automation::InterfaceDesc& Calibration::Interface() {
 
 namespace {
 
-// Every live Calibration, so that code holding only an interface pointer can
-// tell one of ours from any other object that answers the same identifiers.
-struct LiveCalibrations {
-    std::mutex mutex;
-    std::unordered_set<const IDispatch*> objects;
-};
+// The identifier that only Calibrations of this library answer, with their
+// private identity record.  It names no interface and is never published.
+constexpr automation::Guid kIidCalibrationIdentity =
+    automation::Guid::parse("13e014d8-9cd6-4cf6-ae83-94475e2d347f");
 
-LiveCalibrations& liveCalibrations() {
-    static LiveCalibrations live;
-    return live;
-}
+// The first word of every identity record: its address is this library's own,
+// so no other object can hold it in that place.
+constexpr char kIdentityKey = 0;
 
 } // namespace
 
 Calibration::Calibration()
     : axes_(automation::make<veltrox::Axes>()),
       basicTransforms_(automation::make<veltrox::ToolTransforms>()),
-      toolTransforms_(automation::make<veltrox::ToolTransforms>()) {
-    LiveCalibrations& live = liveCalibrations();
-    const std::lock_guard lock(live.mutex);
-    live.objects.insert(static_cast<const IDispatch*>(this));
+      toolTransforms_(automation::make<veltrox::ToolTransforms>()), identityRecord_{&kIdentityKey,
+                                                                                    this} {}
+
+Calibration::~Calibration() = default;
+
+void* Calibration::otherInterface(const automation::Guid& iid) noexcept {
+    if (iid == kIidCalibrationIdentity) {
+        return &identityRecord_;
+    }
+    return DispatchObject<Calibration>::otherInterface(iid);
 }
 
-Calibration::~Calibration() {
-    LiveCalibrations& live = liveCalibrations();
-    const std::lock_guard lock(live.mutex);
-    live.objects.erase(static_cast<const IDispatch*>(this));
-}
-
+// Any object may answer the private identifier; what it gives back is ours
+// only when its first word is our key.  Every interface pointer leads to at
+// least one word (its table of functions), so reading it is safe whatever
+// the object is.  A foreign answer holds a reference of the foreign object,
+// which is given back; ours holds one of the Calibration, which is adopted.
 automation::ComPtr<Calibration> Calibration::FromDispatch(IDispatch* object) {
     if (!object) {
         return nullptr;
     }
-    // The object's own identity: its IDispatch as QueryInterface gives it.
-    automation::ComPtr<IDispatch> identity;
-    if (FAILED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(identity.put()))) ||
-        !identity) {
+    void* answer = nullptr;
+    if (FAILED(object->QueryInterface(kIidCalibrationIdentity.abi(), &answer)) || !answer) {
         return nullptr;
     }
-    LiveCalibrations& live = liveCalibrations();
-    const std::lock_guard lock(live.mutex);
-    if (live.objects.count(identity.get()) == 0) {
+    const void* key = nullptr;
+    std::memcpy(&key, answer, sizeof key);
+    if (key != &kIdentityKey) {
+        static_cast<IUnknown*>(answer)->Release();
         return nullptr;
     }
-    return automation::ComPtr<Calibration>(static_cast<Calibration*>(identity.get()));
+    return automation::ComPtr<Calibration>::attach(static_cast<IdentityRecord*>(answer)->self);
 }
 
 automation::Date Calibration::CalDate() const {
@@ -211,7 +212,7 @@ void Calibration::LetDistUnits(std::string_view units) {
     std::string name(units);
     mdlPublic::DistFactor(name);
     distUnits_ = std::move(name);
-    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    internalsOf(toolTransforms_).SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
     matrixDirty_ = true;
 }
 
@@ -223,7 +224,7 @@ void Calibration::LetAngleUnits(std::string_view units) {
     std::string name(units);
     mdlPublic::AngleFactor(name);
     angleUnits_ = std::move(name);
-    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    internalsOf(toolTransforms_).SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
     matrixDirty_ = true;
 }
 
@@ -238,7 +239,7 @@ std::int16_t Calibration::Index() const {
 // The caller may change the collection through the returned reference, so
 // every successful read marks the working matrix stale.
 automation::ComPtr<veltrox::ToolTransforms> Calibration::ToolTransforms() {
-    if (GetAxes()->Count() != 6.0) {
+    if (axes_->Count() != 6.0) {
         raise(Failure::NoTTAllowed);
     }
     matrixDirty_ = true;
@@ -256,15 +257,15 @@ void Calibration::ResetDefaults() {
     matrixDirty_ = true;
     matrixForceUnits_.clear();
     matrixTorqueUnits_.clear();
-    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    internalsOf(toolTransforms_).SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
 }
 
 std::string Calibration::AxisName(const automation::Variant& index) {
-    return GetAxes()->Item(index)->Name();
+    return axes_->Item(index)->Name();
 }
 
 std::int16_t Calibration::NumAxes() {
-    return automation::toInt16(automation::Variant::fromDouble(GetAxes()->Count()));
+    return automation::toInt16(automation::Variant::fromDouble(axes_->Count()));
 }
 
 // Max is held in the calibration's own units: it is scaled by the ratio of the
@@ -272,7 +273,7 @@ std::int16_t Calibration::NumAxes() {
 // An axis whose name starts with a capital F is a force axis; every other one
 // is a torque axis.
 double Calibration::AxisMaxLoad(const automation::Variant& index) {
-    const std::string name = GetAxes()->Item(index)->Name();
+    const std::string name = axes_->Item(index)->Name();
     double a = 0.0;
     double b = 0.0;
     if (!name.empty() && name.front() == 'F') {
@@ -286,7 +287,7 @@ double Calibration::AxisMaxLoad(const automation::Variant& index) {
         a = mdlPublic::TorqueFactor(current);
         b = mdlPublic::TorqueFactor(calibrated);
     }
-    const double max = GetAxes()->Item(index)->Max();
+    const double max = axes_->Item(index)->Max();
     return automation::checkedDivide(automation::checkedMultiply(a, max), b);
 }
 
@@ -300,13 +301,6 @@ double Calibration::OutputRange() const {
 
 bool Calibration::OutputBipolar() const {
     return outputBipolar_;
-}
-
-automation::ComPtr<veltrox::Axes> Calibration::GetAxes() {
-    if (!axes_) {
-        axes_ = automation::make<veltrox::Axes>();
-    }
-    return axes_;
 }
 
 } // namespace veltrox

@@ -60,7 +60,7 @@ double Calibrations::Count() const {
 }
 
 automation::ComPtr<IUnknown> Calibrations::NewEnum() const {
-    return items_.enumerator();
+    return items_.enumerator(*Interface().module);
 }
 
 // A calibration with an empty part number is filed without a key and is

@@ -31,6 +31,7 @@
 #include "errors.hpp"
 #include "matrix_vector.hpp"
 #include "mdl_public.hpp"
+#include "parallel_rows.hpp"
 #include "sample_kernel.hpp"
 
 namespace veltrox {
@@ -111,7 +112,8 @@ std::optional<std::span<const double>> readVoltages(const automation::Variant& v
 
 void Calibration::ConvertSamples(const double* voltages, std::size_t samples, std::size_t channels,
                                  double* out, std::size_t outLength, std::string_view forceUnits,
-                                 std::string_view torqueUnits, bool rowsInErrors) {
+                                 std::string_view torqueUnits, bool rowsInErrors,
+                                 unsigned threads) {
     const std::size_t axes = axes_ ? axes_->size() : 0;
     std::size_t results = 0;
     if (__builtin_mul_overflow(samples, axes, &results)) {
@@ -158,15 +160,17 @@ void Calibration::ConvertSamples(const double* voltages, std::size_t samples, st
         }
         return;
     }
-    ConvertSamplesInGeneral(voltages, samples, channels, out, forceUnits, torqueUnits,
-                            rowsInErrors);
+    ConvertSamplesInGeneral(voltages, samples, channels, out, forceUnits, torqueUnits, rowsInErrors,
+                            threads);
 }
 
 // Kept out of line, so that the short way above stays short.
-[[gnu::noinline]] void
-Calibration::ConvertSamplesInGeneral(const double* voltages, std::size_t samples,
-                                     std::size_t channels, double* out, std::string_view forceUnits,
-                                     std::string_view torqueUnits, bool rowsInErrors) {
+[[gnu::noinline]] void Calibration::ConvertSamplesInGeneral(const double* voltages,
+                                                            std::size_t samples,
+                                                            std::size_t channels, double* out,
+                                                            std::string_view forceUnits,
+                                                            std::string_view torqueUnits,
+                                                            bool rowsInErrors, unsigned threads) {
     const std::size_t axes = axes_ ? axes_->size() : 0;
     const std::size_t gauges = numGages_ > 0 ? static_cast<std::size_t>(numGages_) : 0;
     const bool hasBias = biasVoltages_.size() != 1;
@@ -225,7 +229,22 @@ Calibration::ConvertSamplesInGeneral(const double* voltages, std::size_t samples
         }
         k.columns = workingColumns_.data();
     }
-    detail::ConvertRows(k, voltages, out, samples, splitFirst, shared, &context, rowsInErrors);
+    const std::size_t workers = detail::ThreadsForRows(threads, samples);
+    if (workers <= 1) {
+        detail::ConvertRows(k, voltages, out, samples, splitFirst, shared, &context, rowsInErrors);
+        return;
+    }
+    // The first row alone on this thread, in the order of a single conversion
+    // (it runs the shared steps); the others then need only read what those
+    // steps prepared.
+    std::size_t done = 0;
+    if (splitFirst) {
+        detail::ConvertRows(k, voltages, out, 1, true, shared, &context, rowsInErrors);
+        done = 1;
+    }
+    k.firstRow = done;
+    detail::ConvertRowsInParallel(k, voltages + done * channels, out + done * axes, samples - done,
+                                  workers, rowsInErrors);
 }
 
 automation::Variant Calibration::ConvertToFT(const automation::Variant& voltages,
@@ -234,7 +253,8 @@ automation::Variant Calibration::ConvertToFT(const automation::Variant& voltages
     const std::string_view f = forceUnits.empty() ? std::string_view(forceUnits_) : forceUnits;
     const std::string_view t = torqueUnits.empty() ? std::string_view(torqueUnits_) : torqueUnits;
     return Guard([&]() -> automation::Variant {
-        const automation::Variant& value = voltages.dereferenced();
+        const automation::ValueView resolved = voltages.resolve();
+        const automation::Variant& value = *resolved;
         const std::size_t expected = tempCompEnabled_ ? 7 : 6;
         const HostArray host = hostArray(value);
         if (host.count < expected) {
@@ -267,7 +287,8 @@ void Calibration::ConvertToFT(std::span<const double> voltages, std::span<double
 // stored bias as it was.  The values are kept raw, thermistor reading
 // included; compensation applies to a copy at each conversion.
 void Calibration::Bias(const automation::Variant& voltages) {
-    const automation::Variant& value = voltages.dereferenced();
+    const automation::ValueView resolved = voltages.resolve();
+    const automation::Variant& value = *resolved;
     const HostArray host = hostArray(value);
     if (host.count < static_cast<std::size_t>(std::max<std::int16_t>(numGages_, 0))) {
         raiseVoltageCount(numGages_);

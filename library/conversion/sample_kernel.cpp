@@ -272,7 +272,7 @@ void convertRowsWith(SampleKernel& k, const double* in, double* out, std::size_t
         }
     } catch (const automation::Error& e) {
         if (annotate && !inShared) {
-            throw withRow(e, row);
+            throw withRow(e, k.firstRow + row);
         }
         throw;
     }

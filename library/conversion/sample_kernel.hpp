@@ -21,6 +21,7 @@ struct SampleKernel {
     const double* bias = nullptr;       // P(TC(b)), gauges values, while hasBias
     const double* columns = nullptr;    // W column by column, 16-byte aligned
     double* work = nullptr;             // gauges values of working space
+    std::size_t firstRow = 0;           // the number of the first sample, in error messages
 };
 
 // The steps of a call that all samples share (the stored bias and the
@@ -35,7 +36,8 @@ using SharedSteps = void (*)(void* context, SampleKernel& kernel);
 // is accumulated as r(i) := W(i, j) × x(j) + r(i) for j = 0, 1, ... from
 // 0.0, whichever instructions carry it out, so every path gives the same
 // bits.  Raises the run time's errors; with annotate, an error of a
-// sample's own values carries " (row r)" after its description.  Rows
+// sample's own values carries " (row r)" after its description, r counted
+// from kernel.firstRow.  Rows
 // before a failing row hold their results; the others are unspecified.
 void ConvertRows(SampleKernel& kernel, const double* in, double* out, std::size_t samples,
                  bool splitFirst, SharedSteps shared, void* context, bool annotate);

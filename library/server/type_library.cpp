@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include <automation/text.hpp>
+#include <automation/typelib.hpp>
+
 #include <veltrox/calibration.hpp>
 #include <veltrox/calibrations.hpp>
 #include <veltrox/ft_sensor.hpp>
@@ -58,3 +61,16 @@ const automation::TypeLibraryDesc& TypeLibrary() {
 }
 
 } // namespace veltrox
+
+extern "C" VELTROX_API HRESULT veltrox_type_library_idl(BSTR* idl) {
+    if (idl == nullptr) {
+        return E_POINTER;
+    }
+    *idl = nullptr;
+    try {
+        *idl = automation::allocBstr(automation::toIdl(veltrox::TypeLibrary()));
+        return *idl != nullptr ? S_OK : E_OUTOFMEMORY;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}

@@ -7,6 +7,7 @@
 #include "identifiers.hpp"
 #include "matrix_procedures.hpp"
 #include "mdl_public.hpp"
+#include "tool_transform_internals.hpp"
 
 namespace veltrox {
 namespace {
@@ -70,7 +71,8 @@ void ToolTransforms::SetAsArray(const automation::Variant& values, std::string_v
     const std::string dist(distUnits.empty() ? std::string_view(defaultDistUnits_) : distUnits);
     const std::string angle(angleUnits.empty() ? std::string_view(defaultAngleUnits_) : angleUnits);
 
-    const automation::Variant& source = values.dereferenced();
+    const automation::ValueView resolved = values.resolve();
+    const automation::Variant& source = *resolved;
     if (!source.isArray()) {
         automation::raise(automation::RuntimeError::TypeMismatch);
     }
@@ -130,7 +132,7 @@ void ToolTransforms::RemoveAll() {
 }
 
 automation::ComPtr<IUnknown> ToolTransforms::NewEnum() const {
-    return items_.enumerator();
+    return items_.enumerator(*Interface().module);
 }
 
 // ---- Internal operations --------------------------------------------------------
@@ -159,7 +161,7 @@ Matrix ToolTransforms::CombinedMatrix(double factor) const {
     Matrix combined = mdlPublic::IdentityMatrix(6);
     items_.forEach([&](const automation::ComPtr<ToolTransform>& transform) {
         combined = mdlPublic::MatrixTimesMatrix(
-            transform->BuildMatrix(distUnits, angleUnits, factor), combined);
+            internalsOf(transform).BuildMatrix(distUnits, angleUnits, factor), combined);
     });
     return combined;
 }
@@ -175,7 +177,7 @@ automation::ComPtr<ToolTransform> ToolTransforms::NewTransform(std::string_view 
         chosen = (!axis.empty() && axis.front() == 'D') ? defaultDistUnits_ : defaultAngleUnits_;
     }
     automation::ComPtr<ToolTransform> transform = automation::make<ToolTransform>();
-    ToolTransform::CheckAxis(axis);
+    ToolTransformInternals::CheckAxis(axis);
     transform->LetAxis(axis);
     transform->LetUnits(chosen);
     transform->LetValue(value);

@@ -62,7 +62,7 @@ public:
         }
         double total = 0;
         for (const Variant& r : refs) {
-            total += r.dereferenced().doubleValue();
+            total += r.resolve()->doubleValue();
         }
         return v.type() == VT_BSTR && total == 40.0 ? v.stringValue() : std::string("lost");
     }
@@ -71,7 +71,7 @@ public:
         std::vector<Variant> items;
         items.push_back(Variant::fromInt16(1));
         items.push_back(Variant::fromString("two"));
-        return makeEnumerator(std::move(items));
+        return makeEnumerator(toyModule(), std::move(items));
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -24,6 +25,7 @@ using abi_testing::CountingObject;
 using automation::Bounds;
 using automation::SafeArray;
 using automation::SafeArrayView;
+using automation::ValueView;
 using automation::Variant;
 using testing_support::raises;
 
@@ -171,25 +173,27 @@ TEST(Variant, ViewReadsInPlace) {
 
 // ---- Variant: by-reference values ---------------------------------------------------
 
-TEST(Dereferenced, PlainVariantIsItself) {
+TEST(Resolve, PlainVariantReadsAsItself) {
     const Variant v = Variant::fromDouble(1.0);
-    EXPECT_EQ(&v.dereferenced(), &v);
+    const ValueView value = v.resolve();
+    EXPECT_EQ(value->type(), VT_R8);
+    EXPECT_EQ(value->doubleValue(), 1.0);
 }
 
-TEST(Dereferenced, TypedReferenceReadsTheValue) {
+TEST(Resolve, TypedReferenceReadsTheValue) {
     double number = 2.5;
     const Variant v = byRef(VT_R8, &number);
     EXPECT_TRUE(v.isByRef());
-    const Variant& value = v.dereferenced();
-    EXPECT_EQ(value.type(), VT_R8);
-    EXPECT_FALSE(value.isByRef());
-    EXPECT_EQ(value.doubleValue(), 2.5);
-    // Dereferencing again reads the variable's current value.
+    const ValueView value = v.resolve();
+    EXPECT_EQ(value->type(), VT_R8);
+    EXPECT_FALSE(value->isByRef());
+    EXPECT_EQ(value->doubleValue(), 2.5);
+    // Resolving again reads the variable's current value.
     number = -1.0;
-    EXPECT_EQ(v.dereferenced().doubleValue(), -1.0);
+    EXPECT_EQ(v.resolve()->doubleValue(), -1.0);
 }
 
-TEST(Dereferenced, TypedReferencesOfEverySize) {
+TEST(Resolve, TypedReferencesOfEverySize) {
     std::int8_t i1 = -3;
     std::int16_t i2 = -300;
     VARIANT_BOOL b = VARIANT_TRUE;
@@ -200,78 +204,110 @@ TEST(Dereferenced, TypedReferencesOfEverySize) {
     BSTR text = automation::allocBstr("Dx");
     CountingObject object;
     IDispatch* dispatch = object.dispatch();
+    // A decimal, -1.25: scale 2, sign bit, magnitude 125.
+    unsigned char decimal[16] = {0, 0, 2, 0x80, 0, 0, 0, 0, 125, 0, 0, 0, 0, 0, 0, 0};
 
-    EXPECT_EQ(byRef(VT_I1, &i1).dereferenced().raw().cVal, -3);
-    EXPECT_EQ(byRef(VT_I2, &i2).dereferenced().int16Value(), -300);
-    EXPECT_TRUE(byRef(VT_BOOL, &b).dereferenced().boolValue());
-    EXPECT_EQ(byRef(VT_I4, &i4).dereferenced().int32Value(), -70000);
-    EXPECT_EQ(byRef(VT_R4, &r4).dereferenced().raw().fltVal, 1.5f);
-    EXPECT_EQ(byRef(VT_I8, &i8).dereferenced().raw().llVal, i8);
-    EXPECT_EQ(byRef(VT_DATE, &date).dereferenced().dateValue().days, 45000.5);
-    EXPECT_EQ(byRef(VT_BSTR, &text).dereferenced().stringValue(), "Dx");
-    EXPECT_EQ(byRef(VT_DISPATCH, &dispatch).dereferenced().dispatchValue(), dispatch);
+    EXPECT_EQ(byRef(VT_I1, &i1).resolve().raw().cVal, -3);
+    EXPECT_EQ(byRef(VT_I2, &i2).resolve()->int16Value(), -300);
+    EXPECT_TRUE(byRef(VT_BOOL, &b).resolve()->boolValue());
+    EXPECT_EQ(byRef(VT_I4, &i4).resolve()->int32Value(), -70000);
+    EXPECT_EQ(byRef(VT_R4, &r4).resolve().raw().fltVal, 1.5f);
+    EXPECT_EQ(byRef(VT_I8, &i8).resolve().raw().llVal, i8);
+    EXPECT_EQ(byRef(VT_DATE, &date).resolve()->dateValue().days, 45000.5);
+    EXPECT_EQ(byRef(VT_BSTR, &text).resolve()->stringValue(), "Dx");
+    EXPECT_EQ(byRef(VT_DISPATCH, &dispatch).resolve()->dispatchValue(), dispatch);
+    // A decimal fills the whole variant: its bytes after the type word are the value's.
+    const ValueView d = byRef(VT_DECIMAL, decimal).resolve();
+    EXPECT_EQ(d->type(), VT_DECIMAL);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const unsigned char*>(&d.raw()) + 2, decimal + 2, 14),
+              0);
     // The views borrow: nothing was copied or referenced.
     EXPECT_EQ(object.refs(), 1u);
     SysFreeString(text);
 }
 
-TEST(Dereferenced, VariantReferenceIsTheTargetItself) {
+TEST(Resolve, VariantReferenceReadsTheTargetsValue) {
     Variant target = Variant::fromString("Rz");
     const Variant v = byRef(VT_VARIANT, const_cast<VARIANT*>(&target.raw()));
-    EXPECT_EQ(&v.dereferenced(), &target);
-    EXPECT_EQ(v.dereferenced().stringValue(), "Rz");
+    EXPECT_EQ(v.resolve().raw().bstrVal, target.raw().bstrVal); // borrowed, not copied
+    EXPECT_EQ(v.resolve()->stringValue(), "Rz");
 
     // A variant reference to a typed reference leads to the value.
     std::int32_t number = 12;
     Variant inner = byRef(VT_I4, &number);
     const Variant outer = byRef(VT_VARIANT, const_cast<VARIANT*>(&inner.raw()));
-    EXPECT_EQ(outer.dereferenced().type(), VT_I4);
-    EXPECT_EQ(outer.dereferenced().int32Value(), 12);
+    EXPECT_EQ(outer.resolve()->type(), VT_I4);
+    EXPECT_EQ(outer.resolve()->int32Value(), 12);
 }
 
-TEST(Dereferenced, ArrayReference) {
+TEST(Resolve, ArrayReference) {
     SafeArray array = doubles({1.0, 2.0}, 1);
     SAFEARRAY* raw = array.get();
     const Variant v = byRef(VT_ARRAY | VT_R8, &raw);
     EXPECT_EQ(v.array().get(), raw);
-    const Variant& value = v.dereferenced();
-    EXPECT_EQ(value.type(), VT_ARRAY | VT_R8);
-    EXPECT_TRUE(value.isArray());
-    EXPECT_EQ(value.array().get(), raw);
-    EXPECT_EQ(value.array().lowerBound(), 1);
+    const ValueView value = v.resolve();
+    EXPECT_EQ(value->type(), VT_ARRAY | VT_R8);
+    EXPECT_TRUE(value->isArray());
+    EXPECT_EQ(value->array().get(), raw);
+    EXPECT_EQ(value->array().lowerBound(), 1);
 }
 
-TEST(Dereferenced, BrokenReferencesReadAsErrors) {
+TEST(SafeArrayView, ElementViewReadsInPlace) {
+    SafeArray numbers = doubles({1.5, -2.0}, 1);
+    EXPECT_EQ(numbers.elementView(2)->doubleValue(), -2.0);
+    EXPECT_EQ(numbers.elementView(2).raw().vt, VT_R8);
+    EXPECT_TRUE(raisesRuntime([&] { numbers.elementView(3); }, 9, kSubscript));
+
+    SafeArray words = SafeArray::vector(VT_BSTR, 0, 1);
+    const LONG at[] = {0};
+    words.put(at, Variant::fromString("Tz"));
+    // The view borrows the element's string.
+    EXPECT_EQ(words.elementView(0).raw().bstrVal, words.dataAs<BSTR>()[0]);
+    EXPECT_EQ(words.elementView(0)->stringValue(), "Tz");
+
+    // A variant element is resolved: a reference reads as its value.
+    double target = 4.25;
+    SafeArray values = SafeArray::vector(VT_VARIANT, 0, 1);
+    values.dataAs<VARIANT>()[0].vt = VT_BYREF | VT_R8;
+    values.dataAs<VARIANT>()[0].pdblVal = &target;
+    EXPECT_EQ(values.elementView(0)->type(), VT_R8);
+    EXPECT_EQ(values.elementView(0)->doubleValue(), 4.25);
+}
+
+TEST(Resolve, BrokenReferencesReadAsErrors) {
     const Variant null = byRef(VT_R8, nullptr);
-    EXPECT_EQ(null.dereferenced().type(), VT_ERROR);
-    EXPECT_EQ(null.dereferenced().raw().scode, E_POINTER);
+    EXPECT_EQ(null.resolve()->type(), VT_ERROR);
+    EXPECT_EQ(null.resolve().raw().scode, E_POINTER);
+    // A type that cannot be referenced.
+    int anything = 0;
+    EXPECT_EQ(byRef(VT_NULL, &anything).resolve().raw().scode, DISP_E_BADVARTYPE);
 
     // A variant that refers to itself.
     VARIANT loop;
     VariantInit(&loop);
     loop.vt = VT_BYREF | VT_VARIANT;
     loop.pvarVal = &loop;
-    EXPECT_EQ(Variant::view(loop).dereferenced().type(), VT_ERROR);
+    EXPECT_EQ(Variant::view(loop).resolve()->type(), VT_ERROR);
 }
 
-TEST(Dereferenced, ViewsOfManyReferencesStayValidTogether) {
-    // Up to 16 arguments of one call are held at once; each keeps its view
-    // however often other references are read meanwhile.
-    std::array<double, 16> numbers{};
+TEST(Resolve, ViewsOfManyReferencesStayValidTogether) {
+    // Many views are held at once; each keeps its value however often other
+    // references are read meanwhile.
+    std::array<double, 40> numbers{};
     std::vector<Variant> refs;
-    std::vector<const Variant*> views;
+    std::vector<ValueView> views;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         numbers[i] = static_cast<double>(i) + 0.5;
         refs.push_back(byRef(VT_R8, &numbers[i]));
     }
     for (const Variant& r : refs) {
-        views.push_back(&r.dereferenced());
+        views.push_back(r.resolve());
     }
     double other = 99.0;
     const Variant busy = byRef(VT_R8, &other);
     for (int i = 0; i < 100; ++i) {
-        EXPECT_EQ(busy.dereferenced().doubleValue(), 99.0);
-        EXPECT_EQ(refs[0].dereferenced().doubleValue(), 0.5);
+        EXPECT_EQ(busy.resolve()->doubleValue(), 99.0);
+        EXPECT_EQ(refs[0].resolve()->doubleValue(), 0.5);
     }
     for (std::size_t i = 0; i < views.size(); ++i) {
         EXPECT_EQ(views[i]->type(), VT_R8);

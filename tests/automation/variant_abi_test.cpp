@@ -8,6 +8,7 @@
 #include <automation/text.hpp>
 
 #include "counting_object.hpp"
+#include "deep_array.hpp"
 
 namespace {
 
@@ -253,6 +254,30 @@ TEST(VariantCopy, SourceInsideTheDestinationsArray) {
     ASSERT_EQ(VariantCopy(&dest.v, element), S_OK);
     ASSERT_EQ(dest.v.vt, VT_BSTR);
     EXPECT_EQ(automation::bstrToUtf8(dest.v.bstrVal), "inner");
+}
+
+// Arrays nested inside the variants of arrays are copied to a bounded depth:
+// deeper data is refused, never recursed into without end.
+TEST(VariantCopy, NestedArraysAreCopiedToABoundedDepth) {
+    struct Case {
+        std::size_t depth;
+        HRESULT expected;
+    };
+    // DeepArray(d) nests d + 2 arrays, d + 1 of them inside the outermost one.
+    for (const Case c :
+         {Case{10, S_OK}, Case{63, S_OK}, Case{64, E_INVALIDARG}, Case{100000, E_INVALIDARG}}) {
+        const testing_support::DeepArray deep(c.depth, 2);
+        VARIANT copy;
+        VariantInit(&copy);
+        EXPECT_EQ(VariantCopy(&copy, &deep.raw()), c.expected) << c.depth;
+        EXPECT_EQ(copy.vt, c.expected == S_OK ? VT_ARRAY | VT_VARIANT : VT_EMPTY) << c.depth;
+        EXPECT_EQ(VariantClear(&copy), S_OK);
+
+        SAFEARRAY* array = nullptr;
+        EXPECT_EQ(SafeArrayCopy(deep.raw().parray, &array), c.expected) << c.depth;
+        EXPECT_EQ(array != nullptr, c.expected == S_OK) << c.depth;
+        EXPECT_EQ(SafeArrayDestroy(array), S_OK);
+    }
 }
 
 TEST(VariantCopy, SelfCopyAndNullArguments) {

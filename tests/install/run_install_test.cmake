@@ -1,10 +1,10 @@
 # The installation test (cmake -P; the variables come from CTestRegister.cmake):
 #  1. cmake --install of the build into WORK_DIR/prefix, and the files a user needs are there;
 #  2. the hosts of this folder configure and build against that prefix only;
-#  3. veltrox-register of the prefix records the library in WORK_DIR/registry;
+#  3. `veltrox register` of the prefix records the library in WORK_DIR/registry;
 #  4. the C and the C++ host create VELTROX.FTSensor by programmatic identifier and
 #     report a calibration file, and the failures for a missing file, each exactly;
-#  5. after veltrox-register --unregister the registry holds no file and creation fails.
+#  5. after `veltrox unregister` the registry holds no file and creation fails.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var BUILD_DIR HOSTS_SOURCE_DIR WORK_DIR INSTALL_LIBDIR INSTALL_BINDIR GENERATOR
@@ -63,8 +63,7 @@ foreach(file
         ${INSTALL_LIBDIR}/cmake/veltrox/veltroxTargets.cmake
         ${INSTALL_LIBDIR}/pkgconfig/veltrox.pc
         ${INSTALL_LIBDIR}/pkgconfig/veltrox-automation.pc
-        ${INSTALL_BINDIR}/veltrox-idl
-        ${INSTALL_BINDIR}/veltrox-register)
+        ${INSTALL_BINDIR}/veltrox)
     if(NOT EXISTS ${prefix}/${file})
         message(FATAL_ERROR "cmake --install did not install ${file}")
     endif()
@@ -85,10 +84,10 @@ foreach(file ${INSTALL_LIBDIR}/pkgconfig/veltrox.pc ${INSTALL_LIBDIR}/pkgconfig/
     endif()
 endforeach()
 
-run(idl 0 ${prefix}/${INSTALL_BINDIR}/veltrox-idl)
+run(idl 0 ${prefix}/${INSTALL_BINDIR}/veltrox typelib)
 string(FIND "${idl}" "library VELTROX" at)
 if(at EQUAL -1)
-    message(FATAL_ERROR "veltrox-idl printed no type library:\n${idl}")
+    message(FATAL_ERROR "veltrox typelib printed no type library:\n${idl}")
 endif()
 
 # ---- 2. build the hosts against the prefix -------------------------------------------
@@ -129,7 +128,7 @@ endif()
 # ---- 3. register ---------------------------------------------------------------------
 
 set(ENV{AUTOMATION_REGISTRY} ${registry})
-run(log 0 ${prefix}/${INSTALL_BINDIR}/veltrox-register)
+run(log 0 ${prefix}/${INSTALL_BINDIR}/veltrox register)
 file(READ ${registry}/clsid/{abd70618-f19d-479e-a455-63e13905c42f} class_entry)
 if(NOT class_entry MATCHES "\nserver=${real_prefix}/${INSTALL_LIBDIR}/libveltrox\\.so")
     message(FATAL_ERROR "the registry does not name the installed library:\n${class_entry}")
@@ -175,7 +174,7 @@ endforeach()
 
 # ---- 5. unregister -----------------------------------------------------------------------
 
-run(log 0 ${prefix}/${INSTALL_BINDIR}/veltrox-register --unregister)
+run(log 0 ${prefix}/${INSTALL_BINDIR}/veltrox unregister)
 file(GLOB_RECURSE left LIST_DIRECTORIES false ${registry}/*)
 if(left)
     message(FATAL_ERROR "files left in the registry after unregistering: ${left}")
@@ -210,6 +209,12 @@ if(EXISTS ${hosts}/pendra_host)
     if(left)
         message(FATAL_ERROR "files left in the registry after unregistering Pendra: ${left}")
     endif()
+endif()
+
+# ---- 7. the Qt widget, when the build holds it ---------------------------------------------
+
+if(EXISTS ${hosts}/pendra_qt_host)
+    run(out 0 ${hosts}/pendra_qt_host)
 endif()
 
 message(STATUS "installed, built two hosts against ${prefix}, registered, created and unregistered")

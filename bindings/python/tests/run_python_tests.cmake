@@ -34,7 +34,7 @@ if(NOT EXISTS ${prefix}/${PYTHON_DIR}/veltrox/__init__.py)
 endif()
 
 set(ENV{AUTOMATION_REGISTRY} ${registry})
-run(0 ${prefix}/${INSTALL_BINDIR}/veltrox-register)
+run(0 ${prefix}/${INSTALL_BINDIR}/veltrox register)
 
 # Libraries built with AddressSanitizer need its run time loaded first into
 # the interpreter, which is not built with it; Python's own allocations are

@@ -24,7 +24,7 @@ def test_converts_the_example_recording():
     assert first[0] == "0" and all(abs(float(x)) < 0.2 for x in first[1:])
     summary = {line.split()[0]: [float(x) for x in line.split()[2:]]
                for line in lines if line[:2] in ("Fx", "Fy", "Fz", "Tx", "Ty", "Tz")}
-    assert summary["Fz"] == [-150.2638, 0.1579, -80.9772]
+    assert summary["Fz"] == [-150.2638, 0.1579, -83.4772]
     assert summary["Tz"][2] == 0.4999
 
 

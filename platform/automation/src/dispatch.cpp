@@ -209,11 +209,12 @@ HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD fl
     }
 
     // By-reference arguments are read through views that this call owns, so
-    // they stay valid for the whole call however much the member re-enters.
+    // they stay valid for the whole call however much the member re-enters,
+    // and every member reads them exactly as their values passed by value.
     std::array<VARIANT, kMaxParams> views;
     for (std::size_t i = 0; i < n; ++i) {
         if (slots[i] && (slots[i]->vt & VT_BYREF)) {
-            views[i] = Variant::shallowValue(*slots[i]);
+            views[i] = Variant::resolve(*slots[i]).raw();
             slots[i] = &views[i];
         }
     }

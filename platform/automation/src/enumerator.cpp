@@ -1,40 +1,19 @@
 #include <automation/enumerator.hpp>
 
-#include <atomic>
 #include <memory>
+#include <new>
 
-#include <automation/guid.hpp>
+#include <automation/com_object.hpp>
 
 namespace automation {
 namespace {
 
 // The items are shared between clones; each clone keeps its own position.
-class SnapshotEnumerator final : public IEnumVARIANT {
+class SnapshotEnumerator final : public ComObject<IEnumVARIANT> {
 public:
-    SnapshotEnumerator(std::shared_ptr<const std::vector<Variant>> items, std::size_t position)
-        : items_(std::move(items)), position_(position) {}
-
-    HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (!out) {
-            return E_POINTER;
-        }
-        const Guid& id = Guid::from(riid);
-        if (id == Guid::from(IID_IUnknown) || id == Guid::from(IID_IEnumVARIANT)) {
-            AddRef();
-            *out = static_cast<IEnumVARIANT*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        const long left = --refs_;
-        if (left == 0) {
-            delete this;
-        }
-        return static_cast<ULONG>(left);
-    }
+    SnapshotEnumerator(ModuleCounter& module, std::shared_ptr<const std::vector<Variant>> items,
+                       std::size_t position)
+        : ComObject<IEnumVARIANT>(&module), items_(std::move(items)), position_(position) {}
 
     HRESULT Next(ULONG celt, VARIANT* rgVar, ULONG* fetched) override {
         if (celt > 0 && !rgVar) {
@@ -82,7 +61,7 @@ public:
         if (!out) {
             return E_POINTER;
         }
-        auto* clone = new (std::nothrow) SnapshotEnumerator(items_, position_);
+        auto* clone = new (std::nothrow) SnapshotEnumerator(*module(), items_, position_);
         if (!clone) {
             *out = nullptr;
             return E_OUTOFMEMORY;
@@ -93,18 +72,17 @@ public:
     }
 
 private:
-    ~SnapshotEnumerator() = default;
+    ~SnapshotEnumerator() override = default;
 
     std::shared_ptr<const std::vector<Variant>> items_;
     std::size_t position_;
-    std::atomic<long> refs_{0};
 };
 
 } // namespace
 
-ComPtr<IUnknown> makeEnumerator(std::vector<Variant> items) {
+ComPtr<IUnknown> makeEnumerator(ModuleCounter& module, std::vector<Variant> items) {
     auto shared = std::make_shared<const std::vector<Variant>>(std::move(items));
-    return ComPtr<IUnknown>(new SnapshotEnumerator(std::move(shared), 0));
+    return ComPtr<IUnknown>((new SnapshotEnumerator(module, std::move(shared), 0))->identity());
 }
 
 } // namespace automation

@@ -1,6 +1,8 @@
 // The standard interface identifiers and the text form of a GUID.
 #include <automation/guid.hpp>
 
+#include <automation/com_object.hpp>
+
 #include <cstdio>
 
 namespace automation {
@@ -30,16 +32,11 @@ std::string Guid::toString() const {
 // Constant-initialised, so that other libraries' static initialisers may use them.
 extern "C" {
 
-constinit const IID IID_IUnknown =
-    automation::toAbi(automation::Guid::parse("00000000-0000-0000-C000-000000000046"));
-constinit const IID IID_IClassFactory =
-    automation::toAbi(automation::Guid::parse("00000001-0000-0000-C000-000000000046"));
-constinit const IID IID_IDispatch =
-    automation::toAbi(automation::Guid::parse("00020400-0000-0000-C000-000000000046"));
-constinit const IID IID_IEnumVARIANT =
-    automation::toAbi(automation::Guid::parse("00020404-0000-0000-C000-000000000046"));
-constinit const IID IID_ITypeInfo =
-    automation::toAbi(automation::Guid::parse("00020401-0000-0000-C000-000000000046"));
+constinit const IID IID_IUnknown = automation::toAbi(automation::interfaceId<IUnknown>);
+constinit const IID IID_IClassFactory = automation::toAbi(automation::interfaceId<IClassFactory>);
+constinit const IID IID_IDispatch = automation::toAbi(automation::interfaceId<IDispatch>);
+constinit const IID IID_IEnumVARIANT = automation::toAbi(automation::interfaceId<IEnumVARIANT>);
+constinit const IID IID_ITypeInfo = automation::toAbi(automation::interfaceId<ITypeInfo>);
 constinit const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 } // extern "C"

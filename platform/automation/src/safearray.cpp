@@ -4,12 +4,15 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include <automation/error.hpp>
 #include <automation/variant.hpp>
+
+#include "vartype_facts.hpp"
 
 namespace automation {
 namespace {
@@ -36,34 +39,6 @@ void check(HRESULT hr) {
     }
 }
 
-bool isElementType(VARTYPE vt) noexcept {
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-    case VT_I2:
-    case VT_UI2:
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_I8:
-    case VT_UI8:
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-    case VT_BOOL:
-    case VT_ERROR:
-    case VT_BSTR:
-    case VT_VARIANT:
-    case VT_UNKNOWN:
-    case VT_DISPATCH:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---- Numbers stored into arrays of another numeric type ---------------------
 
 // A value of one of the integer or floating-point variant types, kept exact.
@@ -87,42 +62,16 @@ Number fromFloating(double d) {
 // The number a variant of an integer or floating-point type holds; false for
 // every other type (Booleans, currency, dates, strings, objects).
 bool numberOf(const VARIANT& v, Number& n) noexcept {
-    switch (v.vt) {
-    case VT_I1:
-        n = fromSigned(v.cVal);
+    const detail::VarTypeFacts& facts = detail::factsOf(v.vt);
+    switch (facts.number) {
+    case detail::NumberKind::Signed:
+        n = fromSigned(detail::loadSigned(&v.llVal, facts.size));
         return true;
-    case VT_I2:
-        n = fromSigned(v.iVal);
+    case detail::NumberKind::Unsigned:
+        n = fromUnsigned(detail::loadUnsigned(&v.llVal, facts.size));
         return true;
-    case VT_I4:
-        n = fromSigned(v.lVal);
-        return true;
-    case VT_INT:
-        n = fromSigned(v.intVal);
-        return true;
-    case VT_I8:
-        n = fromSigned(v.llVal);
-        return true;
-    case VT_UI1:
-        n = fromUnsigned(v.bVal);
-        return true;
-    case VT_UI2:
-        n = fromUnsigned(v.uiVal);
-        return true;
-    case VT_UI4:
-        n = fromUnsigned(v.ulVal);
-        return true;
-    case VT_UINT:
-        n = fromUnsigned(v.uintVal);
-        return true;
-    case VT_UI8:
-        n = fromUnsigned(v.ullVal);
-        return true;
-    case VT_R4:
-        n = fromFloating(v.fltVal);
-        return true;
-    case VT_R8:
-        n = fromFloating(v.dblVal);
+    case detail::NumberKind::Floating:
+        n = fromFloating(v.vt == VT_R4 ? static_cast<double>(v.fltVal) : v.dblVal);
         return true;
     default:
         return false;
@@ -187,45 +136,41 @@ float toFloatValue(const Number& n) {
     return static_cast<float>(x);
 }
 
+template <class T>
+bool storeInteger(const Number& n, VARIANT& out) {
+    const T value = toInteger<T>(n);
+    std::memcpy(&out.llVal, &value, sizeof value);
+    return true;
+}
+
 // Stores n, converted to the element type vt, in the value part of out;
 // false when vt is not an integer or floating-point type.
 bool storeNumber(VARTYPE vt, const Number& n, VARIANT& out) {
-    switch (vt) {
-    case VT_I1:
-        out.cVal = toInteger<std::int8_t>(n);
-        return true;
-    case VT_UI1:
-        out.bVal = toInteger<std::uint8_t>(n);
-        return true;
-    case VT_I2:
-        out.iVal = toInteger<std::int16_t>(n);
-        return true;
-    case VT_UI2:
-        out.uiVal = toInteger<std::uint16_t>(n);
-        return true;
-    case VT_I4:
-        out.lVal = toInteger<std::int32_t>(n);
-        return true;
-    case VT_UI4:
-        out.ulVal = toInteger<std::uint32_t>(n);
-        return true;
-    case VT_INT:
-        out.intVal = toInteger<std::int32_t>(n);
-        return true;
-    case VT_UINT:
-        out.uintVal = toInteger<std::uint32_t>(n);
-        return true;
-    case VT_I8:
-        out.llVal = toInteger<std::int64_t>(n);
-        return true;
-    case VT_UI8:
-        out.ullVal = toInteger<std::uint64_t>(n);
-        return true;
-    case VT_R4:
-        out.fltVal = toFloatValue(n);
-        return true;
-    case VT_R8:
-        out.dblVal = toDoubleValue(n);
+    const detail::VarTypeFacts& facts = detail::factsOf(vt);
+    const bool isSigned = facts.number == detail::NumberKind::Signed;
+    switch (facts.number) {
+    case detail::NumberKind::Signed:
+    case detail::NumberKind::Unsigned:
+        switch (facts.size) {
+        case 1:
+            return isSigned ? storeInteger<std::int8_t>(n, out)
+                            : storeInteger<std::uint8_t>(n, out);
+        case 2:
+            return isSigned ? storeInteger<std::int16_t>(n, out)
+                            : storeInteger<std::uint16_t>(n, out);
+        case 4:
+            return isSigned ? storeInteger<std::int32_t>(n, out)
+                            : storeInteger<std::uint32_t>(n, out);
+        default:
+            return isSigned ? storeInteger<std::int64_t>(n, out)
+                            : storeInteger<std::uint64_t>(n, out);
+        }
+    case detail::NumberKind::Floating:
+        if (vt == VT_R4) {
+            out.fltVal = toFloatValue(n);
+        } else {
+            out.dblVal = toDoubleValue(n);
+        }
         return true;
     default:
         return false;
@@ -320,6 +265,33 @@ Variant SafeArrayView::element(LONG index) const {
     return element(std::span<const LONG>(&index, 1));
 }
 
+ValueView SafeArrayView::elementView(std::span<const LONG> indices) const {
+    if (!p_ || indices.size() != p_->cDims) {
+        raise(RuntimeError::SubscriptOutOfRange);
+    }
+    const VARTYPE vt = elementType();
+    void* address = nullptr;
+    check(SafeArrayPtrOfIndex(p_, const_cast<LONG*>(indices.data()), &address));
+    if (vt == VT_VARIANT) {
+        return Variant::resolve(*static_cast<const VARIANT*>(address));
+    }
+    // The element's bytes as the value of a variant of its type, placed as
+    // a by-reference variant's pointee would be.
+    const detail::VarTypeFacts& facts = detail::factsOf(vt);
+    if (!facts.byValue || facts.size == 0 || facts.size != p_->cbElements) {
+        raise(RuntimeError::TypeMismatch);
+    }
+    VARIANT pointer;
+    VariantInit(&pointer);
+    pointer.vt = static_cast<VARTYPE>(VT_BYREF | vt);
+    pointer.byref = address;
+    return Variant::resolve(pointer);
+}
+
+ValueView SafeArrayView::elementView(LONG index) const {
+    return elementView(std::span<const LONG>(&index, 1));
+}
+
 // ---- SafeArray --------------------------------------------------------------
 
 SafeArray::SafeArray(const SafeArray& other) : SafeArrayView(copyOf(other.get())) {}
@@ -332,7 +304,7 @@ SafeArray SafeArray::create(VARTYPE elementType, std::span<const Bounds> bounds)
     if (bounds.empty() || bounds.size() > std::numeric_limits<USHORT>::max()) {
         raise(RuntimeError::InvalidProcedureCall);
     }
-    if (!isElementType(elementType)) {
+    if (!detail::factsOf(elementType).arrayElement) {
         raise(RuntimeError::TypeMismatch);
     }
     std::vector<SAFEARRAYBOUND> abi;
@@ -373,7 +345,8 @@ void SafeArray::put(std::span<const LONG> indices, const Variant& value) {
     if (!p || indices.size() != p->cDims) {
         raise(RuntimeError::SubscriptOutOfRange);
     }
-    const VARIANT& v = value.dereferenced().raw();
+    const ValueView resolved = value.resolve();
+    const VARIANT& v = resolved.raw();
     const VARTYPE vt = elementType();
     LONG* at = const_cast<LONG*>(indices.data());
     void* pv = nullptr;
@@ -383,20 +356,9 @@ void SafeArray::put(std::span<const LONG> indices, const Variant& value) {
         pv = const_cast<VARIANT*>(&v);
     } else if (vt == v.vt) {
         // Strings and interfaces are passed as the pointer itself.
-        switch (vt) {
-        case VT_BSTR:
-            pv = v.bstrVal;
-            break;
-        case VT_UNKNOWN:
-            pv = v.punkVal;
-            break;
-        case VT_DISPATCH:
-            pv = v.pdispVal;
-            break;
-        default:
-            pv = const_cast<LONGLONG*>(&v.llVal);
-            break;
-        }
+        const bool pointer =
+            (detail::factsOf(vt).arrayFeature & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH)) != 0;
+        pv = pointer ? v.byref : const_cast<LONGLONG*>(&v.llVal);
     } else {
         Number n;
         if (!numberOf(v, n) || !storeNumber(vt, n, converted)) {

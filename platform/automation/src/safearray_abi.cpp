@@ -27,6 +27,8 @@
 #include <cstring>
 
 #include "interface_calls.hpp"
+#include "nested_copy.hpp"
+#include "vartype_facts.hpp"
 
 namespace {
 
@@ -38,59 +40,12 @@ constexpr ULONG kMaxLocks = 0xFFFF;
 
 // The size of one element, or 0 for a type that arrays cannot hold.
 ULONG elementSize(VARTYPE vt) noexcept {
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-        return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-        return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-        return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-        return 8;
-    case VT_BSTR:
-        return sizeof(BSTR);
-    case VT_UNKNOWN:
-        return sizeof(IUnknown*);
-    case VT_DISPATCH:
-        return sizeof(IDispatch*);
-    case VT_VARIANT:
-        return sizeof(VARIANT);
-    default:
-        return 0;
-    }
+    const automation::detail::VarTypeFacts& facts = automation::detail::factsOf(vt);
+    return facts.arrayElement ? facts.size : 0;
 }
 
 USHORT featuresFor(VARTYPE vt) noexcept {
-    USHORT features = FADF_HAVEVARTYPE;
-    switch (vt) {
-    case VT_BSTR:
-        features |= FADF_BSTR;
-        break;
-    case VT_VARIANT:
-        features |= FADF_VARIANT;
-        break;
-    case VT_UNKNOWN:
-        features |= FADF_UNKNOWN;
-        break;
-    case VT_DISPATCH:
-        features |= FADF_DISPATCH;
-        break;
-    default:
-        break;
-    }
-    return features;
+    return FADF_HAVEVARTYPE | automation::detail::factsOf(vt).arrayFeature;
 }
 
 unsigned char* prefixOf(SAFEARRAY* psa) noexcept {
@@ -165,7 +120,7 @@ bool elementsReleasable(SAFEARRAY* psa, int depth = 0) noexcept {
     for (std::size_t i = 0; i < count; ++i) {
         const VARIANT& element = static_cast<const VARIANT*>(psa->pvData)[i];
         if ((element.vt & VT_ARRAY) && !(element.vt & VT_BYREF) && element.parray) {
-            if (element.parray->cLocks > 0 || depth > 64 ||
+            if (element.parray->cLocks > 0 || depth >= automation::detail::kMaxArrayNesting ||
                 !elementsReleasable(element.parray, depth + 1)) {
                 return false;
             }
@@ -222,6 +177,84 @@ HRESULT elementAddress(SAFEARRAY* psa, const LONG* rgIndices, unsigned char*& ad
 }
 
 } // namespace
+
+namespace automation::detail {
+
+HRESULT copyArray(SAFEARRAY* psa, SAFEARRAY** ppsaOut, int depth) noexcept {
+    if (!ppsaOut) {
+        return E_INVALIDARG;
+    }
+    *ppsaOut = nullptr;
+    if (!psa) {
+        return S_OK;
+    }
+    if (depth > kMaxArrayNesting) {
+        return E_INVALIDARG;
+    }
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    if (psa->cDims == 0 || !measure(psa, count, bytes)) {
+        return E_INVALIDARG;
+    }
+    SAFEARRAY* out = allocDescriptor(psa->cDims);
+    if (!out) {
+        return E_OUTOFMEMORY;
+    }
+    out->fFeatures = psa->fFeatures & (kOwningElements | FADF_HAVEVARTYPE);
+    out->cbElements = psa->cbElements;
+    std::memcpy(out->rgsabound, psa->rgsabound, std::size_t{psa->cDims} * sizeof(SAFEARRAYBOUND));
+    if (psa->fFeatures & FADF_HAVEVARTYPE) {
+        storeVartype(out, static_cast<VARTYPE>(loadVartype(psa)));
+    }
+    if (bytes > 0) {
+        out->pvData = std::calloc(count, psa->cbElements);
+        if (!out->pvData) {
+            freeDescriptor(out);
+            return E_OUTOFMEMORY;
+        }
+    }
+    if (bytes == 0 || !psa->pvData) {
+        *ppsaOut = out;
+        return S_OK;
+    }
+
+    HRESULT hr = S_OK;
+    if (out->fFeatures & FADF_BSTR) {
+        auto* from = static_cast<BSTR*>(psa->pvData);
+        auto* to = static_cast<BSTR*>(out->pvData);
+        for (std::size_t i = 0; i < count && SUCCEEDED(hr); ++i) {
+            to[i] = duplicate(from[i]);
+            if (from[i] && !to[i]) {
+                hr = E_OUTOFMEMORY;
+            }
+        }
+    } else if (out->fFeatures & FADF_VARIANT) {
+        auto* from = static_cast<VARIANT*>(psa->pvData);
+        auto* to = static_cast<VARIANT*>(out->pvData);
+        for (std::size_t i = 0; i < count && SUCCEEDED(hr); ++i) {
+            hr = copyVariant(to[i], from[i], depth + 1);
+        }
+    } else {
+        std::memcpy(out->pvData, psa->pvData, bytes);
+        if (out->fFeatures & FADF_DISPATCH) {
+            for (std::size_t i = 0; i < count; ++i) {
+                addRef(static_cast<IDispatch**>(out->pvData)[i]);
+            }
+        } else if (out->fFeatures & FADF_UNKNOWN) {
+            for (std::size_t i = 0; i < count; ++i) {
+                addRef(static_cast<IUnknown**>(out->pvData)[i]);
+            }
+        }
+    }
+    if (FAILED(hr)) {
+        SafeArrayDestroy(out);
+        return hr;
+    }
+    *ppsaOut = out;
+    return S_OK;
+}
+
+} // namespace automation::detail
 
 extern "C" {
 
@@ -288,76 +321,11 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
     return S_OK;
 }
 
-// A deep copy: strings duplicated, variants copied, interfaces referenced once more.
+// A deep copy: strings duplicated, variants copied, interfaces referenced
+// once more.  Arrays nested more deeply inside the variants than the run time
+// follows are not copied (E_INVALIDARG).
 HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
-    if (!ppsaOut) {
-        return E_INVALIDARG;
-    }
-    *ppsaOut = nullptr;
-    if (!psa) {
-        return S_OK;
-    }
-    std::size_t count = 0;
-    std::size_t bytes = 0;
-    if (psa->cDims == 0 || !measure(psa, count, bytes)) {
-        return E_INVALIDARG;
-    }
-    SAFEARRAY* out = allocDescriptor(psa->cDims);
-    if (!out) {
-        return E_OUTOFMEMORY;
-    }
-    out->fFeatures = psa->fFeatures & (kOwningElements | FADF_HAVEVARTYPE);
-    out->cbElements = psa->cbElements;
-    std::memcpy(out->rgsabound, psa->rgsabound, std::size_t{psa->cDims} * sizeof(SAFEARRAYBOUND));
-    if (psa->fFeatures & FADF_HAVEVARTYPE) {
-        storeVartype(out, static_cast<VARTYPE>(loadVartype(psa)));
-    }
-    if (bytes > 0) {
-        out->pvData = std::calloc(count, psa->cbElements);
-        if (!out->pvData) {
-            freeDescriptor(out);
-            return E_OUTOFMEMORY;
-        }
-    }
-    if (bytes == 0 || !psa->pvData) {
-        *ppsaOut = out;
-        return S_OK;
-    }
-
-    HRESULT hr = S_OK;
-    if (out->fFeatures & FADF_BSTR) {
-        auto* from = static_cast<BSTR*>(psa->pvData);
-        auto* to = static_cast<BSTR*>(out->pvData);
-        for (std::size_t i = 0; i < count && SUCCEEDED(hr); ++i) {
-            to[i] = duplicate(from[i]);
-            if (from[i] && !to[i]) {
-                hr = E_OUTOFMEMORY;
-            }
-        }
-    } else if (out->fFeatures & FADF_VARIANT) {
-        auto* from = static_cast<VARIANT*>(psa->pvData);
-        auto* to = static_cast<VARIANT*>(out->pvData);
-        for (std::size_t i = 0; i < count && SUCCEEDED(hr); ++i) {
-            hr = VariantCopy(&to[i], &from[i]);
-        }
-    } else {
-        std::memcpy(out->pvData, psa->pvData, bytes);
-        if (out->fFeatures & FADF_DISPATCH) {
-            for (std::size_t i = 0; i < count; ++i) {
-                automation::detail::addRef(static_cast<IDispatch**>(out->pvData)[i]);
-            }
-        } else if (out->fFeatures & FADF_UNKNOWN) {
-            for (std::size_t i = 0; i < count; ++i) {
-                automation::detail::addRef(static_cast<IUnknown**>(out->pvData)[i]);
-            }
-        }
-    }
-    if (FAILED(hr)) {
-        SafeArrayDestroy(out);
-        return hr;
-    }
-    *ppsaOut = out;
-    return S_OK;
+    return automation::detail::copyArray(psa, ppsaOut, 0);
 }
 
 UINT SafeArrayGetDim(SAFEARRAY* psa) {

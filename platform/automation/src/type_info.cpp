@@ -103,37 +103,10 @@ bool storeText(BSTR* out, std::string_view text) noexcept {
     }
 }
 
-class TableTypeInfo final : public ITypeInfo {
+class TableTypeInfo final : public ComObject<ITypeInfo> {
 public:
-    explicit TableTypeInfo(const InterfaceDesc& desc) : desc_(desc) {
-        if (desc_.module) {
-            ++desc_.module->objects;
-        }
-    }
-    TableTypeInfo(const TableTypeInfo&) = delete;
-    TableTypeInfo& operator=(const TableTypeInfo&) = delete;
-
-    HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (!out) {
-            return E_POINTER;
-        }
-        const Guid& id = Guid::from(riid);
-        if (id == Guid::from(IID_IUnknown) || id == Guid::from(IID_ITypeInfo)) {
-            AddRef();
-            *out = static_cast<ITypeInfo*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
+    explicit TableTypeInfo(const InterfaceDesc& desc)
+        : ComObject<ITypeInfo>(desc.module), desc_(desc) {}
 
     HRESULT GetTypeAttr(TYPEATTR** out) override {
         if (!out) {
@@ -300,11 +273,7 @@ public:
     void ReleaseVarDesc(VARDESC*) override {}
 
 private:
-    ~TableTypeInfo() {
-        if (desc_.module) {
-            --desc_.module->objects;
-        }
-    }
+    ~TableTypeInfo() override = default;
     template <class T>
     static HRESULT notImplemented(T** out) noexcept {
         if (out) {
@@ -314,7 +283,6 @@ private:
     }
 
     const InterfaceDesc& desc_;
-    std::atomic<ULONG> refs_{1};
 };
 
 } // namespace
@@ -335,8 +303,13 @@ HRESULT dispatchGetTypeInfo(const InterfaceDesc& desc, UINT index, ITypeInfo** i
     if (index != 0) {
         return DISP_E_BADINDEX;
     }
-    *info = new (std::nothrow) TableTypeInfo(desc);
-    return *info ? S_OK : E_OUTOFMEMORY;
+    auto* typeInfo = new (std::nothrow) TableTypeInfo(desc);
+    if (!typeInfo) {
+        return E_OUTOFMEMORY;
+    }
+    typeInfo->AddRef();
+    *info = typeInfo;
+    return S_OK;
 }
 
 } // namespace automation

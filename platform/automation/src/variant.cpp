@@ -1,7 +1,7 @@
 // The Variant value type.
 #include <automation/variant.hpp>
 
-#include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -10,6 +10,7 @@
 #include <automation/text.hpp>
 
 #include "interface_calls.hpp"
+#include "vartype_facts.hpp"
 
 namespace automation {
 namespace {
@@ -26,125 +27,45 @@ void copyInto(VARIANT& dest, const VARIANT& src) {
     }
 }
 
-// ---- Views of typed by-reference variants -----------------------------------
-//
-// A VT_BYREF | x variant (other than VT_BYREF | VT_VARIANT) holds a pointer to
-// a value of type x, not a VARIANT, so reading it as a Variant of type x needs
-// a VARIANT somewhere that holds {x, the value}.  Each thread keeps a small
-// table of such views, one per by-reference variant, keyed by that variant's
-// address: dereferencing the same variant again reuses (and refreshes) its
-// entry; a variant not yet in the table takes the entry used longest ago.  A
-// view therefore stays valid until kViewSlots other by-reference variants have
-// been dereferenced on the same thread after it: the slots are twice the
-// largest number of arguments that one dispatched call holds at once.
-// The views are shallow: they borrow the BSTR, interface or array the pointer
-// leads to and never free it.
-constexpr std::size_t kViewSlots = 32;
-
-struct ByRefViews {
-    const VARIANT* owner[kViewSlots]{};
-    std::uint64_t lastUse[kViewSlots]{};
-    VARIANT view[kViewSlots]{};
-    std::uint64_t clock = 0;
-
-    VARIANT& slotFor(const VARIANT* variant) noexcept {
-        std::size_t pick = 0;
-        bool found = false;
-        for (std::size_t i = 0; i < kViewSlots; ++i) {
-            if (owner[i] == variant) {
-                pick = i;
-                found = true;
-                break;
-            }
-            if (lastUse[i] < lastUse[pick]) {
-                pick = i;
-            }
-        }
-        if (!found) {
-            owner[pick] = variant;
-        }
-        lastUse[pick] = ++clock;
-        VariantInit(&view[pick]);
-        return view[pick];
-    }
-};
-
-thread_local ByRefViews byRefViews;
-
-// Loads size bytes from where the by-reference variant points.
-void load(VARIANT& view, const void* from, std::size_t size) noexcept {
-    std::memcpy(&view.llVal, from, size);
-}
-
-// The view of a typed by-reference variant.  A null pointer reads as VT_ERROR
-// E_POINTER and a type that cannot be read as VT_ERROR DISP_E_BADVARTYPE, so
-// conversions reject them as values of the wrong kind.
-VARIANT shallowViewOf(const VARIANT& byRef) noexcept {
-    VARIANT view;
-    VariantInit(&view);
-    const auto vt = static_cast<VARTYPE>(byRef.vt & ~VT_BYREF);
-    if (!byRef.byref) {
-        view.vt = VT_ERROR;
-        view.scode = E_POINTER;
-        return view;
-    }
-    std::size_t size = 0;
-    if (vt & VT_ARRAY) {
-        size = sizeof(SAFEARRAY*);
-    } else {
-        switch (vt) {
-        case VT_I1:
-        case VT_UI1:
-            size = 1;
-            break;
-        case VT_I2:
-        case VT_UI2:
-        case VT_BOOL:
-            size = 2;
-            break;
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_R4:
-        case VT_ERROR:
-            size = 4;
-            break;
-        case VT_I8:
-        case VT_UI8:
-        case VT_R8:
-        case VT_CY:
-        case VT_DATE:
-            size = 8;
-            break;
-        case VT_BSTR:
-        case VT_UNKNOWN:
-        case VT_DISPATCH:
-            size = sizeof(void*);
-            break;
-        default:
-            break;
-        }
-    }
-    if (size == 0) {
-        view.vt = VT_ERROR;
-        view.scode = DISP_E_BADVARTYPE;
-        return view;
-    }
-    view.vt = vt;
-    load(view, byRef.byref, size);
-    return view;
-}
-
-const VARIANT& viewOf(const VARIANT& byRef) noexcept {
-    VARIANT& view = byRefViews.slotFor(&byRef);
-    view = shallowViewOf(byRef);
-    return view;
-}
-
 // How many VT_BYREF | VT_VARIANT links are followed before a chain is taken
 // to be a cycle.
 constexpr int kMaxVariantLinks = 16;
+
+VARIANT errorValue(SCODE scode) noexcept {
+    VARIANT error;
+    VariantInit(&error);
+    error.vt = VT_ERROR;
+    error.scode = scode;
+    return error;
+}
+
+// The value a typed by-reference variant (VT_BYREF | x, x not VT_VARIANT)
+// points at, as a variant of type x.  The pointee fills `size` bytes of the
+// value part, or the whole VARIANT for a value larger than that part (a
+// decimal, whose first word stands where vt does).
+VARIANT valueBehind(const VARIANT& byRef) noexcept {
+    const auto vt = static_cast<VARTYPE>(byRef.vt & ~VT_BYREF);
+    if (!byRef.byref) {
+        return errorValue(E_POINTER);
+    }
+    std::size_t size = sizeof(SAFEARRAY*);
+    if ((vt & VT_ARRAY) == 0) {
+        const detail::VarTypeFacts& facts = detail::factsOf(vt);
+        size = facts.byReference ? facts.size : 0;
+    }
+    if (size == 0) {
+        return errorValue(DISP_E_BADVARTYPE);
+    }
+    VARIANT view;
+    VariantInit(&view);
+    if (size > sizeof view.llVal) {
+        std::memcpy(&view, byRef.byref, size);
+    } else {
+        std::memcpy(&view.llVal, byRef.byref, size);
+    }
+    view.vt = vt;
+    return view;
+}
 
 } // namespace
 
@@ -268,39 +189,22 @@ VARIANT* Variant::receive() noexcept {
     return &v_;
 }
 
-VARIANT Variant::shallowValue(const VARIANT& v) noexcept {
+ValueView Variant::resolve(const VARIANT& v) noexcept {
     const VARIANT* target = &v;
     for (int link = 0; target->vt == (VT_BYREF | VT_VARIANT); ++link) {
-        if (!target->pvarVal || link == kMaxVariantLinks) {
-            VARIANT error;
-            VariantInit(&error);
-            error.vt = VT_ERROR;
-            error.scode = target->pvarVal ? DISP_E_BADVARTYPE : E_POINTER;
-            return error;
+        if (!target->pvarVal) {
+            return ValueView(errorValue(E_POINTER));
+        }
+        if (link == kMaxVariantLinks) {
+            return ValueView(errorValue(DISP_E_BADVARTYPE));
         }
         target = target->pvarVal;
     }
-    return (target->vt & VT_BYREF) ? shallowViewOf(*target) : *target;
+    return ValueView((target->vt & VT_BYREF) ? valueBehind(*target) : *target);
 }
 
-// VT_BYREF | VT_VARIANT leads to the caller's own VARIANT, which is returned
-// itself (links of such variants are followed).  Any other by-reference type
-// is read through the per-thread views above.
-const Variant& Variant::dereferenced() const noexcept {
-    const VARIANT* target = &v_;
-    for (int link = 0; target->vt == (VT_BYREF | VT_VARIANT); ++link) {
-        if (!target->pvarVal || link == kMaxVariantLinks) {
-            VARIANT& error = byRefViews.slotFor(&v_);
-            error.vt = VT_ERROR;
-            error.scode = target->pvarVal ? DISP_E_BADVARTYPE : E_POINTER;
-            return view(error);
-        }
-        target = target->pvarVal;
-    }
-    if (target->vt & VT_BYREF) {
-        return view(viewOf(*target));
-    }
-    return view(*target);
+ValueView Variant::resolve() const noexcept {
+    return resolve(v_);
 }
 
 SafeArrayView Variant::array() const noexcept {

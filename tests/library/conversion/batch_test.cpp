@@ -52,7 +52,8 @@ std::vector<double> randomSamples(std::size_t rows, std::size_t channels, unsign
 }
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 struct Setting {
@@ -236,6 +237,101 @@ TEST_F(BatchTest, LayoutMustFit) {
     // No samples: nothing to do, not even the matrix.
     cal->ConvertBatch(std::span<const double>(), 7, std::span<double>(), "bogus");
     EXPECT_TRUE(internalsOf(cal).MatrixDirty());
+}
+
+// ---- Threads ---------------------------------------------------------------------
+
+// On any number of threads every row gets the bits of one thread, through the
+// C++ member and the C function alike, on the six-by-six paths and the
+// general one, whether or not the first call builds the matrix.
+TEST_F(BatchTest, ThreadsGiveTheBitsOfOneThread) {
+    const Setting settings[] = {
+        {"plain, packed", false, false, false, 6, "", ""},
+        {"biased with tools", false, true, true, 6, "lbf", "in-lb"},
+        {"compensated and biased", true, true, false, 7, "kN", "Nmm"},
+        {"extra channels", false, false, false, 9, "", ""},
+    };
+    const std::size_t rows = 50'003; // enough rows for eight threads, not a multiple of them
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(s.what);
+        const std::vector<double> in = randomSamples(rows, s.channels, 77);
+        std::vector<double> one(rows * 6);
+        {
+            auto cal = loadCalibration(folder, batchFile());
+            cal->LetTempCompEnabled(s.compensation);
+            if (s.tools) {
+                cal->ToolTransforms()->Add("Rx", 20, "degrees");
+            }
+            if (s.bias) {
+                cal->Bias(doubles(std::vector<double>(in.begin(), in.begin() + s.channels)));
+            }
+            cal->ConvertBatch(in, s.channels, one, s.force, s.torque);
+        }
+        for (unsigned threads : {0u, 2u, 3u, 8u, 64u}) {
+            SCOPED_TRACE(threads);
+            auto cal = loadCalibration(folder, batchFile());
+            cal->LetTempCompEnabled(s.compensation);
+            if (s.tools) {
+                cal->ToolTransforms()->Add("Rx", 20, "degrees");
+            }
+            if (s.bias) {
+                cal->Bias(doubles(std::vector<double>(in.begin(), in.begin() + s.channels)));
+            }
+            std::vector<double> many(rows * 6, -1.0);
+            cal->ConvertBatch(in, s.channels, many, s.force, s.torque,
+                              threads); // builds the matrix
+            EXPECT_TRUE(sameBits(one, many));
+            std::fill(many.begin(), many.end(), -1.0);
+            ASSERT_EQ(veltrox_convert_batch_threads(cal->dispatch(), in.data(), rows, s.channels,
+                                                    many.data(), many.size(), s.force.c_str(),
+                                                    s.torque.c_str(), threads, nullptr),
+                      S_OK);
+            EXPECT_TRUE(sameBits(one, many));
+        }
+    }
+}
+
+// The error of the first failing row wins, whichever thread meets it first,
+// and every row before it holds its result.
+TEST_F(BatchTest, ThreadsNameTheFirstFailingRow) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> badRows;
+        std::size_t named;
+    };
+    const std::size_t rows = 40'000;
+    const Case cases[] = {
+        {"one bad row in the last run", {39'999}, 39'999},
+        {"bad rows in several runs", {31'000, 5'001, 17'000}, 5'001},
+        {"row 0, converted before the others", {0, 20'000}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (bool warm : {false, true}) {
+            SCOPED_TRACE(warm ? "matrix cached" : "matrix built by the call");
+            auto cal = loadCalibration(folder, batchFile());
+            cal->LetTempCompEnabled(false);
+            std::vector<double> in = randomSamples(rows, 6, 5);
+            std::vector<double> good(rows * 6);
+            cal->ConvertBatch(in, 6, good);
+            if (!warm) {
+                cal->LetForceUnits("lb");
+                cal->LetForceUnits("N");
+            }
+            for (std::size_t r : k.badRows) {
+                in[r * 6 + 1] = nan;
+            }
+            std::vector<double> out(rows * 6, 0.0);
+            EXPECT_TRUE(raises([&] { cal->ConvertBatch(in, 6, out, "", "", 8); },
+                               veltrox::errUnknown,
+                               "Internal error: Invalid procedure call or argument (row " +
+                                   std::to_string(k.named) + ")",
+                               1312));
+            EXPECT_TRUE(sameBits(std::vector<double>(out.begin(), out.begin() + k.named * 6),
+                                 std::vector<double>(good.begin(), good.begin() + k.named * 6)));
+        }
+    }
 }
 
 // ---- The C function -------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The type library as IDL text: identifiers, version, every member of the five
 // dispatch interfaces with its DISPID, kind, signature and help string, the
-// ErrorConstants enumeration and the alias; and the veltrox-idl tool.
+// ErrorConstants enumeration and the alias.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -29,7 +29,7 @@ std::string idl() {
 // The type library's text is kept in veltrox.idl beside this suite: every
 // class, interface and member with its DISPID, kind, signature and help
 // string, as hosts bind to them.  After an intended change of a member table,
-// write the new text with `veltrox-idl -o tests/library/server/veltrox.idl`
+// write the new text with `veltrox typelib -o tests/library/server/veltrox.idl`
 // and review the difference.
 std::string goldenIdl() {
     std::ifstream in(VELTROX_GOLDEN_IDL, std::ios::binary);
@@ -181,52 +181,6 @@ TEST(server_TypeLibraryIdl, OnlyFTSensorIsCreatable) {
     for (const automation::ClassDesc& c : library.classes) {
         EXPECT_EQ(c.creatable, c.interface->className == "FTSensor") << c.interface->className;
     }
-}
-
-// ---- The veltrox-idl tool -----------------------------------------------------
-
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
-
-ToolRun runTool(const std::string& arguments) {
-    ToolRun run;
-    const std::string command = std::string("\"") + VELTROX_IDL_TOOL + "\" " + arguments;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return run;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.output.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-TEST(server_VeltroxIdlTool, PrintsTheLibrarysIdl) {
-    const ToolRun run = runTool("");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, idl());
-}
-
-TEST(server_VeltroxIdlTool, WritesTheIdlToANamedFile) {
-    server_support::TempDir dir;
-    const auto file = dir.path() / "veltrox.idl";
-    const ToolRun run = runTool("\"" + file.string() + "\"");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "");
-    EXPECT_EQ(server_support::readFile(file), idl());
-}
-
-TEST(server_VeltroxIdlTool, FailsWhenTheFileCannotBeWritten) {
-    server_support::TempDir dir;
-    const auto file = dir.path() / "no-such-folder" / "veltrox.idl";
-    EXPECT_EQ(runTool("\"" + file.string() + "\" 2>/dev/null").status, 1);
-    EXPECT_EQ(runTool("one two 2>/dev/null").status, 2);
 }
 
 } // namespace

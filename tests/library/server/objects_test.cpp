@@ -280,6 +280,30 @@ std::vector<Hold> holds() {
              return std::function<void()>(
                  [calibrations] { calibrations->value = automation::Variant(); });
          }},
+        {"EnumeratorOfAnEmptyCollection",
+         [] {
+             // The enumerator alone: its collection and sensor are released.
+             auto sensor = ComPtr<IDispatch>(automation::make<veltrox::FTSensor>());
+             const auto calibrations =
+                 testing_support::get(sensor.get(), VELTROX_DISPID_FTSENSOR_CALIBRATIONS);
+             auto enumerator = std::make_shared<testing_support::InvokeResult>(
+                 testing_support::get(calibrations.value.dispatchValue(), DISPID_NEWENUM));
+             EXPECT_EQ(enumerator->value.type(), VT_UNKNOWN);
+             return std::function<void()>(
+                 [enumerator] { enumerator->value = automation::Variant(); });
+         }},
+        {"CloneOfAnEnumerator",
+         [] {
+             auto transforms = ComPtr<IDispatch>(automation::make<veltrox::ToolTransforms>());
+             const auto enumerator = testing_support::get(transforms.get(), DISPID_NEWENUM);
+             ComPtr<IEnumVARIANT> walk;
+             EXPECT_EQ(enumerator.value.unknownValue()->QueryInterface(
+                           IID_IEnumVARIANT, reinterpret_cast<void**>(walk.put())),
+                       S_OK);
+             auto clone = std::make_shared<ComPtr<IEnumVARIANT>>();
+             EXPECT_EQ(walk->Clone(clone->put()), S_OK);
+             return std::function<void()>([clone] { clone->reset(); });
+         }},
         {"ToolTransformMadeInCpp",
          [] {
              auto t = std::make_shared<ComPtr<veltrox::ToolTransform>>(

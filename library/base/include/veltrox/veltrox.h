@@ -158,6 +158,12 @@ VELTROX_API HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
  * otherwise S_FALSE. */
 VELTROX_API HRESULT DllCanUnloadNow(void);
 
+/* The type library as IDL text (identifiers, version, every class with its
+ * dispatch interface, DISPIDs and help strings, ErrorConstants) in *idl, a
+ * BSTR the caller frees with SysFreeString; E_POINTER for a NULL idl,
+ * E_OUTOFMEMORY when the text cannot be allocated. */
+VELTROX_API HRESULT veltrox_type_library_idl(BSTR* idl);
+
 #ifdef __cplusplus
 }
 #endif

@@ -51,6 +51,14 @@ public:
     void ConvertBatch(std::span<const double> voltages, std::size_t channelsPerSample,
                       std::span<double> out, std::string_view forceUnits = {},
                       std::string_view torqueUnits = {});
+    // The same on up to threads threads (0: one per hardware thread), each
+    // taking a run of consecutive rows: every row gets exactly the bits of a
+    // one-thread conversion, and a failure names the same row.  Small batches
+    // use fewer threads.  The calibration must not be used from another
+    // thread meanwhile.
+    void ConvertBatch(std::span<const double> voltages, std::size_t channelsPerSample,
+                      std::span<double> out, std::string_view forceUnits,
+                      std::string_view torqueUnits, unsigned threads);
     automation::Variant GetMatrix(std::string_view forceUnits = {},
                                   std::string_view torqueUnits = {});
     void Bias(const automation::Variant& voltages);
@@ -86,7 +94,8 @@ public:
     bool OutputBipolar() const;
 
     // The Calibration behind an interface pointer a host holds; null when the
-    // object is not a live Calibration of this library.
+    // object is not a Calibration of this library, whatever identifiers it
+    // answers to.
     static automation::ComPtr<Calibration> FromDispatch(IDispatch* object);
 
 private:
@@ -95,14 +104,22 @@ private:
     // and the sensor's setters, the steps of the conversion) and what the
     // tests look at.
     friend class CalibrationInternals;
-    ~Calibration();
+    ~Calibration() override;
 
     Matrix GetCalMatrix();
     double TorquePerForceDist();
     Matrix BuildWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
     // Corrects v (gauge values followed by the thermistor reading) in place.
     void CompensateTemperature(std::span<double> v) const;
-    automation::ComPtr<veltrox::Axes> GetAxes();
+    // What QueryInterface gives for the private identifier that FromDispatch
+    // asks for: a record that starts with the address of a key of this
+    // library, then the Calibration.
+    struct IdentityRecord {
+        const void* key;
+        Calibration* self;
+    };
+    void* otherInterface(const automation::Guid& iid) noexcept override;
+
     // The matrix step of ConvertToFT: the cached matrix for (f, t), rebuilt when stale.
     const Matrix& CachedWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
     // True when the cached matrix serves (f, t): not dirty and built for
@@ -127,14 +144,15 @@ private:
     // The one conversion path behind both ConvertToFT overloads and ConvertBatch:
     // samples rows of channels values in, samples rows of NumAxes() results out
     // (outLength values).  With rowsInErrors, an error raised by a row's own
-    // data carries " (row r)" after its description.
+    // data carries " (row r)" after its description.  threads as ConvertBatch
+    // takes it.
     void ConvertSamples(const double* voltages, std::size_t samples, std::size_t channels,
                         double* out, std::size_t outLength, std::string_view forceUnits,
-                        std::string_view torqueUnits, bool rowsInErrors);
+                        std::string_view torqueUnits, bool rowsInErrors, unsigned threads = 1);
     // ConvertSamples past its checks and its short way for one sample.
     void ConvertSamplesInGeneral(const double* voltages, std::size_t samples, std::size_t channels,
                                  double* out, std::string_view forceUnits,
-                                 std::string_view torqueUnits, bool rowsInErrors);
+                                 std::string_view torqueUnits, bool rowsInErrors, unsigned threads);
 
     // Fields, in the order of the calibration's data model.
     automation::ComPtr<veltrox::Axes> axes_;
@@ -174,6 +192,8 @@ private:
     // workingMatrix_ column by column (element (i, j) at j * rows + i), kept
     // with the cache so that the product walks memory in order.
     std::vector<double> workingColumns_;
+
+    IdentityRecord identityRecord_;
 };
 
 } // namespace veltrox

@@ -66,6 +66,19 @@ VELTROX_API HRESULT veltrox_convert_batch(IDispatch* calibration, const double* 
                                           size_t outLength, const char* forceUnits,
                                           const char* torqueUnits, EXCEPINFO* error);
 
+/*
+ * veltrox_convert_batch on up to threads threads (0: one per hardware
+ * thread), each converting a run of consecutive rows.  Results, errors and
+ * the row an error names are exactly those of veltrox_convert_batch; small
+ * batches use fewer threads.  The calibration must not be used from another
+ * thread during the call.
+ */
+VELTROX_API HRESULT veltrox_convert_batch_threads(IDispatch* calibration, const double* voltages,
+                                                  size_t samples, size_t channelsPerSample,
+                                                  double* out, size_t outLength,
+                                                  const char* forceUnits, const char* torqueUnits,
+                                                  unsigned threads, EXCEPINFO* error);
+
 #ifdef __cplusplus
 }
 #endif

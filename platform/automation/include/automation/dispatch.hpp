@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <automation/abi.h>
+#include <automation/com_object.hpp>
 #include <automation/com_ptr.hpp>
 #include <automation/convert.hpp>
 #include <automation/error.hpp>
@@ -24,13 +25,6 @@
 #include <automation/variant.hpp>
 
 namespace automation {
-
-// Live objects and server locks of one library, for DllCanUnloadNow.
-struct ModuleCounter {
-    std::atomic<long> objects{0};
-    std::atomic<long> locks{0};
-    bool canUnload() const noexcept { return objects.load() == 0 && locks.load() == 0; }
-};
 
 enum class MemberKind : std::uint8_t { Get, Let, Method };
 
@@ -177,10 +171,11 @@ struct ArgCoerce<std::string_view> : ArgCoerce<std::string> {};
 template <>
 struct ArgCoerce<Variant> {
     static constexpr TypeDesc type{TypeCode::Variant, {}};
-    // The value itself, read in place (by-reference arguments are followed).
+    // The value itself, read in place (dispatchInvoke has resolved every
+    // by-reference argument already).
     static const Variant& from(const Variant* v) {
         static const Variant empty;
-        return v ? v->dereferenced() : empty;
+        return v ? *v : empty;
     }
 };
 
@@ -353,37 +348,13 @@ AUTOMATION_API HRESULT dispatchGetTypeInfo(const InterfaceDesc& desc, UINT index
 // Fills excepInfo (when given) from an error.
 AUTOMATION_API void fillExcepInfo(const Error& error, EXCEPINFO* excepInfo) noexcept;
 
-// Base of every public class: an intrusive reference count and IDispatch served
-// from Derived::Interface().  The destructor is not public: objects end when
-// their last reference is released.
+// Base of every public class: IUnknown as every object of ours has it, and
+// IDispatch served from Derived::Interface(), whose identifier QueryInterface
+// also answers.  Counted in the interface's module.  The destructor is not
+// public: objects end when their last reference is released.
 template <class Derived>
-class DispatchObject : public IDispatch {
+class DispatchObject : public ComObject<IDispatch> {
 public:
-    DispatchObject(const DispatchObject&) = delete;
-    DispatchObject& operator=(const DispatchObject&) = delete;
-
-    HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (!out) {
-            return E_POINTER;
-        }
-        const Guid& id = Guid::from(riid);
-        if (id == Guid::from(IID_IUnknown) || id == Guid::from(IID_IDispatch) ||
-            id == Derived::Interface().iid) {
-            AddRef();
-            *out = static_cast<IDispatch*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        const long left = --refs_;
-        if (left == 0) {
-            delete static_cast<Derived*>(this);
-        }
-        return static_cast<ULONG>(left);
-    }
     HRESULT GetTypeInfoCount(UINT* count) override { return dispatchGetTypeInfoCount(count); }
     HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
         return dispatchGetTypeInfo(Derived::Interface(), index, info);
@@ -401,26 +372,28 @@ public:
     IDispatch* dispatch() noexcept { return this; }
 
 protected:
-    DispatchObject() { ++Derived::Interface().module->objects; }
-    ~DispatchObject() { --Derived::Interface().module->objects; }
+    DispatchObject() : ComObject<IDispatch>(Derived::Interface().module) {}
+    ~DispatchObject() override = default;
 
-private:
-    std::atomic<long> refs_{0};
+    void* otherInterface(const Guid& iid) noexcept override {
+        return iid == Derived::Interface().iid ? dispatch() : nullptr;
+    }
 };
 
-// A plain intrusively counted object for the library's private classes.
+// A plain intrusively counted object for the library's private classes, which
+// are never handed to hosts (no interface, no module count).
 template <class Derived>
 class RefCounted {
 public:
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
-    ULONG AddRef() noexcept { return static_cast<ULONG>(++refs_); }
+    ULONG AddRef() noexcept { return counter_.add(); }
     ULONG Release() noexcept {
-        const long left = --refs_;
+        const ULONG left = counter_.drop();
         if (left == 0) {
             delete static_cast<Derived*>(this);
         }
-        return static_cast<ULONG>(left);
+        return left;
     }
 
 protected:
@@ -428,7 +401,7 @@ protected:
     ~RefCounted() = default;
 
 private:
-    std::atomic<long> refs_{0};
+    ReferenceCount counter_;
 };
 
 } // namespace automation

@@ -69,14 +69,15 @@ public:
     }
     std::size_t count() const noexcept { return entries_.size(); }
 
-    // For enumerators: each item as a Variant holding its IDispatch.
-    ComPtr<IUnknown> enumerator() const {
+    // An enumerator of the items, each as a Variant holding its IDispatch,
+    // counted in module (the library that hands it out).
+    ComPtr<IUnknown> enumerator(ModuleCounter& module) const {
         std::vector<Variant> items;
         items.reserve(entries_.size());
         for (const Entry& e : entries_) {
             items.push_back(Variant::fromDispatch(e.item.get()));
         }
-        return makeEnumerator(std::move(items));
+        return makeEnumerator(module, std::move(items));
     }
 
     template <class F>
@@ -99,7 +100,7 @@ private:
             }
             return static_cast<std::size_t>(*position) - 1;
         }
-        const auto found = positions_.find(foldCase(index.dereferenced().stringValue()));
+        const auto found = positions_.find(foldCase(index.resolve()->stringValue()));
         if (found == positions_.end()) {
             raise(RuntimeError::InvalidProcedureCall);
         }

@@ -10,6 +10,7 @@
 namespace automation {
 
 class Variant;
+class ValueView;
 
 // One dimension: its lower bound and its number of elements.
 struct Bounds {
@@ -49,6 +50,12 @@ public:
     // outside its bounds.
     Variant element(std::span<const LONG> indices) const;
     Variant element(LONG index) const;
+    // The same element read in place, without a copy: a view that borrows
+    // what the element holds (a variant element is resolved like
+    // Variant::resolve).  Indices are checked like element()'s; an element
+    // type that cannot be read raises "Type mismatch".
+    ValueView elementView(std::span<const LONG> indices) const;
+    ValueView elementView(LONG index) const;
 
 private:
     SAFEARRAY* p_ = nullptr;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <new>
 
+#include <automation/com_object.hpp>
 #include <automation/com_ptr.hpp>
 #include <automation/dispatch.hpp>
 #include <automation/guid.hpp>
@@ -24,31 +25,10 @@ ComPtr<T> createInstance() {
 // A class factory for T (created with createInstance<T>()); counted as a live object of
 // the module while it exists, LockServer adjusts the module's lock count.
 template <class T>
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public ComObject<IClassFactory> {
 public:
-    explicit ClassFactory(ModuleCounter& module) : module_(module) { ++module_.objects; }
+    explicit ClassFactory(ModuleCounter& module) : ComObject<IClassFactory>(&module) {}
 
-    HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (!out) {
-            return E_POINTER;
-        }
-        const Guid& id = Guid::from(riid);
-        if (id == Guid::from(IID_IUnknown) || id == Guid::from(IID_IClassFactory)) {
-            AddRef();
-            *out = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        const long left = --refs_;
-        if (left == 0) {
-            delete this;
-        }
-        return static_cast<ULONG>(left);
-    }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
         if (!out) {
             return E_POINTER;
@@ -67,22 +47,20 @@ public:
         }
     }
     HRESULT LockServer(BOOL lock) override {
+        std::atomic<long>& locks = module()->locks;
         if (lock) {
-            ++module_.locks;
+            ++locks;
         } else {
             // An unlock without a lock must not keep the library loaded forever.
-            long held = module_.locks.load();
-            while (held > 0 && !module_.locks.compare_exchange_weak(held, held - 1)) {
+            long held = locks.load();
+            while (held > 0 && !locks.compare_exchange_weak(held, held - 1)) {
             }
         }
         return S_OK;
     }
 
 private:
-    ~ClassFactory() { --module_.objects; }
-
-    ModuleCounter& module_;
-    std::atomic<long> refs_{0};
+    ~ClassFactory() override = default;
 };
 
 // DllGetClassObject for a server with one creatable class T.

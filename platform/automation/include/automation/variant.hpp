@@ -11,6 +11,8 @@
 
 namespace automation {
 
+class ValueView;
+
 // A date: days since 30 December 1899 00:00, the fraction being the time of day.
 struct Date {
     double days = 0.0;
@@ -59,23 +61,10 @@ public:
     bool isArray() const noexcept { return (v_.vt & VT_ARRAY) != 0; }
     bool isByRef() const noexcept { return (v_.vt & VT_BYREF) != 0; }
 
-    // The value behind a by-reference variant (VT_BYREF | x), read in place;
-    // *this itself when it is not by reference.
-    //
-    // For VT_BYREF | VT_VARIANT the result is the referenced VARIANT itself.
-    // For the other by-reference types it is a shallow view, {x, the value the
-    // pointer leads to}, kept in a small per-thread table with one entry per
-    // by-reference variant: it reflects the value at the time of the call and
-    // stays valid until 32 other by-reference variants have been dereferenced
-    // on the same thread (dereferencing this one again refreshes it).  A null
-    // pointer reads as VT_ERROR E_POINTER, a type that cannot be read as
-    // VT_ERROR DISP_E_BADVARTYPE.
-    const Variant& dereferenced() const noexcept;
-
-    // The value behind v as a non-owning VARIANT (by-reference links
-    // followed): it borrows the string, interface or array it names and must
-    // never be cleared.  The caller keeps it as long as it needs it.
-    static VARIANT shallowValue(const VARIANT& v) noexcept;
+    // The value behind this variant, by-reference links followed, as a view
+    // held by value (see ValueView).
+    ValueView resolve() const noexcept;
+    static ValueView resolve(const VARIANT& v) noexcept;
 
     // Typed reads without conversion; the caller has checked type().
     bool boolValue() const noexcept { return v_.boolVal != 0; }
@@ -95,5 +84,28 @@ private:
 };
 
 static_assert(sizeof(Variant) == sizeof(VARIANT));
+
+// The value a variant stands for, by-reference links followed: a VARIANT of
+// the value's own type (VT_BYREF | VT_R8 gives VT_R8, VT_BYREF | VT_DECIMAL
+// gives VT_DECIMAL, VT_BYREF | VT_VARIANT the referenced variant's value, as
+// many links deep as they go up to 16).  It is read exactly as the same value
+// held by value would be.  The view borrows the string, interface or array it
+// names and never frees it; it holds the value as it was when it was made,
+// and is valid as long as what it borrows lives.  A reference that leads
+// nowhere reads as VT_ERROR E_POINTER, a type that cannot be referenced or a
+// chain of links too long as VT_ERROR DISP_E_BADVARTYPE, so that conversions
+// refuse them as values of the wrong kind.
+class ValueView {
+public:
+    explicit ValueView(const VARIANT& value) noexcept : v_(value) {}
+
+    const Variant& get() const noexcept { return Variant::view(v_); }
+    const Variant& operator*() const noexcept { return get(); }
+    const Variant* operator->() const noexcept { return &get(); }
+    const VARIANT& raw() const noexcept { return v_; }
+
+private:
+    VARIANT v_;
+};
 
 } // namespace automation

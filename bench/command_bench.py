@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Speed and memory of `veltrox convert`, measured against a NumPy pipeline in
+the same run (bench/run-command.sh builds the command and runs this).
+
+  1. A recording of 1,000,000 samples of 7 channels (six gauges and the
+     thermistor, six decimals, as the example recording) is written to a
+     temporary folder.
+  2. The same conversion, CSV in and CSV out, is timed in these ways, each as
+     a program of its own, the fastest of a few runs:
+       - NumPy: loadtxt, the working matrix times each sample, savetxt with
+         its default format (%.18e), and for comparison with %.17g (the
+         shortest form that keeps every double, as veltrox writes);
+       - veltrox convert, one thread;
+       - veltrox convert --threads 8.
+  3. veltrox convert reads 10,000,000 samples through a pipe, and 1,000,000;
+     the maximum resident set size of both runs is compared.
+
+Prints the figures and the targets: NumPy time / one-thread time >= 10,
+one-thread time / eight-thread time >= 4, memory of 10 million samples /
+memory of 1 million <= 1.25.  With VELTROX_BENCH_CHECK=1 a missed target
+makes the exit status 1.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+SAMPLES = 1_000_000
+REPEATS = int(os.environ.get("VELTROX_BENCH_REPETITIONS", "3"))
+
+
+def run_timed(args, stdin=None, stdout=subprocess.DEVNULL):
+    """Wall time and maximum resident set size (KiB) of one program run."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(args, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    elapsed = time.perf_counter() - start
+    err = proc.stderr.read().decode()
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"{' '.join(args)} failed ({proc.returncode}): {err}")
+    return elapsed, usage.ru_maxrss
+
+
+def fastest(args):
+    return min(run_timed(args)[0] for _ in range(REPEATS))
+
+
+def main():
+    veltrox, calibration = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="veltrox-bench-") as folder:
+        recording = os.path.join(folder, "recording.csv")
+        body = os.path.join(folder, "body.csv")
+        rng = np.random.default_rng(2024)
+        volts = rng.uniform(-0.5, 0.5, size=(SAMPLES, 7))
+        volts[:, 6] = 2.48 + rng.uniform(-0.01, 0.01, size=SAMPLES)
+        np.savetxt(body, volts, fmt="%.6f", delimiter=",")
+        with open(recording, "w") as out, open(body) as inp:
+            out.write("g0,g1,g2,g3,g4,g5,thermistor\n")
+            for chunk in iter(lambda: inp.read(1 << 20), ""):
+                out.write(chunk)
+
+        # The working matrix, as the command prints it.
+        printed = subprocess.run([veltrox, "matrix", calibration], check=True,
+                                 capture_output=True, text=True).stdout.splitlines()
+        matrix = np.array([[float(x) for x in line.split()[2:]] for line in printed[1:]])
+        matrix_file = os.path.join(folder, "matrix.npy")
+        np.save(matrix_file, matrix)
+        numpy_out = os.path.join(folder, "numpy.csv")
+        numpy_program = (
+            "import numpy as np, sys\n"
+            "w = np.load(sys.argv[1])\n"
+            "v = np.loadtxt(sys.argv[2], delimiter=',', skiprows=1)\n"
+            "ft = v[:, :w.shape[1]] @ w.T\n"
+            "np.savetxt(sys.argv[3], ft, delimiter=',', fmt=sys.argv[4],\n"
+            "           header='Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]', comments='')\n")
+
+        out1 = os.path.join(folder, "out1.csv")
+        out8 = os.path.join(folder, "out8.csv")
+        t_numpy = fastest([sys.executable, "-c", numpy_program, matrix_file, recording, numpy_out,
+                           "%.18e"])
+        t_numpy_g = fastest([sys.executable, "-c", numpy_program, matrix_file, recording,
+                             numpy_out, "%.17g"])
+        t_one = fastest([veltrox, "convert", calibration, recording, "-o", out1])
+        t_eight = fastest([veltrox, "convert", calibration, recording, "--threads", "8",
+                           "-o", out8])
+        with open(out1, "rb") as a, open(out8, "rb") as b:
+            if a.read() != b.read():
+                sys.exit("one and eight threads wrote different results")
+        check = np.loadtxt(out1, delimiter=",", skiprows=1, max_rows=1000)
+        reference = np.loadtxt(numpy_out, delimiter=",", skiprows=1, max_rows=1000)
+        if not np.allclose(check, reference, rtol=1e-12, atol=1e-9):
+            sys.exit("veltrox and NumPy disagree")
+
+        # Memory: the same samples ten times over through a pipe, and once.
+        # The command's peak resident size is taken by a small interpreter of
+        # its own (a child starts with the resident size of its parent, which
+        # here holds the samples).
+        measure = (
+            "import os, subprocess, sys\n"
+            "feeder = subprocess.Popen(['cat'] + [sys.argv[1]] * int(sys.argv[2]),"
+            " stdout=subprocess.PIPE)\n"
+            "child = subprocess.Popen(sys.argv[3:], stdin=feeder.stdout,"
+            " stdout=subprocess.DEVNULL)\n"
+            "feeder.stdout.close()\n"
+            "_, status, usage = os.wait4(child.pid, 0)\n"
+            "feeder.wait()\n"
+            "print(usage.ru_maxrss if status == 0 else -1)\n")
+
+        def through_pipe(copies):
+            out = subprocess.run([sys.executable, "-S", "-c", measure, body, str(copies),
+                                  veltrox, "convert", calibration, "--threads", "8"],
+                                 check=True, capture_output=True, text=True).stdout
+            if int(out) < 0:
+                sys.exit("veltrox convert failed on the long input")
+            return int(out)
+
+        del volts
+        rss_one = through_pipe(1)
+        rss_ten = through_pipe(10)
+
+    figures = [
+        ("NumPy pipeline time / veltrox convert time (1 thread)", t_numpy / t_one, ">=", 10.0),
+        ("NumPy with fmt='%.17g' / veltrox convert (1 thread)", t_numpy_g / t_one, ">=", 10.0),
+        ("veltrox convert 1 thread / 8 threads", t_one / t_eight, ">=", 4.0),
+        ("max RSS, 10,000,000 samples / 1,000,000 samples", rss_ten / rss_one, "<=", 1.25),
+    ]
+    print()
+    print(f"1,000,000 x 7 CSV, CSV out")
+    print(f"  NumPy loadtxt + product + savetxt  {t_numpy:8.3f} s")
+    print(f"  the same, savetxt fmt='%.17g'      {t_numpy_g:8.3f} s")
+    print(f"  veltrox convert, 1 thread          {t_one:8.3f} s")
+    print(f"  veltrox convert, 8 threads         {t_eight:8.3f} s")
+    print(f"max RSS of veltrox convert through a pipe")
+    print(f"  1,000,000 samples                  {rss_one / 1024:8.1f} MiB")
+    print(f"  10,000,000 samples                 {rss_ten / 1024:8.1f} MiB")
+    print()
+    missed = 0
+    for label, value, op, target in figures:
+        ok = value >= target if op == ">=" else value <= target
+        missed += not ok
+        print(f"{label:56s} {value:8.2f}   target {op} {target:g}   {'met' if ok else 'MISSED'}")
+    if missed and os.environ.get("VELTROX_BENCH_CHECK") == "1":
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

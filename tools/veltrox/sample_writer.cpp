@@ -1,0 +1,119 @@
+#include "sample_writer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "command_error.hpp"
+#include "csv_fields.hpp"
+#include "number_text.hpp"
+
+namespace veltrox_cli {
+SampleWriter::SampleWriter(OutputFormat format, bool timeColumn, const SaturationLimits* saturation)
+    : format_(format), timeColumn_(timeColumn), saturation_(saturation) {}
+
+std::string SampleWriter::header(std::string_view timeTitle,
+                                 const std::vector<std::string>& axes) const {
+    if (format_ != OutputFormat::Csv) {
+        return {};
+    }
+    std::string line;
+    if (timeColumn_) {
+        line += timeTitle;
+        line += ',';
+    }
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+        line += (i == 0 ? "" : ",") + axes[i];
+    }
+    if (saturation_ != nullptr) {
+        line += ",saturated";
+    }
+    line += '\n';
+    return line;
+}
+
+bool SampleWriter::saturated(const double* volts, const double* results) const {
+    for (std::size_t g = 0; g < saturation_->gauges; ++g) {
+        if (volts[g] < saturation_->lowVolts || volts[g] > saturation_->highVolts) {
+            return true;
+        }
+    }
+    for (std::size_t a = 0; a < saturation_->maxLoads.size(); ++a) {
+        if (std::fabs(results[a]) > saturation_->maxLoads[a]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const {
+    // Room for every row first (a double takes at most 24 characters), then
+    // each value written in place.
+    constexpr std::size_t kNumber = 25;
+    std::size_t room = r.rows * ((r.axes + 2) * kNumber + 4);
+    if (timeColumn_ && r.timeTexts != nullptr) {
+        for (std::size_t row = 0; row < r.rows; ++row) {
+            room += r.timeTexts[row].size();
+        }
+    }
+    const std::size_t start = out.size();
+    out.resize(start + room);
+    char* p = out.data() + start;
+    const auto number = [&p](double v) { p = std::to_chars(p, p + kNumber, v).ptr; };
+    const auto binary = [&p](double v) {
+        std::memcpy(p, &v, sizeof v); // the host's order: little-endian on our targets
+        p += sizeof v;
+    };
+
+    std::uint64_t flagged = 0;
+    for (std::size_t row = 0; row < r.rows; ++row) {
+        const double* results = r.results + row * r.axes;
+        const bool flag =
+            saturation_ != nullptr && saturated(r.voltages + row * r.channels, results);
+        flagged += flag ? 1 : 0;
+        if (format_ == OutputFormat::Csv) {
+            if (timeColumn_) {
+                if (r.timeTexts != nullptr) {
+                    const std::string_view t = r.timeTexts[row];
+                    std::memcpy(p, t.data(), t.size());
+                    p += t.size();
+                } else {
+                    number(r.timeValues[row]);
+                }
+                *p++ = ',';
+            }
+            for (std::size_t a = 0; a < r.axes; ++a) {
+                number(results[a]);
+                *p++ = ',';
+            }
+            if (saturation_ != nullptr) {
+                *p++ = flag ? '1' : '0';
+            } else if (r.axes > 0 || timeColumn_) {
+                --p; // no comma after the last value
+            }
+            *p++ = '\n';
+        } else {
+            if (timeColumn_) {
+                double t = 0.0;
+                if (r.timeValues != nullptr) {
+                    t = r.timeValues[row];
+                } else if (!parseNumber(r.timeTexts[row], t)) {
+                    out.resize(start);
+                    throw CommandError("the time column holds \"" + std::string(r.timeTexts[row]) +
+                                       "\", which f64 output cannot hold");
+                }
+                binary(t);
+            }
+            for (std::size_t a = 0; a < r.axes; ++a) {
+                binary(results[a]);
+            }
+            if (saturation_ != nullptr) {
+                binary(flag ? 1.0 : 0.0);
+            }
+        }
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+    return flagged;
+}
+
+} // namespace veltrox_cli
