@@ -6,8 +6,9 @@
 # corpus as regression-<hash>, where `ctest --preset fuzz` replays it from then
 # on: fix the fault and commit the input with the fix.
 #
-# Usage: fuzz/run.sh [--seconds N] [--merge] [HARNESS...]
+# Usage: fuzz/run.sh [--seconds N | --total N] [--merge] [HARNESS...]
 #   --seconds N  time per harness in seconds (default 600)
+#   --total N    N seconds shared by the harnesses run (at least 5 each)
 #   --merge      afterwards add the new inputs that reach code the corpus does
 #                not yet reach to fuzz/corpus/ (keep what you commit small)
 #   HARNESS      names such as calibration_file (default: every harness built)
@@ -18,13 +19,15 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 seconds=600
+total=0
 merge=0
 names=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) seconds="$2"; shift 2 ;;
+        --total) total="$2"; shift 2 ;;
         --merge) merge=1; shift ;;
-        -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,/^[^#]/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "fuzz/run.sh: unknown option $1" >&2; exit 2 ;;
         *) names+=("$1"); shift ;;
     esac
@@ -38,6 +41,11 @@ fi
 if [ ${#names[@]} -eq 0 ]; then
     echo "fuzz/run.sh: no harnesses in $bin; build the fuzz preset first" >&2
     exit 2
+fi
+
+if [ "$total" -gt 0 ]; then
+    seconds=$(( total / ${#names[@]} ))
+    [ "$seconds" -ge 5 ] || seconds=5
 fi
 
 scratch="$(mktemp -d)"

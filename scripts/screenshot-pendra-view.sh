@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Makes the README's picture of pendra-view: the example loads played at 250
-# samples per second in a window on an X server of its own (Xvfb), captured
-# half way through with ImageMagick's import.
+# Makes the README's picture of pendra-view: the example recording converted
+# by `veltrox convert` (or, without that command, the example's known loads)
+# played at 250 samples per second in a window on an X server of its own
+# (Xvfb), captured half way through with ImageMagick's import.
 #   scripts/screenshot-pendra-view.sh [BUILD_DIR] [OUTPUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/default}"
 output="${2:-docs/images/pendra-view.png}"
+veltrox="${VELTROX:-$build/bin/veltrox}"
 
 work=$(mktemp -d)
 server=""
@@ -23,8 +25,17 @@ server=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config"
 
+samples() {
+    if [ -x "$veltrox" ]; then
+        "$veltrox" convert examples/calibrations/ft-sensor-6axis.xml \
+            examples/recordings/ft-sensor-6axis-recording.csv --bias-rows 50
+    else
+        cat examples/recordings/ft-sensor-6axis-loads.csv
+    fi
+}
+samples > "$work/samples.csv"
 "$build/bin/pendra-view" --default-view --replay 250 --max-force 150 --max-torque 2.5 \
-    --azimuth 35 --elevation 25 --seconds 4 examples/recordings/ft-sensor-6axis-loads.csv &
+    --azimuth 35 --elevation 25 --seconds 4 "$work/samples.csv" &
 view=$!
 window=""
 for _ in $(seq 100); do

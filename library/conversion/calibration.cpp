@@ -11,6 +11,7 @@
 #include "axes.hpp"
 #include "errors.hpp"
 #include "identifiers.hpp"
+#include "tool_transform_internals.hpp"
 #include "units.hpp"
 
 namespace veltrox {
@@ -211,7 +212,7 @@ void Calibration::LetDistUnits(std::string_view units) {
     std::string name(units);
     mdlPublic::DistFactor(name);
     distUnits_ = std::move(name);
-    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    internalsOf(toolTransforms_).SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
     matrixDirty_ = true;
 }
 
@@ -223,7 +224,7 @@ void Calibration::LetAngleUnits(std::string_view units) {
     std::string name(units);
     mdlPublic::AngleFactor(name);
     angleUnits_ = std::move(name);
-    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    internalsOf(toolTransforms_).SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
     matrixDirty_ = true;
 }
 
@@ -238,7 +239,7 @@ std::int16_t Calibration::Index() const {
 // The caller may change the collection through the returned reference, so
 // every successful read marks the working matrix stale.
 automation::ComPtr<veltrox::ToolTransforms> Calibration::ToolTransforms() {
-    if (GetAxes()->Count() != 6.0) {
+    if (axes_->Count() != 6.0) {
         raise(Failure::NoTTAllowed);
     }
     matrixDirty_ = true;
@@ -256,15 +257,15 @@ void Calibration::ResetDefaults() {
     matrixDirty_ = true;
     matrixForceUnits_.clear();
     matrixTorqueUnits_.clear();
-    toolTransforms_->SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
+    internalsOf(toolTransforms_).SetUnits(distUnits_, angleUnits_, calDistUnits_, calAngleUnits_);
 }
 
 std::string Calibration::AxisName(const automation::Variant& index) {
-    return GetAxes()->Item(index)->Name();
+    return axes_->Item(index)->Name();
 }
 
 std::int16_t Calibration::NumAxes() {
-    return automation::toInt16(automation::Variant::fromDouble(GetAxes()->Count()));
+    return automation::toInt16(automation::Variant::fromDouble(axes_->Count()));
 }
 
 // Max is held in the calibration's own units: it is scaled by the ratio of the
@@ -272,7 +273,7 @@ std::int16_t Calibration::NumAxes() {
 // An axis whose name starts with a capital F is a force axis; every other one
 // is a torque axis.
 double Calibration::AxisMaxLoad(const automation::Variant& index) {
-    const std::string name = GetAxes()->Item(index)->Name();
+    const std::string name = axes_->Item(index)->Name();
     double a = 0.0;
     double b = 0.0;
     if (!name.empty() && name.front() == 'F') {
@@ -286,7 +287,7 @@ double Calibration::AxisMaxLoad(const automation::Variant& index) {
         a = mdlPublic::TorqueFactor(current);
         b = mdlPublic::TorqueFactor(calibrated);
     }
-    const double max = GetAxes()->Item(index)->Max();
+    const double max = axes_->Item(index)->Max();
     return automation::checkedDivide(automation::checkedMultiply(a, max), b);
 }
 
@@ -300,13 +301,6 @@ double Calibration::OutputRange() const {
 
 bool Calibration::OutputBipolar() const {
     return outputBipolar_;
-}
-
-automation::ComPtr<veltrox::Axes> Calibration::GetAxes() {
-    if (!axes_) {
-        axes_ = automation::make<veltrox::Axes>();
-    }
-    return axes_;
 }
 
 } // namespace veltrox

@@ -13,6 +13,7 @@
 #include <veltrox/calibration.hpp>
 
 #include "axes.hpp"
+#include "internals_of.hpp"
 #include "xmldoc/document.hpp"
 
 namespace veltrox {
@@ -33,7 +34,7 @@ public:
 
     // Corrects v (gauge values followed by the thermistor reading) in place.
     void CompensateTemperature(std::span<double> v) const { c_.CompensateTemperature(v); }
-    automation::ComPtr<Axes> GetAxes() { return c_.GetAxes(); }
+    automation::ComPtr<Axes> GetAxes() { return c_.axes_; }
 
     // For tests and diagnostics.
     bool MatrixDirty() const { return c_.matrixDirty_; }
@@ -50,11 +51,6 @@ private:
 
 inline CalibrationInternals internalsOf(Calibration& calibration) {
     return CalibrationInternals(calibration);
-}
-// The same for a pointer or a ComPtr.
-template <class Pointer>
-CalibrationInternals internalsOf(const Pointer& calibration) {
-    return CalibrationInternals(*calibration);
 }
 
 } // namespace veltrox

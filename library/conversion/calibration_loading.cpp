@@ -5,6 +5,7 @@
 
 #include "calibration_internals.hpp"
 #include "mdl_public.hpp"
+#include "tool_transform_internals.hpp"
 #include "units.hpp"
 
 namespace veltrox {
@@ -43,10 +44,10 @@ void CalibrationInternals::LoadFromElement(const xmldoc::Node& element, std::int
     c_.angleUnits_ = c_.calAngleUnits_;
 
     c_.tempCompAvailable_ = false;
-    c_.toolTransforms_->SetUnits(c_.distUnits_, c_.angleUnits_, c_.calDistUnits_,
-                                 c_.calAngleUnits_);
-    c_.basicTransforms_->SetUnits(c_.calDistUnits_, c_.calAngleUnits_, c_.calDistUnits_,
-                                  c_.calAngleUnits_);
+    internalsOf(c_.toolTransforms_)
+        .SetUnits(c_.distUnits_, c_.angleUnits_, c_.calDistUnits_, c_.calAngleUnits_);
+    internalsOf(c_.basicTransforms_)
+        .SetUnits(c_.calDistUnits_, c_.calAngleUnits_, c_.calDistUnits_, c_.calAngleUnits_);
 
     c_.outputMode_ = ReadAttribute(element, "OutputMode", false, "Ground Referenced Differential");
     c_.outputRange_ = mdlPublic::ReadNumber(ReadAttribute(element, "OutputRange", false, "10"));
@@ -57,7 +58,7 @@ void CalibrationInternals::LoadFromElement(const xmldoc::Node& element, std::int
         const std::string name = child.localName();
         if (name == "Axis") {
             const std::string axisName = ReadAttribute(child, "Name", true, "");
-            c_.GetAxes()->AddNew(axisName)->LoadFromElement(child);
+            c_.axes_->AddNew(axisName)->LoadFromElement(child);
         } else if (name == "BasicTransform") {
             for (const char* axis : {"Dx", "Dy", "Dz", "Rx", "Ry", "Rz"}) {
                 ReadBasicTransformAxis(child, axis);
@@ -86,7 +87,7 @@ void CalibrationInternals::ReadBasicTransformAxis(const xmldoc::Node& element,
     const std::string& unit = translation ? c_.calDistUnits_ : c_.calAngleUnits_;
     const double value =
         mdlPublic::ReadNumber(mdlPublic::ReadAttribute(element, axisName, false, "0"));
-    c_.basicTransforms_->AddIfNonzero(axisName, value, unit);
+    internalsOf(c_.basicTransforms_).AddIfNonzero(axisName, value, unit);
 }
 
 } // namespace veltrox

@@ -23,6 +23,7 @@
 #include "axes.hpp"
 #include "errors.hpp"
 #include "matrix_procedures.hpp"
+#include "tool_transform_internals.hpp"
 #include "units.hpp"
 
 namespace veltrox {
@@ -46,7 +47,7 @@ bool isForceAxis(const std::string& name) {
 // which raises the same error (or an earlier division's) without allocating
 // axes × NumGages elements, a size the file could make as large as it likes.
 Matrix Calibration::GetCalMatrix() {
-    const automation::ComPtr<veltrox::Axes> axes = GetAxes();
+    const automation::ComPtr<veltrox::Axes> axes = axes_;
     const std::size_t rows = axes->size();
     if (rows == 0 || numGages_ <= 0) {
         automation::raise(automation::RuntimeError::SubscriptOutOfRange);
@@ -99,13 +100,14 @@ Matrix Calibration::BuildWorkingMatrix(std::string_view forceUnits, std::string_
         std::string t(torqueUnits.empty() ? std::string_view(torqueUnits_) : torqueUnits);
 
         Matrix m = GetCalMatrix();
-        const automation::ComPtr<veltrox::Axes> axes = GetAxes();
+        const automation::ComPtr<veltrox::Axes> axes = axes_;
         if (axes->size() == 6) {
             const double k = TorquePerForceDist();
-            m = mdlPublic::MatrixTimesMatrix(basicTransforms_->CombinedMatrix(k), m);
+            m = mdlPublic::MatrixTimesMatrix(internalsOf(basicTransforms_).CombinedMatrix(k), m);
             if (toolTransforms_->Count() > 0 && axes->size() == 6) {
                 const double k2 = TorquePerForceDist();
-                m = mdlPublic::MatrixTimesMatrix(toolTransforms_->CombinedMatrix(k2), m);
+                m = mdlPublic::MatrixTimesMatrix(internalsOf(toolTransforms_).CombinedMatrix(k2),
+                                                 m);
             }
         }
 

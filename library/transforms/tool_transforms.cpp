@@ -7,6 +7,7 @@
 #include "identifiers.hpp"
 #include "matrix_procedures.hpp"
 #include "mdl_public.hpp"
+#include "tool_transform_internals.hpp"
 
 namespace veltrox {
 namespace {
@@ -160,7 +161,7 @@ Matrix ToolTransforms::CombinedMatrix(double factor) const {
     Matrix combined = mdlPublic::IdentityMatrix(6);
     items_.forEach([&](const automation::ComPtr<ToolTransform>& transform) {
         combined = mdlPublic::MatrixTimesMatrix(
-            transform->BuildMatrix(distUnits, angleUnits, factor), combined);
+            internalsOf(transform).BuildMatrix(distUnits, angleUnits, factor), combined);
     });
     return combined;
 }
@@ -176,7 +177,7 @@ automation::ComPtr<ToolTransform> ToolTransforms::NewTransform(std::string_view 
         chosen = (!axis.empty() && axis.front() == 'D') ? defaultDistUnits_ : defaultAngleUnits_;
     }
     automation::ComPtr<ToolTransform> transform = automation::make<ToolTransform>();
-    ToolTransform::CheckAxis(axis);
+    ToolTransformInternals::CheckAxis(axis);
     transform->LetAxis(axis);
     transform->LetUnits(chosen);
     transform->LetValue(value);

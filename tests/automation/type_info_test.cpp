@@ -3,6 +3,7 @@
 // kind and parameters from the ITypeInfo, then call it through Invoke.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@
 
 using namespace automation;
 using namespace testing_support;
+
+// The structures keep their documented 64-bit layouts, which hosts read.
+static_assert(sizeof(void*) != 8 || (sizeof(TYPEDESC) == 16 && sizeof(ELEMDESC) == 32 &&
+                                     sizeof(TYPEATTR) == 96 && sizeof(FUNCDESC) == 88));
+static_assert(sizeof(void*) != 8 ||
+              (offsetof(TYPEATTR, typekind) == 44 && offsetof(TYPEATTR, cFuncs) == 48 &&
+               offsetof(TYPEATTR, tdescAlias) == 64 && offsetof(FUNCDESC, invkind) == 28 &&
+               offsetof(FUNCDESC, cParams) == 36 && offsetof(FUNCDESC, elemdescFunc) == 48 &&
+               offsetof(FUNCDESC, wFuncFlags) == 80 && offsetof(ELEMDESC, paramdesc) == 16));
 
 namespace {
 

@@ -250,6 +250,33 @@ TEST(Resolve, ArrayReference) {
     EXPECT_TRUE(value->isArray());
     EXPECT_EQ(value->array().get(), raw);
     EXPECT_EQ(value->array().lowerBound(), 1);
+
+    // Through a variant reference too, and a null reference holds none.
+    const Variant linked = byRef(VT_VARIANT, const_cast<VARIANT*>(&v.raw()));
+    EXPECT_EQ(linked.array().get(), raw);
+    EXPECT_FALSE(byRef(VT_ARRAY | VT_R8, nullptr).array());
+}
+
+TEST(SafeArrayView, ElementViewReadsInPlace) {
+    SafeArray numbers = doubles({1.5, -2.0}, 1);
+    EXPECT_EQ(numbers.elementView(2)->doubleValue(), -2.0);
+    EXPECT_EQ(numbers.elementView(2).raw().vt, VT_R8);
+    EXPECT_TRUE(raisesRuntime([&] { numbers.elementView(3); }, 9, kSubscript));
+
+    SafeArray words = SafeArray::vector(VT_BSTR, 0, 1);
+    const LONG at[] = {0};
+    words.put(at, Variant::fromString("Tz"));
+    // The view borrows the element's string.
+    EXPECT_EQ(words.elementView(0).raw().bstrVal, words.dataAs<BSTR>()[0]);
+    EXPECT_EQ(words.elementView(0)->stringValue(), "Tz");
+
+    // A variant element is resolved: a reference reads as its value.
+    double target = 4.25;
+    SafeArray values = SafeArray::vector(VT_VARIANT, 0, 1);
+    values.dataAs<VARIANT>()[0].vt = VT_BYREF | VT_R8;
+    values.dataAs<VARIANT>()[0].pdblVal = &target;
+    EXPECT_EQ(values.elementView(0)->type(), VT_R8);
+    EXPECT_EQ(values.elementView(0)->doubleValue(), 4.25);
 }
 
 TEST(Resolve, BrokenReferencesReadAsErrors) {

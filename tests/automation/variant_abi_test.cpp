@@ -263,8 +263,9 @@ TEST(VariantCopy, NestedArraysAreCopiedToABoundedDepth) {
         std::size_t depth;
         HRESULT expected;
     };
+    // DeepArray(d) nests d + 2 arrays, d + 1 of them inside the outermost one.
     for (const Case c :
-         {Case{10, S_OK}, Case{63, S_OK}, Case{100, E_INVALIDARG}, Case{100000, E_INVALIDARG}}) {
+         {Case{10, S_OK}, Case{63, S_OK}, Case{64, E_INVALIDARG}, Case{100000, E_INVALIDARG}}) {
         const testing_support::DeepArray deep(c.depth, 2);
         VARIANT copy;
         VariantInit(&copy);

@@ -211,4 +211,10 @@ if(EXISTS ${hosts}/pendra_host)
     endif()
 endif()
 
+# ---- 7. the Qt widget, when the build holds it ---------------------------------------------
+
+if(EXISTS ${hosts}/pendra_qt_host)
+    run(out 0 ${hosts}/pendra_qt_host)
+endif()
+
 message(STATUS "installed, built two hosts against ${prefix}, registered, created and unregistered")

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -82,6 +83,15 @@ protected:
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert("XDG_RUNTIME_DIR", runtime);
+        // Under LeakSanitizer: the session bus library keeps a buffer to the
+        // end of the process; that is not ours to report.
+        QFile suppressions(dir_.filePath("lsan.supp"));
+        ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
+        suppressions.write("leak:libdbus-1.so\n");
+        suppressions.close();
+        const QString lsan = environment.value("LSAN_OPTIONS");
+        environment.insert("LSAN_OPTIONS", (lsan.isEmpty() ? QString() : lsan + ":") +
+                                               "suppressions=" + suppressions.fileName());
         environment_ = environment;
     }
 
@@ -131,6 +141,33 @@ protected:
             return {};
         }
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // Starts pendra-view, feeds it one sample, waits for its window to show
+    // it and returns where the red force vector's pixels are.
+    Pixels ShowOneSample(const QStringList& arguments) {
+        StartView(arguments);
+        Feed("0,10,10,0,0,0\n");
+        std::optional<QString> window;
+        if (!WaitFor([&] { return (window = Window()).has_value(); })) {
+            ADD_FAILURE() << "no pendra-view window appeared";
+            return {};
+        }
+        window_ = *window;
+        if (!WaitFor([&] { return Title().startsWith("pendra-view: Fx 0 Fy 10 Fz 10"); })) {
+            ADD_FAILURE() << "the title does not show the sample: " << Title().toStdString();
+        }
+        QThread::msleep(200);
+        const QImage image = Screenshot("sample.png");
+        return Find(image, kRed, image.rect());
+    }
+    // Closes the window with Ctrl+Q, as a user would; the program ends with 0.
+    void CloseView() {
+        // Real key presses go to the focused window (no window manager here).
+        Tool("xdotool", {"windowfocus", "--sync", window_, "key", "ctrl+q"});
+        EXPECT_TRUE(view_.waitForFinished(10000)) << "Ctrl+Q did not close pendra-view";
+        EXPECT_EQ(view_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(view_.exitCode(), 0);
     }
 
     void StartView(const QStringList& arguments) {
@@ -263,6 +300,108 @@ TEST_F(PendraViewWindow, AnimatesFromAPipeAndTurnsWithTheMouse) {
     const QString errors = QString::fromUtf8(stderrFile.readAll());
     EXPECT_EQ(errors.count("pendra-view: stdin:4: 'oops' is not a number; line skipped\n"), 1)
         << errors.toStdString();
+}
+
+TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {
+    const Pixels turned = ShowOneSample({"--default-view", "--azimuth=40", "--elevation=-20"});
+    ASSERT_GT(turned.count, 20);
+    CloseView();
+
+    // No options: the view saved at the close.
+    const Pixels saved = ShowOneSample({});
+    EXPECT_NEAR(saved.centre.x(), turned.centre.x(), 1.0);
+    EXPECT_NEAR(saved.centre.y(), turned.centre.y(), 1.0);
+    CloseView();
+
+    // --default-view: all angles 0 again, the vector elsewhere.
+    const Pixels fresh = ShowOneSample({"--default-view"});
+    EXPECT_GT(std::abs(fresh.centre.x() - turned.centre.x()) +
+                  std::abs(fresh.centre.y() - turned.centre.y()),
+              5.0);
+    CloseView();
+}
+
+TEST_F(PendraViewWindow, StaysResponsiveUnderAFloodOfSamples) {
+    // As fast as a pipe can carry them: the window must still follow the mouse.
+    view_.setProcessEnvironment(environment_);
+    view_.setStandardErrorFile(dir_.filePath("stderr.txt"));
+    view_.start("/bin/sh",
+                {"-c", "yes 0,10,10,1,2,3 | exec \"$0\" --default-view", PENDRA_VIEW_PATH});
+    ASSERT_TRUE(view_.waitForStarted());
+    std::optional<QString> window;
+    ASSERT_TRUE(WaitFor([&] {
+        window = Window();
+        return window && Tool("xdotool", {"getwindowname", *window}).contains("Fx 0 Fy 10 Fz 10");
+    })) << "no window showing the samples";
+    window_ = *window;
+    const Pixels before = Find(Screenshot("flood.png"), kRed, QRect(0, 0, 2000, 2000));
+    ASSERT_GT(before.count, 20);
+    Drag({100, 100}, {100, 140});
+    Pixels after;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            after = Find(Screenshot("flooded.png"), kRed, QRect(0, 0, 2000, 2000));
+            return after.centre.y() > before.centre.y() + 5;
+        },
+        5000))
+        << "the view did not turn: red centre " << before.centre.y() << " then "
+        << after.centre.y();
+}
+
+TEST_F(PendraViewWindow, ADragKeepsTurningTheViewOutsideIt) {
+    // The pointer is captured from the press to the release: moves over the
+    // chart below, and beyond the window, still turn the view.
+    const Pixels shown = ShowOneSample({"--default-view"});
+    ASSERT_GT(shown.count, 20);
+    Drag({100, 100}, {50, 850}); // 50 left, 750 down: over the chart and below the window
+    Drag({100, 100}, {100, 60}); // then 40 up
+    CloseView();
+    const QSettings saved(dir_.filePath("config/VELTROX/pendra-view.conf"), QSettings::IniFormat);
+    const QString state = saved.value("view/state").toString();
+    // Elevation: 0 + 750 clamped to 180, then 40 back.  Azimuth: -50.
+    EXPECT_TRUE(state.contains("\nElevation=140\n")) << state.toStdString();
+    EXPECT_TRUE(state.contains("\nAzimuth=-50\n")) << state.toStdString();
+}
+
+// What needs no window needs no display either.
+TEST(PendraViewCommand, AnswersHelpAndBadCommandLinesWithoutADisplay) {
+    const struct {
+        QStringList arguments;
+        int status;
+        const char* output; // the start of standard output
+        const char* errors; // the start of standard error
+    } cases[] = {
+        {{"--help"}, 0, "Usage: pendra-view [options] [FILE]\n", ""},
+        {{"--max-torque=-2"}, 2, "", "pendra-view: --max-torque must be greater than 0\n"},
+        {{"--replay", "fast"}, 2, "", "pendra-view: --replay: 'fast' is not a number\n"},
+        {{"a.csv", "b.csv"}, 2, "", "pendra-view: only one input file can be shown, got 2\n"},
+    };
+    for (const auto& c : cases) {
+        QProcess view;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        view.setProcessEnvironment(environment);
+        view.start(PENDRA_VIEW_PATH, c.arguments);
+        ASSERT_TRUE(view.waitForFinished(20000));
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(view.exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_EQ(view.exitCode(), c.status) << what;
+        EXPECT_TRUE(view.readAllStandardOutput().startsWith(c.output)) << what;
+        EXPECT_TRUE(view.readAllStandardError().startsWith(c.errors)) << what;
+    }
+}
+
+TEST_F(PendraViewWindow, AnInputThatCannotBeOpenedEndsWithStatus1) {
+    StartView({dir_.filePath("missing.csv")});
+    ASSERT_TRUE(view_.waitForFinished(20000));
+    EXPECT_EQ(view_.exitCode(), 1);
+    QFile errors(dir_.filePath("stderr.txt"));
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(errors.readAll().contains("pendra-view: cannot open '" +
+                                          dir_.filePath("missing.csv").toLocal8Bit() +
+                                          "': No such file or directory\n"));
 }
 
 } // namespace

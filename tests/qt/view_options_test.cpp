@@ -68,6 +68,7 @@ TEST(ViewOptions, RefusesBadValuesWithAMessage) {
 TEST(ViewOptions, HelpNamesTheOptions) {
     const auto parsed = Parse({"--help"});
     ASSERT_EQ(parsed.action, Action::Help);
+    EXPECT_TRUE(parsed.text.startsWith("Usage: pendra-view [options] [FILE]\n"));
     for (const char* name : {"--max-force", "--max-torque", "--azimuth", "--elevation",
                              "--inclination", "--replay", "--seconds", "--default-view"}) {
         EXPECT_TRUE(parsed.text.contains(QString::fromLatin1(name))) << name;

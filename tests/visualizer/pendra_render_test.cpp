@@ -183,7 +183,9 @@ TEST_F(PendraRender, ReadOnlyFolderExitsWithOne) {
     std::string prefix;
     if (CanCreateFileIn(folder)) {
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        if (::geteuid() != 0 || std::system((prefix + "true").c_str()) != 0) {
+        // The unprivileged user must be able to run the program at all (a
+        // build folder under a private home is out of its reach).
+        if (::geteuid() != 0 || Run({"--help"}, prefix).status != 0) {
             fs::permissions(folder, fs::perms::owner_all);
             GTEST_SKIP() << "no user here that folder permissions bind";
         }

@@ -124,3 +124,18 @@ def test_temperature_compensated_calibration_takes_the_thermistor_column():
     samples = recording()[:20]
     per_sample = np.array([cal.ConvertToFT(tuple(row)) for row in samples])
     np.testing.assert_array_equal(veltrox.convert_batch(cal, samples), per_sample)
+
+
+def test_calls_with_arguments_of_different_kinds_in_turn(cal):
+    # Each call passes its own arguments, whatever the previous call passed.
+    v = np.array(SAMPLE)
+    expected = cal.ConvertToFT(list(SAMPLE))
+    for _ in range(3):
+        np.testing.assert_array_equal(cal.ConvertToFT(v), expected)
+        assert cal.AxisName(2) == "Fy"
+        np.testing.assert_array_equal(cal.ConvertToFT(v[:6].copy()), expected)
+        assert cal.AxisName("tz") == "Tz"
+        np.testing.assert_array_equal(cal.ConvertToFT(tuple(SAMPLE)), expected)
+        with pytest.raises(veltrox.Error):
+            cal.ConvertToFT(v[:5])
+    np.testing.assert_array_equal(cal.ConvertToFT(v, "N", "Nm"), expected)

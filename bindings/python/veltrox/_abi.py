@@ -150,8 +150,6 @@ PARAMFLAG_FIN = 0x01
 PARAMFLAG_FOUT = 0x02
 PARAMFLAG_FOPT = 0x10
 
-FUNCFLAG_FHIDDEN = 0x0040
-
 # ---- Structures ------------------------------------------------------------------
 
 
@@ -169,10 +167,6 @@ class GUID(Structure):
         parts = text.split("-")
         tail = bytes.fromhex(parts[3] + parts[4])
         return cls(int(parts[0], 16), int(parts[1], 16), int(parts[2], 16), (c_uint8 * 8)(*tail))
-
-    def __str__(self):
-        d = bytes(self.Data4)
-        return "%08x-%04x-%04x-%s-%s" % (self.Data1, self.Data2, self.Data3, d[:2].hex(), d[2:].hex())
 
 
 class _Record(Structure):
@@ -362,8 +356,9 @@ PROTOTYPES = {
 DISPATCH_PROTOTYPES = {
     DISPATCH_GETTYPEINFO: ctypes.CFUNCTYPE(HRESULT, _P, UINT, LCID, _P),
     DISPATCH_GETIDSOFNAMES: ctypes.CFUNCTYPE(HRESULT, _P, _P, _P, UINT, LCID, _P),
-    DISPATCH_INVOKE: ctypes.CFUNCTYPE(HRESULT, _P, DISPID, _P, LCID, WORD, _P, _P, _P, _P),
 }
+# Invoke, the call made most, is declared without argument types: ctypes then
+# passes ready c_void_p values and 32-bit ints as they are, its fastest call.
 INVOKE_PROTOTYPE = ctypes.CFUNCTYPE(HRESULT)
 TYPEINFO_PROTOTYPES = {
     TYPEINFO_GETTYPEATTR: ctypes.CFUNCTYPE(HRESULT, _P, _P),

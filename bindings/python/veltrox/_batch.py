@@ -7,7 +7,7 @@ import numpy as np
 
 from . import _abi
 from . import _runtime
-from ._dispatch import Error, Object, _failure
+from ._dispatch import Object, _failure
 
 _functions = {}
 
@@ -69,4 +69,4 @@ def convert_batch(calibration, voltages, force_units=None, torque_units=None):
     return out
 
 
-__all__ = ["convert_batch", "Error"]
+__all__ = ["convert_batch"]

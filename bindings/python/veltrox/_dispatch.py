@@ -155,16 +155,24 @@ def invoke(c_object, function, memid, flags, args, named=()):
                     keep.append(data)
                     vector = arrays[slot]
                     vector.sa.pvData = addressof(data)
-                    vector.bound_.cElements = value.size
-                    var.vt = _VT_ARRAY_R8
-                    var.parray = vector.address
+                    n = value.size
+                    if vector.length != n:
+                        vector.bound_.cElements = vector.length = n
+                    if not vector.in_place:
+                        # The slot's VARIANT keeps naming the descriptor until
+                        # another kind of argument takes the slot.
+                        var.vt = _VT_ARRAY_R8
+                        var.parray = vector.address
+                        vector.in_place = True
                     continue
+            arrays[slot].in_place = False
             if _to_argument(value, var, arrays[slot], keep):
                 clear = clear or []
                 clear.append(var)
         for dispid, value in named:
             slot -= 1
             b.named[slot] = dispid
+            arrays[slot].in_place = False
             if _to_argument(value, vars_[slot], arrays[slot], keep):
                 clear = clear or []
                 clear.append(vars_[slot])

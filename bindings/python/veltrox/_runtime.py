@@ -35,12 +35,9 @@ HRESULT = c_int32
 SysAllocStringLen = _function("SysAllocStringLen", c_void_p, c_char_p, c_uint32)
 SysStringLen = _function("SysStringLen", c_uint32, c_void_p)
 SysFreeString = _function("SysFreeString", None, c_void_p)
-VariantInit = _function("VariantInit", None, c_void_p)
 VariantClear = _function("VariantClear", HRESULT, c_void_p)
-VariantCopy = _function("VariantCopy", HRESULT, c_void_p, c_void_p)
 SafeArrayCreate = _function("SafeArrayCreate", c_void_p, c_uint16, c_uint32, c_void_p)
 SafeArrayDestroy = _function("SafeArrayDestroy", HRESULT, c_void_p)
-SafeArrayGetVartype = _function("SafeArrayGetVartype", HRESULT, c_void_p, c_void_p)
 # The same without argument types, for a ready c_void_p: the fastest call ctypes makes.
 VariantClearFast = ctypes.CFUNCTYPE(HRESULT)(ctypes.cast(VariantClear, c_void_p).value)
 CreateObjectFromProgIDUtf8 = _function(

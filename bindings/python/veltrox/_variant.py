@@ -8,7 +8,7 @@ so that clearing the VARIANT frees nothing."""
 import ctypes
 import datetime
 import decimal
-from ctypes import addressof, c_double, c_int16, c_int32, c_void_p
+from ctypes import addressof, c_double, c_int16, c_void_p
 
 import numpy as np
 
@@ -214,6 +214,10 @@ def to_variant(value, var, keep):
         var.bstrVal = _runtime.str_to_bstr(value)
         var.vt = VT_BSTR
         return True
+    if isinstance(value, str):  # np.str_ and other subclasses
+        var.bstrVal = _runtime.str_to_bstr(str(value))
+        var.vt = VT_BSTR
+        return True
     if isinstance(value, (float, np.floating)):
         var.vt = VT_R8
         var.dblVal = float(value)
@@ -265,6 +269,9 @@ class StaticVector(ctypes.Structure):
         # The fields written for every call, kept to spare ctypes a lookup.
         self.sa = a
         self.bound_ = self.bound
+        self.length = 0  # bound's element count
+        # Whether the VARIANT of this argument slot holds this descriptor.
+        self.in_place = False
         # Elements copied here from a list or tuple.
         self.scratch = (c_double * 32)()
         self.scratch_address = addressof(self.scratch)
@@ -293,7 +300,7 @@ def to_argument(value, var, vector, keep):
             if data is not None:
                 keep.append(data)
                 vector.sa.pvData = addressof(data)
-                vector.bound_.cElements = value.size
+                vector.bound_.cElements = vector.length = value.size
                 var.vt = _VT_ARRAY_R8
                 var.parray = vector.address
                 return False
@@ -306,7 +313,7 @@ def to_argument(value, var, vector, keep):
                 pass  # not all numbers
             else:
                 vector.sa.pvData = vector.scratch_address
-                vector.bound_.cElements = n
+                vector.bound_.cElements = vector.length = n
                 var.vt = _VT_ARRAY_R8
                 var.parray = vector.address
                 return False

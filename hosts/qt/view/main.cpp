@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +25,34 @@
 namespace {
 
 constexpr const char* kStateKey = "view/state";
+
+// SIGINT and SIGTERM end the event loop like closing the window does, so the
+// view is saved; the handler only writes a byte that a notifier picks up.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void QuitOnSignals(QObject& parent) {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, &parent, [] {
+        char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
 
 void Message(const QString& text) {
     std::fprintf(stderr, "pendra-view: %s\n", text.toLocal8Bit().constData());
@@ -54,23 +84,63 @@ int OpenInput(const QString& path) {
     return fd;
 }
 
+// Whether arguments hold an option that QApplication takes for itself
+// ("-platform offscreen", "-geometry 800x600", ...): only QApplication can then
+// tell our options from its own.
+bool HasQtOptions(const QStringList& arguments) {
+    static const QStringList qtOptions = {"-platform",
+                                          "-platformpluginpath",
+                                          "-platformtheme",
+                                          "-plugin",
+                                          "-display",
+                                          "-geometry",
+                                          "-qwindowgeometry",
+                                          "-title",
+                                          "-qwindowtitle",
+                                          "-qwindowicon",
+                                          "-style",
+                                          "-stylesheet",
+                                          "-reverse",
+                                          "-session",
+                                          "-name",
+                                          "-widgetcount",
+                                          "-nograb",
+                                          "-dograb",
+                                          "-sync"};
+    for (const auto& argument : arguments) {
+        if (qtOptions.contains(argument.section('=', 0, 0))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Help and a bad command line are answered before a window system is
+    // needed, so they work without a display.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i) {
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    }
+    auto parsed = pendraview::ParseViewOptions(rawArguments);
+    if (parsed.action == pendraview::ParsedOptions::Action::Help) {
+        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parsed.action == pendraview::ParsedOptions::Action::Error && !HasQtOptions(rawArguments)) {
+        Message(parsed.text);
+        return 2;
+    }
+
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VELTROX"));
     QApplication::setApplicationName(QStringLiteral("pendra-view"));
-
-    const auto parsed = pendraview::ParseViewOptions(QApplication::arguments());
-    switch (parsed.action) {
-    case pendraview::ParsedOptions::Action::Help:
-        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
-        return 0;
-    case pendraview::ParsedOptions::Action::Error:
+    parsed = pendraview::ParseViewOptions(QApplication::arguments());
+    if (parsed.action != pendraview::ParsedOptions::Action::Run) {
         Message(parsed.text);
         return 2;
-    case pendraview::ParsedOptions::Action::Run:
-        break;
     }
     const auto& options = parsed.options;
     const int fd = OpenInput(options.input);
@@ -104,6 +174,7 @@ int main(int argc, char* argv[]) {
         view.setInclination(*options.inclination);
     }
     window.show();
+    QuitOnSignals(application);
 
     pendraview::SampleStream stream({fd, source.toStdString(), options.replayRate}, window.Inbox(),
                                     [](const std::string& message) {

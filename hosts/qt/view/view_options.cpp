@@ -67,7 +67,10 @@ ParsedOptions ParseViewOptions(const QStringList& arguments) {
     }
     if (parser.isSet(help)) {
         result.action = ParsedOptions::Action::Help;
+        // Named as the user knows it, however the program was started.
         result.text = parser.helpText();
+        result.text.replace(0, result.text.indexOf('\n'),
+                            QStringLiteral("Usage: pendra-view [options] [FILE]"));
         return result;
     }
     const QStringList positional = parser.positionalArguments();

@@ -1,5 +1,7 @@
 #include "view_window.hpp"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "pendra_qt/pendra_widget.hpp"
@@ -43,6 +45,10 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, bool bySample
     drainTimer_.setSingleShot(true);
     drainTimer_.setInterval(kFrameMs);
     connect(&drainTimer_, &QTimer::timeout, this, &ViewWindow::Drain);
+    // Ctrl+Q and Ctrl+W close the window, as the view is saved on the way out.
+    for (const auto& key : {QKeySequence(QKeySequence::Quit), QKeySequence(QKeySequence::Close)}) {
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+    }
     resize(760, 780);
     UpdateTitle();
 }

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstddef>
 
-#include "conversion_support.hpp"
 #include <automation/convert.hpp>
+
+#include "conversion_support.hpp"
 
 namespace automation {
 namespace detail {

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <automation/convert.hpp>
+#include <automation/text.hpp>
+
 #include "calendar.hpp"
 #include "conversion_support.hpp"
 #include "number_text.hpp"
 #include "user_locale.hpp"
-#include <automation/convert.hpp>
-#include <automation/text.hpp>
 
 namespace automation {
 namespace detail {

@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include <automation/convert.hpp>
+
 #include "conversion_support.hpp"
 #include "user_locale.hpp"
-#include <automation/convert.hpp>
 
 namespace automation::detail {
 

@@ -7,14 +7,15 @@
 #include <optional>
 #include <string>
 
+#include <automation/convert.hpp>
+#include <automation/text.hpp>
+
 #include "calendar.hpp"
 #include "conversion_support.hpp"
 #include "date_text.hpp"
 #include "decimal_text.hpp"
 #include "number_text.hpp"
 #include "vartype_facts.hpp"
-#include <automation/convert.hpp>
-#include <automation/text.hpp>
 
 namespace automation {
 namespace detail {

@@ -18,6 +18,7 @@
 #include "errors.hpp"
 #include "identifiers.hpp"
 #include "matrix_procedures.hpp"
+#include "tool_transform_internals.hpp"
 #include "units.hpp"
 
 using namespace veltrox;
@@ -154,7 +155,7 @@ TEST(ToolTransformUnits, AnAxisChangeKeepsTheUnitsUntilTheMatrixIsBuilt) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string dist = "in";
         std::string angle = "degrees";
-        EXPECT_TRUE(raises([&] { t->BuildMatrix(dist, angle, 1.0); }, errBadUnits,
+        EXPECT_TRUE(raises([&] { internalsOf(t).BuildMatrix(dist, angle, 1.0); }, errBadUnits,
                            "Unknown angle units: mm"));
     }
     // Units set now are checked against the new axis.
@@ -175,29 +176,32 @@ TEST(ToolTransformValue, IsStoredAsGiven) {
 
 TEST(ToolTransformValueInUnits, DividesByTheOwnFactorThenMultipliesByTheTarget) {
     std::string inches = "in";
-    EXPECT_EQ(transform("Dx", 100, "mm")->ValueInUnits(inches, true), 3.937007874015748);
+    EXPECT_EQ(internalsOf(transform("Dx", 100, "mm")).ValueInUnits(inches, true),
+              3.937007874015748);
     std::string radians = "radians";
-    EXPECT_EQ(transform("Rz", 90, "degrees")->ValueInUnits(radians, false), 90 / 1.0 * kDegree);
+    EXPECT_EQ(internalsOf(transform("Rz", 90, "degrees")).ValueInUnits(radians, false),
+              90 / 1.0 * kDegree);
     std::string degrees = "degrees";
-    EXPECT_EQ(transform("Rz", 90 * kDegree, "rad")->ValueInUnits(degrees, false),
+    EXPECT_EQ(internalsOf(transform("Rz", 90 * kDegree, "rad")).ValueInUnits(degrees, false),
               90 * kDegree / kDegree);
     std::string metres = "m";
-    EXPECT_EQ(transform("Dy", 10, "mm")->ValueInUnits(metres, true), 10 / 25.4 * 0.0254);
+    EXPECT_EQ(internalsOf(transform("Dy", 10, "mm")).ValueInUnits(metres, true),
+              10 / 25.4 * 0.0254);
     EXPECT_EQ(inches, "in");
     EXPECT_EQ(radians, "radians");
 }
 
 TEST(ToolTransformValueInUnits, UnknownTargetUnitsRaise) {
     std::string target = "furlong";
-    EXPECT_TRUE(raises([&] { transform("Dx", 1, "in")->ValueInUnits(target, true); }, errBadUnits,
-                       "Unknown distance units: furlong"));
+    EXPECT_TRUE(raises([&] { internalsOf(transform("Dx", 1, "in")).ValueInUnits(target, true); },
+                       errBadUnits, "Unknown distance units: furlong"));
 }
 
 // ---- The translation and rotation matrices ----------------------------------------
 
 TEST(TranslationMatrix, GivesTheTorqueAboutTheDisplacedPoint) {
     const Vec3 d{0.7, -1.25, 2.5};
-    const Matrix m = ToolTransform::TranslationMatrix(d[0], d[1], d[2]);
+    const Matrix m = ToolTransformInternals::TranslationMatrix(d[0], d[1], d[2]);
     const std::vector<Vec6> loads = {
         {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0},        {0, 0, 1, 0, 0, 0},
         {0, 0, 0, 1, 2, 3}, {3.5, -2, 7, 0.25, -4, 9},
@@ -220,7 +224,8 @@ TEST(RotationMatrix, ASingleAngleGivesTheComponentsInTheTurnedFrame) {
         for (double degrees : {30.0, -45.0, 90.0, 135.0}) {
             Vec3 angles{0, 0, 0};
             angles[axis] = degrees;
-            const Matrix m = ToolTransform::RotationMatrix(angles[0], angles[1], angles[2]);
+            const Matrix m =
+                ToolTransformInternals::RotationMatrix(angles[0], angles[1], angles[2]);
             const Vec6 out = apply(m, load);
             // The turned frame's axes, expressed in the old frame.
             std::array<Vec3, 3> frame{};
@@ -255,7 +260,7 @@ TEST(RotationMatrix, IsTheTransposeOfTheThreeAxisRotationsForAnyAngles) {
         return out;
     };
     const M3 product = times(times(rx, ry), rz);
-    const Matrix m = ToolTransform::RotationMatrix(17, -38, 121);
+    const Matrix m = ToolTransformInternals::RotationMatrix(17, -38, 121);
     for (std::size_t i = 0; i < 3; ++i) {
         for (std::size_t j = 0; j < 3; ++j) {
             EXPECT_NEAR(m(i, j), product[j][i], 1e-14);
@@ -267,7 +272,7 @@ TEST(RotationMatrix, IsTheTransposeOfTheThreeAxisRotationsForAnyAngles) {
 }
 
 TEST(RotationMatrix, NinetyDegreesUsesTheFifteenDigitPi) {
-    const Matrix m = ToolTransform::RotationMatrix(0, 0, 90);
+    const Matrix m = ToolTransformInternals::RotationMatrix(0, 0, 90);
     const Vec6 out = apply(m, {1, 0, 0, 0, 0, 0});
     EXPECT_NE(out[kFx], 0.0);
     EXPECT_EQ(out[kFx], std::cos(90 * kDegree));
@@ -277,8 +282,8 @@ TEST(RotationMatrix, NinetyDegreesUsesTheFifteenDigitPi) {
 }
 
 TEST(RotationMatrix, ZeroAnglesGiveTheIdentityExactly) {
-    EXPECT_EQ(ToolTransform::RotationMatrix(0, 0, 0), mdlPublic::IdentityMatrix(6));
-    EXPECT_EQ(ToolTransform::TranslationMatrix(0, 0, 0), mdlPublic::IdentityMatrix(6));
+    EXPECT_EQ(ToolTransformInternals::RotationMatrix(0, 0, 0), mdlPublic::IdentityMatrix(6));
+    EXPECT_EQ(ToolTransformInternals::TranslationMatrix(0, 0, 0), mdlPublic::IdentityMatrix(6));
 }
 
 // ---- The matrix of one transform --------------------------------------------------
@@ -286,8 +291,8 @@ TEST(RotationMatrix, ZeroAnglesGiveTheIdentityExactly) {
 TEST(ToolTransformBuildMatrix, ATranslationPutsTheScaledDistanceInItsSlot) {
     std::string dist = "in";
     std::string angle = "degrees";
-    const Matrix m = transform("Dx", 1, "in")->BuildMatrix(dist, angle, 1.0);
-    EXPECT_EQ(m, ToolTransform::TranslationMatrix(1, 0, 0));
+    const Matrix m = internalsOf(transform("Dx", 1, "in")).BuildMatrix(dist, angle, 1.0);
+    EXPECT_EQ(m, ToolTransformInternals::TranslationMatrix(1, 0, 0));
     EXPECT_EQ(m(kTy, kFz), 1.0);
     EXPECT_EQ(m(kTz, kFy), -1.0);
     const Vec6 pureFz = apply(m, {0, 0, 1, 0, 0, 0});
@@ -296,10 +301,10 @@ TEST(ToolTransformBuildMatrix, ATranslationPutsTheScaledDistanceInItsSlot) {
     EXPECT_EQ(pureFy[kTz], -1.0);
 
     std::string inches = "in";
-    EXPECT_EQ(transform("Dy", 2, "in")->BuildMatrix(inches, angle, 1.0),
-              ToolTransform::TranslationMatrix(0, 2, 0));
-    EXPECT_EQ(transform("Dz", -3, "in")->BuildMatrix(inches, angle, 1.0),
-              ToolTransform::TranslationMatrix(0, 0, -3));
+    EXPECT_EQ(internalsOf(transform("Dy", 2, "in")).BuildMatrix(inches, angle, 1.0),
+              ToolTransformInternals::TranslationMatrix(0, 2, 0));
+    EXPECT_EQ(internalsOf(transform("Dz", -3, "in")).BuildMatrix(inches, angle, 1.0),
+              ToolTransformInternals::TranslationMatrix(0, 0, -3));
 }
 
 TEST(ToolTransformBuildMatrix, ATranslationIsExpressedInTheComputationUnitsTimesTheFactor) {
@@ -311,33 +316,33 @@ TEST(ToolTransformBuildMatrix, ATranslationIsExpressedInTheComputationUnitsTimes
     EXPECT_NEAR(factor, 1.0000000000035, 1e-13);
     std::string dist = "m";
     std::string angle = "degrees";
-    const Matrix m = transform("Dx", 10, "mm")->BuildMatrix(dist, angle, factor);
-    EXPECT_EQ(m, ToolTransform::TranslationMatrix(10 / 25.4 * 0.0254 * factor, 0, 0));
+    const Matrix m = internalsOf(transform("Dx", 10, "mm")).BuildMatrix(dist, angle, factor);
+    EXPECT_EQ(m, ToolTransformInternals::TranslationMatrix(10 / 25.4 * 0.0254 * factor, 0, 0));
 }
 
 TEST(ToolTransformBuildMatrix, ARotationIsTurnedIntoDegreesAndIgnoresTheFactor) {
     std::string dist = "in";
     std::string degrees = "degrees";
-    EXPECT_EQ(transform("Rz", 90, "degrees")->BuildMatrix(dist, degrees, 7.0),
-              ToolTransform::RotationMatrix(0, 0, 90));
+    EXPECT_EQ(internalsOf(transform("Rz", 90, "degrees")).BuildMatrix(dist, degrees, 7.0),
+              ToolTransformInternals::RotationMatrix(0, 0, 90));
     // Computed in radians, the value is converted there and back.
     std::string radians = "radians";
     const double theta = 30 / 1.0 * kDegree / kDegree;
-    EXPECT_EQ(transform("Rx", 30, "deg")->BuildMatrix(dist, radians, 1.0),
-              ToolTransform::RotationMatrix(theta, 0, 0));
-    EXPECT_EQ(transform("Ry", 0.5, "rad")->BuildMatrix(dist, degrees, 1.0),
-              ToolTransform::RotationMatrix(0, 0.5 / kDegree, 0));
+    EXPECT_EQ(internalsOf(transform("Rx", 30, "deg")).BuildMatrix(dist, radians, 1.0),
+              ToolTransformInternals::RotationMatrix(theta, 0, 0));
+    EXPECT_EQ(internalsOf(transform("Ry", 0.5, "rad")).BuildMatrix(dist, degrees, 1.0),
+              ToolTransformInternals::RotationMatrix(0, 0.5 / kDegree, 0));
 }
 
 TEST(ToolTransformBuildMatrix, AZeroValueGivesTheIdentity) {
     std::string dist = "mm";
     std::string angle = "radians";
     for (const char* axis : {"Dx", "Dy", "Dz"}) {
-        EXPECT_EQ(transform(axis, 0, "in")->BuildMatrix(dist, angle, 3.0),
+        EXPECT_EQ(internalsOf(transform(axis, 0, "in")).BuildMatrix(dist, angle, 3.0),
                   mdlPublic::IdentityMatrix(6));
     }
     for (const char* axis : {"Rx", "Ry", "Rz"}) {
-        EXPECT_EQ(transform(axis, 0, "degrees")->BuildMatrix(dist, angle, 3.0),
+        EXPECT_EQ(internalsOf(transform(axis, 0, "degrees")).BuildMatrix(dist, angle, 3.0),
                   mdlPublic::IdentityMatrix(6));
     }
 }
@@ -345,17 +350,19 @@ TEST(ToolTransformBuildMatrix, AZeroValueGivesTheIdentity) {
 TEST(ToolTransformBuildMatrix, UnknownComputationUnitsRaise) {
     std::string dist = "yard";
     std::string angle = "grad";
-    EXPECT_TRUE(raises([&] { transform("Dx", 1, "in")->BuildMatrix(dist, angle, 1.0); },
+    EXPECT_TRUE(raises([&] { internalsOf(transform("Dx", 1, "in")).BuildMatrix(dist, angle, 1.0); },
                        errBadUnits, "Unknown distance units: yard"));
-    EXPECT_TRUE(raises([&] { transform("Rx", 1, "degrees")->BuildMatrix(dist, angle, 1.0); },
-                       errBadUnits, "Unknown angle units: grad"));
+    EXPECT_TRUE(
+        raises([&] { internalsOf(transform("Rx", 1, "degrees")).BuildMatrix(dist, angle, 1.0); },
+               errBadUnits, "Unknown angle units: grad"));
 }
 
 TEST(ToolTransformBuildMatrix, AnOverflowingValueIsTheRunTimesOverflow) {
     std::string dist = "mm";
     std::string angle = "degrees";
-    EXPECT_TRUE(raises([&] { transform("Dx", 1e307, "in")->BuildMatrix(dist, angle, 1.0); }, 6,
-                       "Overflow", std::nullopt, "Automation"));
+    EXPECT_TRUE(
+        raises([&] { internalsOf(transform("Dx", 1e307, "in")).BuildMatrix(dist, angle, 1.0); }, 6,
+               "Overflow", std::nullopt, "Automation"));
 }
 
 // ---- Through IDispatch::Invoke ------------------------------------------------------

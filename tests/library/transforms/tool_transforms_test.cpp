@@ -19,6 +19,7 @@
 #include "errors.hpp"
 #include "identifiers.hpp"
 #include "matrix_procedures.hpp"
+#include "tool_transform_internals.hpp"
 #include "units.hpp"
 
 using namespace veltrox;
@@ -87,7 +88,7 @@ protected:
     void SetUp() override {
         setenv("LC_ALL", "C", 1);
         // New members default to mm and degrees; the matrix computes in inches and degrees.
-        list->SetUnits("mm", "degrees", "in", "degrees");
+        internalsOf(list).SetUnits("mm", "degrees", "in", "degrees");
     }
     ComPtr<ToolTransforms> list = automation::make<ToolTransforms>();
 };
@@ -145,15 +146,15 @@ TEST_F(ToolTransformsTest, AddWithoutUnitsAndWithoutDefaultsNamesNoUnits) {
 }
 
 TEST_F(ToolTransformsTest, AddIfNonzeroSkipsZeros) {
-    list->AddIfNonzero("Dx", 0, "bogus");
+    internalsOf(list).AddIfNonzero("Dx", 0, "bogus");
     EXPECT_EQ(list->Count(), 0);
-    list->AddIfNonzero("Ry", -4, "rad");
+    internalsOf(list).AddIfNonzero("Ry", -4, "rad");
     EXPECT_EQ(members(*list), (std::vector<Member>{{"Ry", -4, "radians"}}));
 }
 
 TEST_F(ToolTransformsTest, SetUnitsLeavesExistingMembersAlone) {
     list->Add("Dx", 1);
-    list->SetUnits("in", "radians", "m", "radians");
+    internalsOf(list).SetUnits("in", "radians", "m", "radians");
     list->Add("Dx", 2);
     list->Add("Rx", 3);
     EXPECT_EQ(members(*list),
@@ -352,11 +353,11 @@ TEST_F(ToolTransformsTest, NewEnumVisitsTheMembersInListOrder) {
 // ---- CombinedMatrix -----------------------------------------------------------------
 
 TEST_F(ToolTransformsTest, AnEmptyListCombinesToTheIdentity) {
-    EXPECT_EQ(list->CombinedMatrix(1.0), mdlPublic::IdentityMatrix(6));
+    EXPECT_EQ(internalsOf(list).CombinedMatrix(1.0), mdlPublic::IdentityMatrix(6));
 }
 
 TEST_F(ToolTransformsTest, TheCombinedMatrixActsAsTheMembersOneAfterAnother) {
-    list->SetUnits("in", "degrees", "in", "degrees");
+    internalsOf(list).SetUnits("in", "degrees", "in", "degrees");
     list->Add("Dx", 1.5);
     list->Add("Rz", 30);
     list->Add("Dz", -2);
@@ -368,7 +369,8 @@ TEST_F(ToolTransformsTest, TheCombinedMatrixActsAsTheMembersOneAfterAnother) {
     std::string angle = "degrees";
     std::array<double, 6> stepwise = load;
     for (std::int32_t i = 1; i <= list->Count(); ++i) {
-        const Matrix t = list->Item(Variant::fromInt32(i))->BuildMatrix(dist, angle, 2.0);
+        const Matrix t =
+            internalsOf(list->Item(Variant::fromInt32(i))).BuildMatrix(dist, angle, 2.0);
         std::array<double, 6> next{};
         for (std::size_t r = 0; r < 6; ++r) {
             for (std::size_t k = 0; k < 6; ++k) {
@@ -377,7 +379,7 @@ TEST_F(ToolTransformsTest, TheCombinedMatrixActsAsTheMembersOneAfterAnother) {
         }
         stepwise = next;
     }
-    const Matrix combined = list->CombinedMatrix(2.0);
+    const Matrix combined = internalsOf(list).CombinedMatrix(2.0);
     for (std::size_t r = 0; r < 6; ++r) {
         double value = 0;
         for (std::size_t k = 0; k < 6; ++k) {
@@ -388,17 +390,17 @@ TEST_F(ToolTransformsTest, TheCombinedMatrixActsAsTheMembersOneAfterAnother) {
 }
 
 TEST_F(ToolTransformsTest, TheOrderOfMembersDecides) {
-    list->SetUnits("in", "degrees", "in", "degrees");
+    internalsOf(list).SetUnits("in", "degrees", "in", "degrees");
     list->Add("Dx", 1);
     list->Add("Rz", 90);
-    const Matrix translateThenRotate = list->CombinedMatrix(1.0);
+    const Matrix translateThenRotate = internalsOf(list).CombinedMatrix(1.0);
     EXPECT_EQ(translateThenRotate,
-              mdlPublic::MatrixTimesMatrix(ToolTransform::RotationMatrix(0, 0, 90),
-                                           ToolTransform::TranslationMatrix(1, 0, 0)));
+              mdlPublic::MatrixTimesMatrix(ToolTransformInternals::RotationMatrix(0, 0, 90),
+                                           ToolTransformInternals::TranslationMatrix(1, 0, 0)));
     list->RemoveAll();
     list->Add("Rz", 90);
     list->Add("Dx", 1);
-    const Matrix rotateThenTranslate = list->CombinedMatrix(1.0);
+    const Matrix rotateThenTranslate = internalsOf(list).CombinedMatrix(1.0);
     EXPECT_NE(translateThenRotate, rotateThenTranslate);
 
     // A pure Fz of 1 moved along x first gains Ty = 1, which the quarter turn about z
@@ -416,32 +418,32 @@ TEST_F(ToolTransformsTest, TheOrderOfMembersDecides) {
 
 TEST_F(ToolTransformsTest, MembersAreConvertedIntoTheComputationUnits) {
     // Members in mm and radians; the matrix computes in metres and degrees.
-    list->SetUnits("mm", "radians", "m", "degrees");
+    internalsOf(list).SetUnits("mm", "radians", "m", "degrees");
     list->Add("Dx", 10);
     list->Add("Rx", 0.25);
     const double factor = 1.0000000000035;
     const Matrix expected = mdlPublic::MatrixTimesMatrix(
-        ToolTransform::RotationMatrix(0.25 / (3.14159265358979 / 180), 0, 0),
-        ToolTransform::TranslationMatrix(10 / 25.4 * 0.0254 * factor, 0, 0));
-    EXPECT_EQ(list->CombinedMatrix(factor), expected);
+        ToolTransformInternals::RotationMatrix(0.25 / (3.14159265358979 / 180), 0, 0),
+        ToolTransformInternals::TranslationMatrix(10 / 25.4 * 0.0254 * factor, 0, 0));
+    EXPECT_EQ(internalsOf(list).CombinedMatrix(factor), expected);
 }
 
 TEST_F(ToolTransformsTest, AMemberWhoseUnitsNoLongerSuitItsAxisFailsTheCombination) {
     list->Add("Dx", 1); // in mm
     list->Item(Variant::fromInt16(1))->LetAxis("Ry");
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_TRUE(
-            raises([&] { list->CombinedMatrix(1.0); }, errBadUnits, "Unknown angle units: mm"));
+        EXPECT_TRUE(raises([&] { internalsOf(list).CombinedMatrix(1.0); }, errBadUnits,
+                           "Unknown angle units: mm"));
     }
 }
 
 TEST_F(ToolTransformsTest, ComputationUnitsAreCheckedOnlyForMembersThatUseThem) {
-    list->SetUnits("mm", "degrees", "yard", "degrees");
+    internalsOf(list).SetUnits("mm", "degrees", "yard", "degrees");
     list->Add("Rx", 10);
-    EXPECT_NO_THROW(list->CombinedMatrix(1.0));
+    EXPECT_NO_THROW(internalsOf(list).CombinedMatrix(1.0));
     list->Add("Dx", 10);
-    EXPECT_TRUE(
-        raises([&] { list->CombinedMatrix(1.0); }, errBadUnits, "Unknown distance units: yard"));
+    EXPECT_TRUE(raises([&] { internalsOf(list).CombinedMatrix(1.0); }, errBadUnits,
+                       "Unknown distance units: yard"));
 }
 
 // ---- Through IDispatch::Invoke ------------------------------------------------------

@@ -6,6 +6,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace pendraqt {
 
@@ -37,9 +40,35 @@ void BuildDialogItems(const control::DialogTemplate& dialog, const QIcon& icon, 
         page.setFont(font);
     }
     const DialogUnits units(page.font());
-    page.setFixedSize(units.X(dialog.width), units.Y(dialog.height));
+    // A text wider in this font than the template allows widens the dialog,
+    // pushing what stands to its right along, rather than being cut off.
+    std::vector<QRect> rects;
+    int extra = 0;
+    int pushFrom = std::numeric_limits<int>::max();
     for (const auto& item : dialog.items) {
-        const QRect rect = units.Rect(item.rect);
+        rects.push_back(units.Rect(item.rect));
+        if (item.kind == control::DialogItem::Kind::Text) {
+            const int wanted = QLabel(QString::fromStdString(item.text), &page).sizeHint().width();
+            const int excess = wanted - rects.back().width();
+            if (excess > extra) {
+                extra = excess;
+                pushFrom = rects.back().right();
+            }
+        }
+    }
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (dialog.items[i].kind == control::DialogItem::Kind::Text) {
+            rects[i].setWidth(std::max(
+                rects[i].width(),
+                QLabel(QString::fromStdString(dialog.items[i].text), &page).sizeHint().width()));
+        } else if (rects[i].left() >= pushFrom) {
+            rects[i].translate(extra, 0);
+        }
+    }
+    page.setFixedSize(units.X(dialog.width) + extra, units.Y(dialog.height));
+    for (std::size_t i = 0; i < dialog.items.size(); ++i) {
+        const auto& item = dialog.items[i];
+        const QRect rect = rects[i];
         const QString text = QString::fromStdString(item.text);
         switch (item.kind) {
         case control::DialogItem::Kind::Icon: {

@@ -111,7 +111,6 @@ private:
     Matrix BuildWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
     // Corrects v (gauge values followed by the thermistor reading) in place.
     void CompensateTemperature(std::span<double> v) const;
-    automation::ComPtr<veltrox::Axes> GetAxes();
     // What QueryInterface gives for the private identifier that FromDispatch
     // asks for: a record that starts with the address of a key of this
     // library, then the Calibration.

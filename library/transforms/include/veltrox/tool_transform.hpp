@@ -11,13 +11,14 @@
 
 namespace veltrox {
 
+class ToolTransformInternals;
+
 class VELTROX_API ToolTransform final : public automation::DispatchObject<ToolTransform> {
 public:
     static const automation::InterfaceDesc& Interface();
 
     ToolTransform() = default;
 
-    // Public members.
     void LetAxis(std::string_view axisName);
     std::string Axis() const;
     void LetValue(double value);
@@ -25,17 +26,18 @@ public:
     void LetUnits(std::string_view units);
     std::string Units() const;
 
-    // Internal operations.
+private:
+    friend class automation::DispatchObject<ToolTransform>;
+    // The library's own operations on a transform (checks, matrices).
+    friend class ToolTransformInternals;
+    ~ToolTransform() = default;
+
     static void CheckAxis(std::string_view name);
     void CheckUnits(std::string& name) const;
     Matrix BuildMatrix(std::string& distUnits, std::string& angleUnits, double factor) const;
     double ValueInUnits(std::string& targetUnits, bool isDistance) const;
     static Matrix RotationMatrix(double a, double b, double c);
     static Matrix TranslationMatrix(double dx, double dy, double dz);
-
-private:
-    friend class automation::DispatchObject<ToolTransform>;
-    ~ToolTransform() = default;
 
     std::string axis_;
     double value_ = 0.0;

@@ -13,13 +13,14 @@
 
 namespace veltrox {
 
+class ToolTransformsInternals;
+
 class VELTROX_API ToolTransforms final : public automation::DispatchObject<ToolTransforms> {
 public:
     static const automation::InterfaceDesc& Interface();
 
     ToolTransforms() = default;
 
-    // Public members.
     void SetAsArray(const automation::Variant& values, std::string_view distUnits = {},
                     std::string_view angleUnits = {});
     automation::ComPtr<ToolTransform> Add(std::string_view axis, double value,
@@ -30,15 +31,17 @@ public:
     void RemoveAll();
     automation::ComPtr<IUnknown> NewEnum() const;
 
-    // Internal operations.
+private:
+    friend class automation::DispatchObject<ToolTransforms>;
+    // The library's own operations on the list (units, built-in transforms,
+    // the combined matrix).
+    friend class ToolTransformsInternals;
+    ~ToolTransforms() = default;
+
     void SetUnits(std::string_view defaultDistUnits, std::string_view defaultAngleUnits,
                   std::string_view calDistUnits, std::string_view calAngleUnits);
     void AddIfNonzero(std::string_view axis, double value, std::string_view units);
     Matrix CombinedMatrix(double factor) const;
-
-private:
-    friend class automation::DispatchObject<ToolTransforms>;
-    ~ToolTransforms() = default;
 
     // A transform filled as Add fills it, not yet appended to the list.
     automation::ComPtr<ToolTransform> NewTransform(std::string_view axis, double value,
