@@ -5,10 +5,11 @@ the same run (bench/run-command.sh builds the command and runs this).
   1. A recording of 1,000,000 samples of 7 channels (six gauges and the
      thermistor, six decimals, as the example recording) is written to a
      temporary folder.
-  2. The same conversion, CSV in and CSV out, is timed three ways, each as a
-     program of its own, the fastest of a few runs:
-       - NumPy: loadtxt, the working matrix times each sample, savetxt (the
-         shortest round-trip form, %.17g);
+  2. The same conversion, CSV in and CSV out, is timed in these ways, each as
+     a program of its own, the fastest of a few runs:
+       - NumPy: loadtxt, the working matrix times each sample, savetxt with
+         its default format (%.18e), and for comparison with %.17g (the
+         shortest form that keeps every double, as veltrox writes);
        - veltrox convert, one thread;
        - veltrox convert --threads 8.
   3. veltrox convert reads 10,000,000 samples through a pipe, and 1,000,000;
@@ -45,8 +46,16 @@ def run_timed(args, stdin=None, stdout=subprocess.DEVNULL):
     return elapsed, usage.ru_maxrss
 
 
-def fastest(args):
-    return min(run_timed(args)[0] for _ in range(REPEATS))
+def fastest(args, output):
+    """The fastest of a few runs, each writing a new output file: replacing
+    an existing file by rename makes ext4 write the new one out at once,
+    which is the file system's cost, not the conversion's."""
+    best = float("inf")
+    for _ in range(REPEATS):
+        if os.path.exists(output):
+            os.remove(output)
+        best = min(best, run_timed(args)[0])
+    return best
 
 
 def main():
@@ -75,15 +84,18 @@ def main():
             "w = np.load(sys.argv[1])\n"
             "v = np.loadtxt(sys.argv[2], delimiter=',', skiprows=1)\n"
             "ft = v[:, :w.shape[1]] @ w.T\n"
-            "np.savetxt(sys.argv[3], ft, fmt='%.17g', delimiter=',',\n"
+            "np.savetxt(sys.argv[3], ft, delimiter=',', fmt=sys.argv[4],\n"
             "           header='Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]', comments='')\n")
 
         out1 = os.path.join(folder, "out1.csv")
         out8 = os.path.join(folder, "out8.csv")
-        t_numpy = fastest([sys.executable, "-c", numpy_program, matrix_file, recording, numpy_out])
-        t_one = fastest([veltrox, "convert", calibration, recording, "-o", out1])
+        t_numpy = fastest([sys.executable, "-c", numpy_program, matrix_file, recording, numpy_out,
+                           "%.18e"], numpy_out)
+        t_numpy_g = fastest([sys.executable, "-c", numpy_program, matrix_file, recording,
+                             numpy_out, "%.17g"], numpy_out)
+        t_one = fastest([veltrox, "convert", calibration, recording, "-o", out1], out1)
         t_eight = fastest([veltrox, "convert", calibration, recording, "--threads", "8",
-                           "-o", out8])
+                           "-o", out8], out8)
         with open(out1, "rb") as a, open(out8, "rb") as b:
             if a.read() != b.read():
                 sys.exit("one and eight threads wrote different results")
@@ -93,25 +105,42 @@ def main():
             sys.exit("veltrox and NumPy disagree")
 
         # Memory: the same samples ten times over through a pipe, and once.
-        def through_pipe(copies):
-            feeder = subprocess.Popen(["cat"] + [body] * copies, stdout=subprocess.PIPE)
-            _, rss = run_timed([veltrox, "convert", calibration, "--threads", "8"],
-                               stdin=feeder.stdout)
-            feeder.stdout.close()
-            feeder.wait()
-            return rss
+        # The command's peak resident size is taken by a small interpreter of
+        # its own (a child starts with the resident size of its parent, which
+        # here holds the samples).
+        measure = (
+            "import os, subprocess, sys\n"
+            "feeder = subprocess.Popen(['cat'] + [sys.argv[1]] * int(sys.argv[2]),"
+            " stdout=subprocess.PIPE)\n"
+            "child = subprocess.Popen(sys.argv[3:], stdin=feeder.stdout,"
+            " stdout=subprocess.DEVNULL)\n"
+            "feeder.stdout.close()\n"
+            "_, status, usage = os.wait4(child.pid, 0)\n"
+            "feeder.wait()\n"
+            "print(usage.ru_maxrss if status == 0 else -1)\n")
 
+        def through_pipe(copies):
+            out = subprocess.run([sys.executable, "-S", "-c", measure, body, str(copies),
+                                  veltrox, "convert", calibration, "--threads", "8"],
+                                 check=True, capture_output=True, text=True).stdout
+            if int(out) < 0:
+                sys.exit("veltrox convert failed on the long input")
+            return int(out)
+
+        del volts
         rss_one = through_pipe(1)
         rss_ten = through_pipe(10)
 
     figures = [
         ("NumPy pipeline time / veltrox convert time (1 thread)", t_numpy / t_one, ">=", 10.0),
+        ("NumPy with fmt='%.17g' / veltrox convert (1 thread)", t_numpy_g / t_one, ">=", 10.0),
         ("veltrox convert 1 thread / 8 threads", t_one / t_eight, ">=", 4.0),
         ("max RSS, 10,000,000 samples / 1,000,000 samples", rss_ten / rss_one, "<=", 1.25),
     ]
     print()
     print(f"1,000,000 x 7 CSV, CSV out")
     print(f"  NumPy loadtxt + product + savetxt  {t_numpy:8.3f} s")
+    print(f"  the same, savetxt fmt='%.17g'      {t_numpy_g:8.3f} s")
     print(f"  veltrox convert, 1 thread          {t_one:8.3f} s")
     print(f"  veltrox convert, 8 threads         {t_eight:8.3f} s")
     print(f"max RSS of veltrox convert through a pipe")

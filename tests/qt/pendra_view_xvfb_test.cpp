@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -345,6 +346,21 @@ TEST_F(PendraViewWindow, StaysResponsiveUnderAFloodOfSamples) {
         5000))
         << "the view did not turn: red centre " << before.centre.y() << " then "
         << after.centre.y();
+}
+
+TEST_F(PendraViewWindow, ADragKeepsTurningTheViewOutsideIt) {
+    // The pointer is captured from the press to the release: moves over the
+    // chart below, and beyond the window, still turn the view.
+    const Pixels shown = ShowOneSample({"--default-view"});
+    ASSERT_GT(shown.count, 20);
+    Drag({100, 100}, {50, 850}); // 50 left, 750 down: over the chart and below the window
+    Drag({100, 100}, {100, 60}); // then 40 up
+    CloseView();
+    const QSettings saved(dir_.filePath("config/VELTROX/pendra-view.conf"), QSettings::IniFormat);
+    const QString state = saved.value("view/state").toString();
+    // Elevation: 0 + 750 clamped to 180, then 40 back.  Azimuth: -50.
+    EXPECT_TRUE(state.contains("\nElevation=140\n")) << state.toStdString();
+    EXPECT_TRUE(state.contains("\nAzimuth=-50\n")) << state.toStdString();
 }
 
 // What needs no window needs no display either.

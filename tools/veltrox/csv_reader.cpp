@@ -105,6 +105,7 @@ void parseCsvBlock(std::string_view block, std::size_t channels, bool timeColumn
         const LineFields f = splitNumbers(text, timeColumn, rows.values.data() + at, channels);
         if (f.problem != FieldProblem::Ok || f.count != channels + (timeColumn ? 1 : 0)) {
             rows.values.resize(at);
+            rows.lines = line; // the lines before this one
             if (f.count == 0 && f.problem == FieldProblem::Ok) {
                 // A blank line.
             } else if (f.problem == FieldProblem::Ok) {

@@ -56,7 +56,8 @@ struct CsvRows {
 // lack it) into rows, which it first clears: channels numbers per line after
 // the time column, with timeColumn.  Blank lines are skipped.  Throws CsvError
 // with the line within the block and what is wrong with it; rows then holds
-// the rows before it.  The time texts point into block.
+// the rows and the count of the lines before it.  The time texts point into
+// block.
 void parseCsvBlock(std::string_view block, std::size_t channels, bool timeColumn, CsvRows& rows);
 
 // The offset just past the last line feed of text (0 when it has none).

@@ -18,8 +18,9 @@ from conftest import ERR_BAD_TT
         np.array([1.0, 2.0, 3.0, 10.0, 20.0, 30.0]),
         np.array([1, 2, 3, 10, 20, 30], dtype=np.int16),
         [1, 2.0, "3", 10, 20, 30],  # mixed: passed as an array of variants
+        np.array(["1", "2", "3", "10", "20", "30"]),  # text the library reads as numbers
     ],
-    ids=["list", "tuple", "array", "int16", "mixed"],
+    ids=["list", "tuple", "array", "int16", "mixed", "text"],
 )
 def test_arrays_of_any_element_type_reach_the_library(cal, values):
     tt = cal.ToolTransforms

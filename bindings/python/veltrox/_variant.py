@@ -214,6 +214,10 @@ def to_variant(value, var, keep):
         var.bstrVal = _runtime.str_to_bstr(value)
         var.vt = VT_BSTR
         return True
+    if isinstance(value, str):  # np.str_ and other subclasses
+        var.bstrVal = _runtime.str_to_bstr(str(value))
+        var.vt = VT_BSTR
+        return True
     if isinstance(value, (float, np.floating)):
         var.vt = VT_R8
         var.dblVal = float(value)

@@ -68,6 +68,11 @@ bool exists(const std::string& path);
 // A shipped example file, by its path below examples/.
 std::string example(const std::string& name);
 
+// Runs veltrox with standard error on a terminal of its own (a pseudo
+// terminal) and standard input and output on /dev/null; returns what the
+// terminal showed as err.
+Result runOnTerminal(const std::vector<std::string>& arguments);
+
 // Runs veltrox with arguments and input to its end.
 Result run(const std::vector<std::string>& arguments, const std::string& input = {},
            const std::vector<std::string>& env = {});

@@ -421,6 +421,25 @@ TEST(VeltroxConvert, TemperatureCompensationAndScripts) {
     EXPECT_NE(numbers(on.out, true)[0], numbers(on.out, true)[1]);
 }
 
+// ---- Progress ----------------------------------------------------------------------
+
+// A bar on standard error when it is a terminal and the input's size is
+// known; never on standard output, never into a file.
+TEST(VeltroxConvert, ShowsProgressOnATerminalForFiles) {
+    TempFolder folder;
+    const Result file = command_testing::runOnTerminal(
+        {"convert", kSixAxis, kRecording, "-o", folder.path("out.csv")});
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_TRUE(contains(file.err, "] 100%")) << file.err;
+    EXPECT_TRUE(contains(file.err, "\r[#")) << file.err;
+    EXPECT_FALSE(contains(readFile(folder.path("out.csv")), "%"));
+
+    // Standard error not a terminal: no bar.
+    const Result plain = run({"convert", kSixAxis, kRecording, "-o", folder.path("out.csv")});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+}
+
 // ---- Threads ------------------------------------------------------------------------------
 
 // A file large enough to be split among threads converts to the same bytes

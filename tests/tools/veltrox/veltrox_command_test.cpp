@@ -218,6 +218,10 @@ TEST(VeltroxCheck, FindingsNameCalibrationAndAxisOrGauge) {
          calibrationText(kUnits, kFx,
                          R"(<BiasSlope values="0 0 0 0"/><GainSlope values="0 0 0 0 0 0"/>)"),
          1, "error: calibration 1 (P1), gauge 5: bias slope missing"},
+        {"one slope short",
+         calibrationText(kUnits, kFx,
+                         R"(<BiasSlope values="0 0 0 0 0 0"/><GainSlope values="0 0 0 0 0"/>)"),
+         0, "warning: calibration 1 (P1), gauge 5: gain slope missing: it counts as 0"},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -371,6 +375,24 @@ TEST(VeltroxRegister, RegistersAndUnregistersTheLibrary) {
     EXPECT_EQ(unreg.status, 0) << unreg.err;
     EXPECT_FALSE(command_testing::exists(classEntry));
 }
+
+#if defined(VELTROX_TEST_CONTROL)
+// The control's library beside the library this command runs with.
+TEST(VeltroxRegister, RegistersAndUnregistersTheControl) {
+    TempFolder folder;
+    const std::string registry = "AUTOMATION_REGISTRY=" + folder.path("registry");
+    const Result reg = run({"register", "--control"}, "", {registry});
+    EXPECT_EQ(reg.status, 0) << reg.err;
+    EXPECT_TRUE(contains(reg.out, "libpendra.so registered in")) << reg.out;
+    const std::string progId = folder.path("registry/progid/PENDRA.PendraCtrl.1");
+    EXPECT_TRUE(command_testing::exists(progId));
+    EXPECT_FALSE(command_testing::exists(folder.path("registry/progid/VELTROX.FTSensor")));
+
+    const Result unreg = run({"unregister", "--control"}, "", {registry});
+    EXPECT_EQ(unreg.status, 0) << unreg.err;
+    EXPECT_FALSE(command_testing::exists(progId));
+}
+#endif
 
 TEST(VeltroxRegister, OtherLibrariesByPath) {
     TempFolder folder;
