@@ -46,8 +46,16 @@ def run_timed(args, stdin=None, stdout=subprocess.DEVNULL):
     return elapsed, usage.ru_maxrss
 
 
-def fastest(args):
-    return min(run_timed(args)[0] for _ in range(REPEATS))
+def fastest(args, output):
+    """The fastest of a few runs, each writing a new output file: replacing
+    an existing file by rename makes ext4 write the new one out at once,
+    which is the file system's cost, not the conversion's."""
+    best = float("inf")
+    for _ in range(REPEATS):
+        if os.path.exists(output):
+            os.remove(output)
+        best = min(best, run_timed(args)[0])
+    return best
 
 
 def main():
@@ -82,12 +90,12 @@ def main():
         out1 = os.path.join(folder, "out1.csv")
         out8 = os.path.join(folder, "out8.csv")
         t_numpy = fastest([sys.executable, "-c", numpy_program, matrix_file, recording, numpy_out,
-                           "%.18e"])
+                           "%.18e"], numpy_out)
         t_numpy_g = fastest([sys.executable, "-c", numpy_program, matrix_file, recording,
-                             numpy_out, "%.17g"])
-        t_one = fastest([veltrox, "convert", calibration, recording, "-o", out1])
+                             numpy_out, "%.17g"], numpy_out)
+        t_one = fastest([veltrox, "convert", calibration, recording, "-o", out1], out1)
         t_eight = fastest([veltrox, "convert", calibration, recording, "--threads", "8",
-                           "-o", out8])
+                           "-o", out8], out8)
         with open(out1, "rb") as a, open(out8, "rb") as b:
             if a.read() != b.read():
                 sys.exit("one and eight threads wrote different results")

@@ -250,6 +250,11 @@ TEST(Resolve, ArrayReference) {
     EXPECT_TRUE(value->isArray());
     EXPECT_EQ(value->array().get(), raw);
     EXPECT_EQ(value->array().lowerBound(), 1);
+
+    // Through a variant reference too, and a null reference holds none.
+    const Variant linked = byRef(VT_VARIANT, const_cast<VARIANT*>(&v.raw()));
+    EXPECT_EQ(linked.array().get(), raw);
+    EXPECT_FALSE(byRef(VT_ARRAY | VT_R8, nullptr).array());
 }
 
 TEST(SafeArrayView, ElementViewReadsInPlace) {

@@ -168,7 +168,9 @@ TEST_F(PendraVectors, MaxForceWaitsForTheNextRedrawWhichUsesTheNewScale) {
 }
 
 TEST_F(PendraVectors, TorqueIsSetLikeForceAndBothAcceptAnyValues) {
-    control->setTorqueVector(0, 0, 20);
+    ASSERT_EQ(
+        call(control->dispatch(), PENDRA_DISPID_SETTORQUEVECTOR, {num(0), num(0), num(20)}).hr,
+        S_OK);
     EXPECT_EQ(site.requests, kRedraw);
     auto lines = vectorLines(draw());
     EXPECT_EQ(lines[1].line.to, (surface::Point{100, 100 - 65}));

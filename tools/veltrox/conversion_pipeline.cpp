@@ -1,10 +1,14 @@
 #include "conversion_pipeline.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "command_error.hpp"
@@ -56,6 +60,99 @@ struct Block {
     }
 };
 
+// The formatted parts of a block, in order.
+void writeBlock(OutputSink& out, const Block& block) {
+    for (const Part& p : block.parts) {
+        out.writeDirect(p.text);
+    }
+}
+
+// A thread that writes converted blocks in order while the next ones are
+// read and converted; at most two wait, so memory stays bounded.  A failed
+// write is raised again by the next push() or by finish().
+class BackgroundWriter {
+public:
+    explicit BackgroundWriter(OutputSink& out) : out_(out), thread_([this] { work(); }) {}
+    ~BackgroundWriter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    BackgroundWriter(const BackgroundWriter&) = delete;
+    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+    void push(std::unique_ptr<Block> block) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return queue_.size() < 2 || failure_; });
+        rethrow();
+        queue_.push_back(std::move(block));
+        changed_.notify_all();
+    }
+    // A block already written, for reuse; null when there is none yet.
+    std::unique_ptr<Block> takeWritten() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (written_.empty()) {
+            return nullptr;
+        }
+        std::unique_ptr<Block> b = std::move(written_.back());
+        written_.pop_back();
+        return b;
+    }
+    // Waits until every block is written.
+    void finish() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || failure_; });
+        rethrow();
+    }
+
+private:
+    void rethrow() {
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return !queue_.empty() || stop_; });
+            if (queue_.empty()) {
+                return;
+            }
+            std::unique_ptr<Block> block = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                writeBlock(out_, *block);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            busy_ = false;
+            if (failure) {
+                failure_ = failure;
+            } else {
+                written_.push_back(std::move(block));
+            }
+            changed_.notify_all();
+        }
+    }
+
+    OutputSink& out_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Block>> queue_;
+    std::vector<std::unique_ptr<Block>> written_;
+    std::exception_ptr failure_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 // Makes buffer at least n bytes long, keeping its contents; a buffer that
 // is long enough already is left alone, so its bytes are written once.
 void growTo(std::string& buffer, std::size_t n) {
@@ -87,6 +184,7 @@ private:
     void parseCsv(Block& block);
     void checkChannels(std::size_t channels, std::uint64_t line) const;
     void process(Block& block);
+    void emit(std::unique_ptr<Block> block);
     void convert(Block& block);
     void biasFromPending();
     std::unique_ptr<Block> takeBlock();
@@ -104,6 +202,7 @@ private:
     std::uint64_t consumed_ = 0;
     bool atEnd_ = false;
     std::vector<std::unique_ptr<Block>> spare_;
+    std::optional<BackgroundWriter> background_; // declared after out_: ends first
     std::deque<std::unique_ptr<Block>> pending_; // blocks waiting for the bias
     std::size_t pendingRows_ = 0;
     bool biased_ = true;
@@ -115,6 +214,11 @@ private:
 };
 
 std::unique_ptr<Block> Pipeline::takeBlock() {
+    if (background_) {
+        if (std::unique_ptr<Block> b = background_->takeWritten()) {
+            return b;
+        }
+    }
     if (!spare_.empty()) {
         std::unique_ptr<Block> b = std::move(spare_.back());
         spare_.pop_back();
@@ -425,31 +529,33 @@ void Pipeline::process(Block& block) {
         }
         p.flagged = writer_->append(rows, p.text);
     });
-    if (out_.positional() && block.parts.size() > 1) {
-        // A file of our own: every part written at its offset, at once.
-        std::vector<std::uint64_t> offsets;
-        for (const Part& p : block.parts) {
-            offsets.push_back(out_.reserve(p.text.size()));
-        }
-        runInParallel(block.parts.size(),
-                      [&](std::size_t i) { out_.writeAt(offsets[i], block.parts[i].text); });
-    } else {
-        for (const Part& p : block.parts) {
-            out_.writeDirect(p.text);
-        }
-    }
     for (const Part& p : block.parts) {
         report_.saturated += p.flagged;
         report_.samples += p.rowCount;
     }
-    if (!in_.isFile()) {
-        out_.flush();
+}
+
+// Writes a converted block: on this thread, or, for a file read on several
+// threads, on the writing thread while the next block is read and converted.
+void Pipeline::emit(std::unique_ptr<Block> block) {
+    if (background_) {
+        background_->push(std::move(block));
+    } else {
+        writeBlock(out_, *block);
+        if (!in_.isFile()) {
+            out_.flush();
+        }
+        spare_.push_back(std::move(block));
     }
     progress_.update(consumed_ - carry_.size());
 }
 
 PipelineReport Pipeline::run() {
     start();
+    if (in_.isFile() && s_.threads > 1) {
+        out_.flush(); // the header, before the writing thread takes over
+        background_.emplace(out_);
+    }
     biased_ = s_.biasRows == 0;
     for (;;) {
         std::unique_ptr<Block> block = takeBlock();
@@ -468,17 +574,20 @@ PipelineReport Pipeline::run() {
                 biasFromPending();
                 while (!pending_.empty()) {
                     process(*pending_.front());
-                    spare_.push_back(std::move(pending_.front()));
+                    emit(std::move(pending_.front()));
                     pending_.pop_front();
                 }
             }
             continue;
         }
         process(*block);
-        spare_.push_back(std::move(block));
+        emit(std::move(block));
     }
     if (!biased_) {
         biasFromPending(); // fails: too few samples
+    }
+    if (background_) {
+        background_->finish();
     }
     progress_.finish();
     out_.commit();

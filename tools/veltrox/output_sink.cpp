@@ -131,13 +131,6 @@ void OutputSink::writeDirect(std::string_view text) {
     writeAll(text);
 }
 
-std::uint64_t OutputSink::reserve(std::size_t bytes) {
-    flush();
-    const std::uint64_t at = offset_;
-    offset_ += bytes;
-    return at;
-}
-
 void OutputSink::commit() {
     flush();
     if (path_.empty()) {

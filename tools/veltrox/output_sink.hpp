@@ -34,12 +34,6 @@ public:
     // Writes what is buffered, then text, without copying it.
     void writeDirect(std::string_view text);
 
-    // A file of our own takes writes at offsets, from several threads at
-    // once: reserve() flushes and hands out the offset of the next bytes
-    // bytes, writeAt() writes there.
-    bool positional() const { return !path_.empty(); }
-    std::uint64_t reserve(std::size_t bytes);
-    void writeAt(std::uint64_t offset, std::string_view text) const;
     // Flushes, and for a file closes it and gives it its final name.
     void commit();
     // True for a terminal on standard output.
@@ -49,9 +43,13 @@ public:
 
 private:
     void writeAll(std::string_view text);
+    // A file of our own is written at offsets (pwrite), so that what its
+    // position is never matters.
+    bool positional() const { return !path_.empty(); }
+    void writeAt(std::uint64_t offset, std::string_view text) const;
 
     int fd_ = -1;
-    std::uint64_t offset_ = 0; // bytes of a file written or reserved so far
+    std::uint64_t offset_ = 0; // bytes of a file written so far
     std::string path_;
     std::string temporary_;
     std::string buffer_;

@@ -1,5 +1,6 @@
 #include "sample_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -47,26 +48,36 @@ bool SampleWriter::saturated(const double* volts, const double* results) const {
 }
 
 std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const {
-    // Room for every row first (a double takes at most 24 characters), then
-    // each value written in place.
+    // Room for some rows at a time (a double takes at most 24 characters),
+    // then each value written in place; the string is never filled with
+    // more than what is written plus one stretch of rows.
     constexpr std::size_t kNumber = 25;
-    std::size_t room = r.rows * ((r.axes + 2) * kNumber + 4);
-    if (timeColumn_ && r.timeTexts != nullptr) {
-        for (std::size_t row = 0; row < r.rows; ++row) {
-            room += r.timeTexts[row].size();
-        }
-    }
+    constexpr std::size_t kRowsAhead = 512;
+    const std::size_t rowRoom = (r.axes + 2) * kNumber + 4;
     const std::size_t start = out.size();
-    out.resize(start + room);
     char* p = out.data() + start;
+    std::size_t roomUntil = 0; // the row before which room has been made
+    const auto makeRoom = [&](std::size_t row) {
+        std::size_t room = 0;
+        const std::size_t until = std::min(r.rows, row + kRowsAhead);
+        for (std::size_t k = row; k < until; ++k) {
+            room += rowRoom + (r.timeTexts != nullptr ? r.timeTexts[k].size() : 0);
+        }
+        const std::size_t used = static_cast<std::size_t>(p - out.data());
+        out.resize(used + room);
+        p = out.data() + used;
+        roomUntil = until;
+    };
     const auto number = [&p](double v) { p = std::to_chars(p, p + kNumber, v).ptr; };
     const auto binary = [&p](double v) {
         std::memcpy(p, &v, sizeof v); // the host's order: little-endian on our targets
         p += sizeof v;
     };
-
     std::uint64_t flagged = 0;
     for (std::size_t row = 0; row < r.rows; ++row) {
+        if (row == roomUntil) {
+            makeRoom(row);
+        }
         const double* results = r.results + row * r.axes;
         const bool flag =
             saturation_ != nullptr && saturated(r.voltages + row * r.channels, results);

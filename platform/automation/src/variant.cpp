@@ -208,13 +208,8 @@ ValueView Variant::resolve() const noexcept {
 }
 
 SafeArrayView Variant::array() const noexcept {
-    if ((v_.vt & VT_ARRAY) == 0) {
-        return SafeArrayView();
-    }
-    if (v_.vt & VT_BYREF) {
-        return SafeArrayView(v_.pparray ? *v_.pparray : nullptr);
-    }
-    return SafeArrayView(v_.parray);
+    const ValueView value = resolve();
+    return (value.raw().vt & VT_ARRAY) ? SafeArrayView(value.raw().parray) : SafeArrayView();
 }
 
 std::string Variant::bstrToUtf8Local(BSTR b) {

@@ -33,12 +33,19 @@ bool isUtf8(std::string_view s) {
         if (c < 0x80) {
             ++i;
             continue;
-        } else if ((c & 0xe0) == 0xc0) {
-            extra = 1, min = 0x80, cp = c & 0x1fu;
+        }
+        if ((c & 0xe0) == 0xc0) {
+            extra = 1;
+            min = 0x80;
+            cp = c & 0x1fu;
         } else if ((c & 0xf0) == 0xe0) {
-            extra = 2, min = 0x800, cp = c & 0x0fu;
+            extra = 2;
+            min = 0x800;
+            cp = c & 0x0fu;
         } else if ((c & 0xf8) == 0xf0) {
-            extra = 3, min = 0x10000, cp = c & 0x07u;
+            extra = 3;
+            min = 0x10000;
+            cp = c & 0x07u;
         } else {
             return false;
         }

@@ -75,7 +75,8 @@ public:
     std::string stringValue() const { return bstrToUtf8Local(v_.bstrVal); }
     IDispatch* dispatchValue() const noexcept { return v_.pdispVal; }
     IUnknown* unknownValue() const noexcept { return v_.punkVal; }
-    // The array of a VT_ARRAY or VT_ARRAY | VT_BYREF variant; an empty view otherwise.
+    // The array this variant holds or, by-reference links followed, refers
+    // to; an empty view when there is none.
     SafeArrayView array() const noexcept;
 
 private:
