@@ -1,6 +1,8 @@
-"""The short way a one-dimensional float64 array takes through a call gives
-exactly what the general way through invoke() gives: the same result bits,
-or the same error with the same four fields."""
+"""The short ways a one-dimensional float64 array takes through a call (for
+ConvertToFT, once the object's result length is known, the library's batch
+conversion of that one sample) give exactly what the general way through
+invoke() gives: the same result bits, or the same error with the same four
+fields."""
 
 import ctypes
 
@@ -59,11 +61,15 @@ def test_arrays_convert_as_through_invoke(calibration, values, bias):
     if bias is not None:
         calibration.Bias(bias)
     v = np.array(values)
-    fast = outcome(lambda: calibration.ConvertToFT(v))
-    assert fast == outcome(lambda: general(calibration, v))
-    assert fast == outcome(lambda: calibration.ConvertToFT(list(values)))
-    # Once more, with the buffers as the first call left them.
-    assert outcome(lambda: calibration.ConvertToFT(v)) == fast
+    expected = outcome(lambda: general(calibration, v))
+    # The object's first conversion, through Invoke.
+    assert outcome(lambda: calibration.ConvertToFT(v)) == expected
+    # Once a conversion has succeeded, through the batch conversion.
+    calibration.ConvertToFT(np.array(SAMPLE + [THERMISTOR]))
+    assert calibration._sample_axes == 6
+    assert outcome(lambda: calibration.ConvertToFT(v)) == expected
+    assert outcome(lambda: calibration.ConvertToFT(v)) == expected
+    assert outcome(lambda: calibration.ConvertToFT(list(values))) == expected
 
 
 @pytest.mark.parametrize(
@@ -72,6 +78,7 @@ def test_arrays_convert_as_through_invoke(calibration, values, bias):
     ids=["strings", "empties", "text-first", "text-array"],
 )
 def test_values_that_are_not_all_numbers_convert_as_through_invoke(calibration, values):
+    calibration.ConvertToFT(np.array(SAMPLE + [THERMISTOR]))
     assert outcome(lambda: calibration.ConvertToFT(values)) == \
         outcome(lambda: general(calibration, values))
 
@@ -99,6 +106,16 @@ def test_calls_of_other_shapes_between_samples_leave_the_short_way_intact(cal):
         assert cal.ConvertToFT(v).tobytes() == expected
         with pytest.raises(veltrox.Error):
             cal.ConvertToFT(v[:5].copy())
+        assert cal.ConvertToFT(v).tobytes() == expected
+
+
+def test_a_result_length_that_no_longer_fits_is_learnt_again_through_invoke(cal):
+    v = np.array(SAMPLE)
+    expected = general(cal, v).tobytes()
+    for stale in (3, 7, 1000):
+        object.__setattr__(cal, "_sample_axes", stale)
+        assert cal.ConvertToFT(v).tobytes() == expected
+        assert cal._sample_axes == 6
         assert cal.ConvertToFT(v).tobytes() == expected
 
 

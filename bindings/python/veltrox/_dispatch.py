@@ -58,6 +58,12 @@ def _failure(hr, excepinfo=None):
     return Error(hr, "", message, None)
 
 
+def _clear_excepinfo(e):
+    """Frees the strings of e and zeroes it."""
+    free_excepinfo(e)
+    ctypes.memset(addressof(e), 0, ctypes.sizeof(e))
+
+
 def free_excepinfo(e):
     for field in ("bstrSource", "bstrDescription", "bstrHelpFile"):
         value = getattr(e, field)
@@ -112,6 +118,11 @@ class _CallBuffers:
         # Whether params describe one positional argument, the first
         # descriptor, as the calls of _called_member with an array set them.
         self.vector_ready = False
+        # The arguments of the batch conversion of one sample.
+        self.sample_in = c_void_p()
+        self.sample_out = c_void_p()
+        self.sample_channels = ctypes.c_size_t()
+        self.sample_axes = ctypes.c_size_t()
 
     def ready_vector(self):
         params = self.params
@@ -452,11 +463,31 @@ def _value_property(t, member):
 _NO_ARGUMENT = object()
 
 
-def _called_member(t, member, flags):
+# The library's conversion of many samples, declared without argument types
+# and called for one: (calibration, voltages, samples, channels, out, out
+# length, force units, torque units, error record).
+_SAMPLE_PROTOTYPE = ctypes.CFUNCTYPE(c_int32)
+_ONE_SAMPLE = ctypes.c_size_t(1)
+_empty = _variant.np.empty
+
+
+def _sample_conversion(pointer, member):
+    """For ConvertToFT of an object whose library exports its batch
+    conversion (which converts each row bit for bit as ConvertToFT converts
+    it), that function; else None."""
+    if (member.name or "").lower() != "converttoft" or member.method is None:
+        return None
+    address = _runtime.exported(pointer, "veltrox_convert_batch")
+    return _SAMPLE_PROTOTYPE(address) if address else None
+
+
+def _called_member(t, member, flags, pointer):
     """The attribute of a method or of a property read with arguments: a
-    function that becomes a bound method of each object."""
+    function that becomes a bound method of each object (pointer: one such
+    object's IDispatch)."""
     memid = member.memid
     function = t.invoke
+    convert = _sample_conversion(pointer, member) if flags == DISPATCH_METHOD else None
 
     def call(self, first=_NO_ARGUMENT, /, *more, **named):
         if (type(first) is _ndarray and first.dtype is _float64 and first.ndim == 1
@@ -473,6 +504,22 @@ def _called_member(t, member, flags):
                 if data is not None:
                     b.busy = True
                     try:
+                        axes = self._sample_axes
+                        if axes and convert is not None:
+                            # The library's batch conversion of this one sample,
+                            # straight into a new array.  Its errors name the
+                            # row, so on any failure the call is made again
+                            # through Invoke, which raises the error itself.
+                            out = _empty(axes)
+                            b.sample_in.value = addressof(data)
+                            b.sample_out.value = addressof(_from_buffer(out))
+                            b.sample_channels.value = first.size
+                            b.sample_axes.value = axes
+                            if convert(self._c, b.sample_in, _ONE_SAMPLE, b.sample_channels,
+                                       b.sample_out, b.sample_axes, None, None,
+                                       b.c_excepinfo) == 0:
+                                return out
+                            _clear_excepinfo(b.excepinfo)
                         if not b.vector_ready:
                             b.ready_vector()
                         vector = b.first
@@ -484,16 +531,23 @@ def _called_member(t, member, flags):
                                       b.c_result, b.c_excepinfo, b.c_argerr)
                         if hr < 0:
                             raise _failure(hr, b.excepinfo)
+                        result = None
                         if b.result_vt.value == _VT_ARRAY_R8:
                             sa = _descriptors.get(b.result_array.value)
                             if sa is not None and sa.cDims == 1:
                                 view = _views.get(sa.pvData)
                                 if view is not None and view.size == sa.cElements:
                                     try:
-                                        return view.copy()
+                                        result = view.copy()
                                     finally:
                                         _VariantClear(b.c_result)
-                        return _take_result(b)
+                        if result is None:
+                            result = _take_result(b)
+                        if convert is not None and type(result) is _ndarray and result.size:
+                            # The length of this object's results, for the
+                            # batch conversion's next calls.
+                            object.__setattr__(self, "_sample_axes", result.size)
+                        return result
                     finally:
                         b.busy = False
         args = () if first is _NO_ARGUMENT else (first,) + more
@@ -522,7 +576,7 @@ class Object:
     GetIDsOfNames has resolved it and the type information has told what
     kind of member it is."""
 
-    __slots__ = ("_as_parameter_", "_c", "_type", "_identity", "__weakref__")
+    __slots__ = ("_as_parameter_", "_c", "_type", "_identity", "_sample_axes", "__weakref__")
     _interface_vt = _abi.VT_DISPATCH
 
     def __new__(cls, pointer):
@@ -538,6 +592,7 @@ class Object:
         object.__setattr__(self, "_as_parameter_", pointer)
         object.__setattr__(self, "_c", c_void_p(pointer))
         object.__setattr__(self, "_identity", None)
+        object.__setattr__(self, "_sample_axes", 0)  # see _called_member
         object.__setattr__(self, "_type", _type_of(pointer))
 
     def __del__(self):
@@ -557,7 +612,7 @@ class Object:
                              and member.method is None):
             attribute = _value_property(t, member)
         else:
-            attribute = _called_member(t, member, flags)
+            attribute = _called_member(t, member, flags, self._as_parameter_)
         setattr(t.cls, name, attribute)
         return True
 

@@ -59,6 +59,25 @@ def library_serving(pointer):
     return os.fsdecode(info.dli_fname)
 
 
+_exports = {}
+
+
+def exported(pointer, name):
+    """The address of the C function name that the library defining the
+    class of the object at pointer exports, or None."""
+    path = library_serving(pointer)
+    key = (path, name)
+    if key not in _exports:
+        address = None
+        if path:
+            try:
+                address = ctypes.cast(getattr(ctypes.CDLL(path), name), c_void_p).value
+            except (OSError, AttributeError):
+                address = None
+        _exports[key] = address
+    return _exports[key]
+
+
 def bstr_to_str(bstr):
     """The text of a BSTR (None is the empty string)."""
     if not bstr:
