@@ -1,7 +1,8 @@
 // What the library itself does with a Calibration beyond its public members:
 // filling it from its element of the calibration file, the setters with which
-// the collection and the sensor adjust it, and the state the tests look at.
-// Not part of the installed headers.
+// the collection and the sensor adjust it, and the state the tests look at;
+// and with Calibrations: adding the calibrations of a file.  Not part of the
+// installed headers.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include <automation/com_ptr.hpp>
 #include <veltrox/calibration.hpp>
+#include <veltrox/calibrations.hpp>
 
 #include "axes.hpp"
 #include "internals_of.hpp"
@@ -51,6 +53,25 @@ private:
 
 inline CalibrationInternals internalsOf(Calibration& calibration) {
     return CalibrationInternals(calibration);
+}
+
+// What the sensor does with its collection while it reads a calibration file.
+class CalibrationsInternals {
+public:
+    explicit CalibrationsInternals(Calibrations& calibrations) : l_(calibrations) {}
+
+    // Creates a calibration, files it under its part number (none when empty)
+    // and gives it its position.
+    automation::ComPtr<Calibration> AddNew(std::string_view partNumber) {
+        return l_.AddNew(partNumber);
+    }
+
+private:
+    Calibrations& l_;
+};
+
+inline CalibrationsInternals internalsOf(Calibrations& calibrations) {
+    return CalibrationsInternals(calibrations);
 }
 
 } // namespace veltrox

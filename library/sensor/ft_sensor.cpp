@@ -105,7 +105,8 @@ void FTSensor::LetCalFilePath(std::string_view path) {
         for (const xmldoc::Node& element : root->descendantsByName("Calibration")) {
             const std::string partNumber =
                 mdlPublic::ReadAttribute(element, "PartNumber", true, "");
-            automation::ComPtr<Calibration> calibration = calibrations->AddNew(partNumber);
+            automation::ComPtr<Calibration> calibration =
+                internalsOf(calibrations).AddNew(partNumber);
             // Converted again for each element: a gauge count that is not a
             // number fails here, after the calibration was added.
             internalsOf(calibration).LoadFromElement(element, automation::textToInt16(numGages));

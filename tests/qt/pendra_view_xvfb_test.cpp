@@ -157,9 +157,15 @@ protected:
         if (!WaitFor([&] { return Title().startsWith("pendra-view: Fx 0 Fy 10 Fz 10"); })) {
             ADD_FAILURE() << "the title does not show the sample: " << Title().toStdString();
         }
-        QThread::msleep(200);
-        const QImage image = Screenshot("sample.png");
-        return Find(image, kRed, image.rect());
+        Pixels red;
+        WaitFor(
+            [&] {
+                const QImage image = Screenshot("sample.png");
+                red = Find(image, kRed, image.rect());
+                return red.count > 0;
+            },
+            5000);
+        return red;
     }
     // Closes the window with Ctrl+Q, as a user would; the program ends with 0.
     void CloseView() {
@@ -241,7 +247,15 @@ TEST_F(PendraViewWindow, AnimatesFromAPipeAndTurnsWithTheMouse) {
     const QString last = "pendra-view: Fx 0 Fy 10 Fz 10 N | Tx 1 Ty 0.5 Tz -0.25 Nm";
     ASSERT_TRUE(WaitFor([&] { return Title() == last; })) << Title().toStdString();
 
-    const QImage start = Screenshot("start.png");
+    // The title can change before the next frame is on the screen: look
+    // until the force vector shows.
+    QImage start;
+    WaitFor(
+        [&] {
+            start = Screenshot("start.png");
+            return !start.isNull() && Find(start, kRed, start.rect()).count > 20;
+        },
+        5000);
     ASSERT_FALSE(start.isNull());
     const QRect all = start.rect();
     // The 3-D view: the cube's yellow edges frame the window's centre and

@@ -91,9 +91,14 @@ class _CallBuffers:
         self.args_address = args_address
         self.vars = [VARIANT.from_address(args_address + i * _VARIANT_SIZE) for i in range(size)]
         self.arrays = [_variant.StaticVector() for _ in range(size)]
+        self.first = self.arrays[0]  # the descriptor of a call's only argument
         self.named_address = addressof(self.named)
         self.params_address = addressof(self.params)
         self.result_address = addressof(self.result)
+        # The result's type and array pointer, read after every call.
+        self.result_vt = ctypes.c_uint16.from_address(self.result_address)
+        self.result_array = c_void_p.from_address(self.result_address +
+                                                  VARIANT.u.offset)
         # Passed as they are to functions declared without argument types.
         self.c_params = c_void_p(self.params_address)
         self.c_result = c_void_p(self.result_address)
@@ -104,6 +109,23 @@ class _CallBuffers:
         self.named_count = 0
         self.keep = []  # what the arguments read in place, for the call's duration
         self.busy = False
+        # Whether params describe one positional argument, the first
+        # descriptor, as the calls of _called_member with an array set them.
+        self.vector_ready = False
+
+    def ready_vector(self):
+        params = self.params
+        params.rgvarg = self.args_address
+        params.cArgs = 1
+        params.rgdispidNamedArgs = None
+        params.cNamedArgs = 0
+        self.count = 1
+        self.named_count = 0
+        var = self.vars[0]
+        var.vt = _VT_ARRAY_R8
+        var.parray = self.first.address
+        self.first.in_place = True
+        self.vector_ready = True
 
 
 _local = threading.local()
@@ -117,8 +139,29 @@ _ndarray = _variant.np.ndarray
 _float64 = _variant.np.dtype(_variant.np.float64)
 _from_buffer = ctypes.c_char.from_buffer
 _frombuffer = _variant.np.frombuffer
-_Vector = _variant._Vector
-_double_arrays = _variant._double_arrays
+_doubles = _variant.doubles
+_descriptors = _variant._descriptors
+_views = _variant._views
+
+
+def _take_result(b):
+    """The Python value of the result of the call just made with b, whose
+    VARIANT is then cleared."""
+    vt = b.result_vt.value
+    if vt == _VT_ARRAY_R8:
+        # A one-dimensional array of doubles, the commonest result by far.
+        try:
+            address = b.result_array.value
+            out = _doubles(address) if address else None
+            return _from_variant(b.result) if out is None else out
+        finally:
+            _VariantClear(b.c_result)
+    try:
+        return _from_variant(b.result)
+    finally:
+        if vt not in _PLAIN_TYPES:
+            _VariantClear(b.c_result)
+        b.result_vt.value = 0
 
 
 def invoke(c_object, function, memid, flags, args, named=()):
@@ -134,6 +177,7 @@ def invoke(c_object, function, memid, flags, args, named=()):
         if getattr(_local, "buffers", None) is None:
             _local.buffers = b
     b.busy = True
+    b.vector_ready = False
     keep = b.keep
     clear = None
     try:
@@ -188,28 +232,7 @@ def invoke(c_object, function, memid, flags, args, named=()):
                       b.c_excepinfo, b.c_argerr)
         if hr < 0:
             raise _failure(hr, b.excepinfo)
-        result = b.result
-        vt = result.vt
-        if vt == _VT_ARRAY_R8:
-            # A one-dimensional array of doubles (inlined doubles()).
-            try:
-                address = result.parray
-                sa = _Vector.from_address(address) if address else None
-                n = sa.cElements if address else 0
-                if n and sa.cDims == 1:
-                    t = _double_arrays.get(n)
-                    if t is None:
-                        t = _double_arrays[n] = ctypes.c_double * n
-                    return _frombuffer(t.from_address(sa.pvData), _float64).copy()
-                return _from_variant(result)
-            finally:
-                _VariantClear(b.c_result)
-        try:
-            return _from_variant(result)
-        finally:
-            if vt not in _PLAIN_TYPES:
-                _VariantClear(b.c_result)
-            result.vt = 0
+        return _take_result(b)
     finally:
         if clear:
             for var in clear:
@@ -426,13 +449,54 @@ def _value_property(t, member):
     return property(read, write, doc=name)
 
 
+_NO_ARGUMENT = object()
+
+
 def _called_member(t, member, flags):
     """The attribute of a method or of a property read with arguments: a
     function that becomes a bound method of each object."""
     memid = member.memid
     function = t.invoke
 
-    def call(self, *args, **named):
+    def call(self, first=_NO_ARGUMENT, /, *more, **named):
+        if (type(first) is _ndarray and first.dtype is _float64 and first.ndim == 1
+                and not more and not named):
+            # One array of doubles, the sample of a conversion: invoke()
+            # inlined, with the array read in place and the result's elements
+            # read through the views cached for their addresses.
+            b = getattr(_local, "buffers", None)
+            if b is not None and not b.busy:
+                try:
+                    data = _from_buffer(first)
+                except (TypeError, ValueError):  # read-only, not contiguous or empty
+                    data = None
+                if data is not None:
+                    b.busy = True
+                    try:
+                        if not b.vector_ready:
+                            b.ready_vector()
+                        vector = b.first
+                        vector.data.value = addressof(data)
+                        n = first.size
+                        if vector.length != n:
+                            vector.bound_.cElements = vector.length = n
+                        hr = function(self._c, memid, _C_IID_NULL, _LCID, flags, b.c_params,
+                                      b.c_result, b.c_excepinfo, b.c_argerr)
+                        if hr < 0:
+                            raise _failure(hr, b.excepinfo)
+                        if b.result_vt.value == _VT_ARRAY_R8:
+                            sa = _descriptors.get(b.result_array.value)
+                            if sa is not None and sa.cDims == 1:
+                                view = _views.get(sa.pvData)
+                                if view is not None and view.size == sa.cElements:
+                                    try:
+                                        return view.copy()
+                                    finally:
+                                        _VariantClear(b.c_result)
+                        return _take_result(b)
+                    finally:
+                        b.busy = False
+        args = () if first is _NO_ARGUMENT else (first,) + more
         if named:
             ids = t.argument_ids(self._as_parameter_, member, list(named))
             return invoke(self._c, function, memid, flags, args, tuple(zip(ids, named.values())))

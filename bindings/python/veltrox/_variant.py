@@ -268,6 +268,7 @@ class StaticVector(ctypes.Structure):
         self.address = addressof(a)
         # The fields written for every call, kept to spare ctypes a lookup.
         self.sa = a
+        self.data = c_void_p.from_address(self.address + _abi.SAFEARRAY.pvData.offset)
         self.bound_ = self.bound
         self.length = 0  # bound's element count
         # Whether the VARIANT of this argument slot holds this descriptor.
@@ -410,20 +411,40 @@ class _Vector(ctypes.Structure):
 _double_arrays = {}
 _frombuffer = np.frombuffer
 
+# The descriptors of the arrays the library returns, and NumPy views of their
+# elements, by address.  Every result is a new array, but the run time's
+# allocator hands out the same few addresses again and again, so a view made
+# once per address spares ctypes and NumPy building one for every call.  A
+# view is read only while an array of that length lives at its address (right
+# after the call that returned it), never after the array is freed.
+_descriptors = {}
+_views = {}
+_CACHE_LIMIT = 256
+
 
 def doubles(address):
-    """A copy of the one-dimensional array of doubles at address, or None
-    when it has more dimensions."""
-    sa = _Vector.from_address(address)
+    """A copy of the one-dimensional array of doubles whose descriptor is at
+    address, or None when it has more dimensions."""
+    sa = _descriptors.get(address)
+    if sa is None:
+        if len(_descriptors) >= _CACHE_LIMIT:
+            _descriptors.clear()
+        sa = _descriptors[address] = _Vector.from_address(address)
     if sa.cDims != 1:
         return None
     n = sa.cElements
     if not n:
         return np.empty(0)
-    t = _double_arrays.get(n)
-    if t is None:
-        t = _double_arrays[n] = c_double * n
-    return _frombuffer(t.from_address(sa.pvData), _float64).copy()
+    data = sa.pvData
+    view = _views.get(data)
+    if view is None or view.size != n:
+        t = _double_arrays.get(n)
+        if t is None:
+            t = _double_arrays[n] = c_double * n
+        if len(_views) >= _CACHE_LIMIT:
+            _views.clear()
+        view = _views[data] = _frombuffer(t.from_address(data), _float64)
+    return view.copy()
 
 
 def from_variant(var):

@@ -8,6 +8,7 @@
 #include <veltrox/ft_sensor.hpp>
 #include <veltrox/veltrox.h>
 
+#include "calibration_internals.hpp"
 #include "dispatch_client.hpp"
 #include "error_matchers.hpp"
 #include "errors.hpp"
@@ -150,9 +151,9 @@ TEST(CalibrationsAddNew, FilesUnderThePartNumberAndNumbersFromOne) {
     EXPECT_EQ(calibrations->Count(), 0.0);
     EXPECT_TRUE(raises([&] { calibrations->Item(1); }, veltrox::errBadCalName, kBadCalName, 1302));
 
-    ComPtr<Calibration> a = calibrations->AddNew("Part-A");
-    ComPtr<Calibration> unnamed = calibrations->AddNew("");
-    ComPtr<Calibration> unnamedToo = calibrations->AddNew("");
+    ComPtr<Calibration> a = internalsOf(calibrations).AddNew("Part-A");
+    ComPtr<Calibration> unnamed = internalsOf(calibrations).AddNew("");
+    ComPtr<Calibration> unnamedToo = internalsOf(calibrations).AddNew("");
     EXPECT_EQ(a->Index(), 1);
     EXPECT_EQ(unnamed->Index(), 2);
     EXPECT_EQ(unnamedToo->Index(), 3);
@@ -162,7 +163,7 @@ TEST(CalibrationsAddNew, FilesUnderThePartNumberAndNumbersFromOne) {
 
     // A duplicate key, letter case aside, raises the collection's own failure
     // and adds nothing.
-    EXPECT_TRUE(raises([&] { calibrations->AddNew("part-a"); }, 457,
+    EXPECT_TRUE(raises([&] { internalsOf(calibrations).AddNew("part-a"); }, 457,
                        "This key is already associated with an element of this collection",
                        std::nullopt, automation::kRuntimeSource));
     EXPECT_EQ(calibrations->Count(), 3.0);

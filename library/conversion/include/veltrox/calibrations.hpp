@@ -11,6 +11,8 @@
 
 namespace veltrox {
 
+class CalibrationsInternals;
+
 class VELTROX_API Calibrations final : public automation::DispatchObject<Calibrations> {
 public:
     static const automation::InterfaceDesc& Interface();
@@ -26,13 +28,15 @@ public:
     double Count() const;
     automation::ComPtr<IUnknown> NewEnum() const;
 
+private:
+    friend class automation::DispatchObject<Calibrations>;
+    // The sensor fills the collection when it reads a calibration file.
+    friend class CalibrationsInternals;
+    ~Calibrations() = default;
+
     // Creates a calibration, files it under its part number (none when empty)
     // and gives it its position.
     automation::ComPtr<Calibration> AddNew(std::string_view partNumber);
-
-private:
-    friend class automation::DispatchObject<Calibrations>;
-    ~Calibrations() = default;
 
     automation::KeyedCollection<Calibration> items_;
 };
