@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -50,6 +51,7 @@ struct Block {
     std::string text; // its bytes are the first length of this buffer
     std::size_t length = 0;
     std::uint64_t firstLine = 0; // line (from 1) or sample (from 1) of its start
+    std::uint64_t readUpTo = 0;  // bytes of the input read up to its end
     std::vector<Part> parts;
     std::size_t rows() const {
         std::size_t n = 0;
@@ -151,6 +153,12 @@ private:
     bool busy_ = false;
     bool stop_ = false;
     std::thread thread_;
+};
+
+// A line longer than kMaxLine, met while reading a block: the lines of the
+// block before it.
+struct LongLine {
+    std::uint64_t linesBefore;
 };
 
 // Makes buffer at least n bytes long, keeping its contents; a buffer that
@@ -330,10 +338,8 @@ bool Pipeline::readCsvBlock(Block& block) {
             break;
         }
         if (length - complete > kMaxLine) {
-            const std::uint64_t line =
-                nextLine_ + static_cast<std::uint64_t>(
-                                std::count(block.text.data(), block.text.data() + complete, '\n'));
-            fail(line, "longer than " + std::to_string(kMaxLine) + " bytes");
+            throw LongLine{static_cast<std::uint64_t>(
+                std::count(block.text.data(), block.text.data() + complete, '\n'))};
         }
         growTo(block.text, length + chunk);
         const std::size_t n = in_.readSome(block.text.data() + length, chunk);
@@ -348,7 +354,7 @@ bool Pipeline::readCsvBlock(Block& block) {
         length = complete;
     }
     block.length = length;
-    block.firstLine = nextLine_;
+    block.readUpTo = consumed_ - carry_.size();
     return length > 0;
 }
 
@@ -380,6 +386,7 @@ bool Pipeline::readBinaryBlock(Block& block) {
     }
     carry_.assign(raw, rows * rowBytes);
     block.firstLine = nextLine_;
+    block.readUpTo = consumed_ - carry_.size();
     block.parts.resize(1);
     Part& p = block.parts[0];
     p.csv.clear();
@@ -412,6 +419,7 @@ bool Pipeline::readBinaryBlock(Block& block) {
 
 // Parses a block's text into parts, on several threads when it is large.
 void Pipeline::parseCsv(Block& block) {
+    block.firstLine = nextLine_;
     const std::string_view text(block.text.data(), block.length);
     std::size_t parts = 1;
     if (s_.threads > 1 && text.size() >= kParallelText) {
@@ -538,6 +546,7 @@ void Pipeline::process(Block& block) {
 // Writes a converted block: on this thread, or, for a file read on several
 // threads, on the writing thread while the next block is read and converted.
 void Pipeline::emit(std::unique_ptr<Block> block) {
+    const std::uint64_t readUpTo = block->readUpTo;
     if (background_) {
         background_->push(std::move(block));
     } else {
@@ -547,7 +556,7 @@ void Pipeline::emit(std::unique_ptr<Block> block) {
         }
         spare_.push_back(std::move(block));
     }
-    progress_.update(consumed_ - carry_.size());
+    progress_.update(readUpTo);
 }
 
 PipelineReport Pipeline::run() {
@@ -557,10 +566,43 @@ PipelineReport Pipeline::run() {
         background_.emplace(out_);
     }
     biased_ = s_.biasRows == 0;
+    // A line too long, found while reading, is named once the lines before
+    // its block are counted.
+    const auto longLine = [&](const LongLine& l) {
+        fail(nextLine_ + l.linesBefore, "longer than " + std::to_string(kMaxLine) + " bytes");
+    };
+    // A CSV file converted on several threads: the next block is read on a
+    // thread of its own while this one is converted.  The reading touches
+    // nothing but the input, its own block and the state of the reading.
+    const bool readAhead = background_.has_value() && s_.input == InputFormat::Csv;
+    std::unique_ptr<Block> next;
+    std::future<bool> ahead;
+    const auto startReading = [&] {
+        next = takeBlock();
+        Block* b = next.get();
+        ahead = std::async(std::launch::async, [this, b] { return readCsvBlock(*b); });
+    };
     for (;;) {
-        std::unique_ptr<Block> block = takeBlock();
-        const bool more =
-            s_.input == InputFormat::Csv ? readCsvBlock(*block) : readBinaryBlock(*block);
+        std::unique_ptr<Block> block;
+        bool more = false;
+        try {
+            if (readAhead) {
+                if (!ahead.valid()) {
+                    startReading();
+                }
+                more = ahead.get();
+                block = std::move(next);
+                if (more) {
+                    startReading();
+                }
+            } else {
+                block = takeBlock();
+                more =
+                    s_.input == InputFormat::Csv ? readCsvBlock(*block) : readBinaryBlock(*block);
+            }
+        } catch (const LongLine& l) {
+            longLine(l);
+        }
         if (!more) {
             break;
         }

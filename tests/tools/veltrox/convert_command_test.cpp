@@ -476,7 +476,8 @@ TEST(VeltroxConvert, ThreadsGiveTheSameBytes) {
         EXPECT_TRUE(text == reference);
     }
     // An error deep in the file names its line whatever the threads.
-    std::string broken = readFile(input);
+    const std::string original = readFile(input);
+    std::string broken = original;
     const std::size_t at = broken.find("\n150000,") + 1;
     broken.insert(broken.find(',', at) + 1, "x");
     writeFile(input, broken);
@@ -484,6 +485,16 @@ TEST(VeltroxConvert, ThreadsGiveTheSameBytes) {
         const Result r = run({"convert", kSixAxis, input, "--time-column", "--threads", threads});
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(contains(r.err, "line 150002: field 2 is not a number")) << r.err;
+    }
+    // A line too long, in a later block than the first, likewise.
+    std::string longLine = original;
+    longLine.resize(longLine.find("\n199999,") + 1);
+    longLine += std::string(3 << 20, '7') + "\n";
+    writeFile(input, longLine);
+    for (const char* threads : {"1", "8"}) {
+        const Result r = run({"convert", kSixAxis, input, "--time-column", "--threads", threads});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(contains(r.err, "line 200001: longer than 1048576 bytes")) << r.err;
     }
 }
 
