@@ -62,8 +62,8 @@ TransformSpec parseTransform(const std::string& text) {
     if (eq == std::string::npos) {
         return fail();
     }
-    TransformSpec spec;
-    spec.axis = text.substr(0, eq);
+    TransformSpec parsed;
+    parsed.axis = text.substr(0, eq);
     std::string_view rest(text);
     rest.remove_prefix(eq + 1);
     // The number: the longest prefix that reads as one.
@@ -75,15 +75,15 @@ TransformSpec parseTransform(const std::string& text) {
                                    rest[end + 1] == '-' || rest[end + 1] == '+')))) {
         ++end;
     }
-    if (spec.axis.empty() || !parseNumber(rest.substr(0, end), spec.value)) {
+    if (parsed.axis.empty() || !parseNumber(rest.substr(0, end), parsed.value)) {
         return fail();
     }
     std::string_view units = rest.substr(end);
     while (!units.empty() && units.front() == ' ') {
         units.remove_prefix(1);
     }
-    spec.units = std::string(units);
-    return spec;
+    parsed.units = std::string(units);
+    return parsed;
 }
 
 void applyChoice(veltrox::Calibration& calibration, const CalibrationChoice& choice) {
@@ -96,8 +96,8 @@ void applyChoice(veltrox::Calibration& calibration, const CalibrationChoice& cho
     if (!choice.transforms.empty()) {
         const auto tools = calibration.ToolTransforms();
         for (const std::string& text : choice.transforms) {
-            const TransformSpec spec = parseTransform(text);
-            tools->Add(spec.axis, spec.value, spec.units);
+            const TransformSpec parsed = parseTransform(text);
+            tools->Add(parsed.axis, parsed.value, parsed.units);
         }
     }
     if (!choice.tempComp.empty()) {
