@@ -15,20 +15,9 @@
 
 namespace {
 
-constexpr GUID toAbi(const automation::Guid& g) {
-    return GUID{g.data1,
-                g.data2,
-                g.data3,
-                {g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
-                 g.data4[7]}};
-}
-
 // What registration records: the type library under its identifier and
 // version, and the one creatable class, both served from this library's file.
-struct Registration {
-    automation::TypeLibRegistration typeLib;
-    std::array<automation::ClassRegistration, 1> classes;
-};
+using Registration = automation::ServerRegistration<1>;
 
 Registration registrationAt(const std::string& libraryPath) {
     const automation::TypeLibraryDesc& library = veltrox::TypeLibrary();
@@ -62,17 +51,18 @@ std::string thisLibraryPath() {
 
 extern "C" {
 
-constinit const GUID LIBID_VELTROX = toAbi(veltrox::kLibId);
-constinit const CLSID CLSID_VELTROX_FTSensor = toAbi(veltrox::kClsidFTSensor);
-constinit const IID IID_VELTROX_FTSensor = toAbi(veltrox::kIidFTSensor);
-constinit const CLSID CLSID_VELTROX_Calibrations = toAbi(veltrox::kClsidCalibrations);
-constinit const IID IID_VELTROX_Calibrations = toAbi(veltrox::kIidCalibrations);
-constinit const CLSID CLSID_VELTROX_Calibration = toAbi(veltrox::kClsidCalibration);
-constinit const IID IID_VELTROX_Calibration = toAbi(veltrox::kIidCalibration);
-constinit const CLSID CLSID_VELTROX_ToolTransforms = toAbi(veltrox::kClsidToolTransforms);
-constinit const IID IID_VELTROX_ToolTransforms = toAbi(veltrox::kIidToolTransforms);
-constinit const CLSID CLSID_VELTROX_ToolTransform = toAbi(veltrox::kClsidToolTransform);
-constinit const IID IID_VELTROX_ToolTransform = toAbi(veltrox::kIidToolTransform);
+constinit const GUID LIBID_VELTROX = automation::toAbi(veltrox::kLibId);
+constinit const CLSID CLSID_VELTROX_FTSensor = automation::toAbi(veltrox::kClsidFTSensor);
+constinit const IID IID_VELTROX_FTSensor = automation::toAbi(veltrox::kIidFTSensor);
+constinit const CLSID CLSID_VELTROX_Calibrations = automation::toAbi(veltrox::kClsidCalibrations);
+constinit const IID IID_VELTROX_Calibrations = automation::toAbi(veltrox::kIidCalibrations);
+constinit const CLSID CLSID_VELTROX_Calibration = automation::toAbi(veltrox::kClsidCalibration);
+constinit const IID IID_VELTROX_Calibration = automation::toAbi(veltrox::kIidCalibration);
+constinit const CLSID CLSID_VELTROX_ToolTransforms =
+    automation::toAbi(veltrox::kClsidToolTransforms);
+constinit const IID IID_VELTROX_ToolTransforms = automation::toAbi(veltrox::kIidToolTransforms);
+constinit const CLSID CLSID_VELTROX_ToolTransform = automation::toAbi(veltrox::kClsidToolTransform);
+constinit const IID IID_VELTROX_ToolTransform = automation::toAbi(veltrox::kIidToolTransform);
 
 VELTROX_API HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
     return automation::getClassObject<veltrox::FTSensor>(veltrox::Module(), veltrox::kClsidFTSensor,
@@ -84,32 +74,11 @@ VELTROX_API HRESULT DllCanUnloadNow(void) {
 }
 
 VELTROX_API HRESULT DllRegisterServer(void) {
-    try {
-        const std::string path = thisLibraryPath();
-        if (path.empty()) {
-            // A registration without the library's path could never be created from.
-            return SELFREG_E_CLASS;
-        }
-        const Registration r = registrationAt(path);
-        return automation::registerServer(r.typeLib, r.classes);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return automation::selfRegister(thisLibraryPath, registrationAt);
 }
 
 VELTROX_API HRESULT DllUnregisterServer(void) {
-    try {
-        // The entries are found by identifier, version and programmatic
-        // identifier; the path is not needed to remove them.
-        const Registration r = registrationAt(thisLibraryPath());
-        return automation::unregisterServer(r.typeLib, r.classes);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return automation::selfUnregister(thisLibraryPath, registrationAt);
 }
 
 } // extern "C"

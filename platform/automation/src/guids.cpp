@@ -6,17 +6,6 @@
 #include <cstdio>
 
 namespace automation {
-namespace {
-
-constexpr GUID toAbi(const Guid& g) {
-    return GUID{g.data1,
-                g.data2,
-                g.data3,
-                {g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
-                 g.data4[7]}};
-}
-
-} // namespace
 
 std::string Guid::toString() const {
     char text[37];

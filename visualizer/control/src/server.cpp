@@ -18,20 +18,9 @@ namespace {
 
 using namespace pendra;
 
-constexpr GUID toAbi(const automation::Guid& g) {
-    return GUID{g.data1,
-                g.data2,
-                g.data3,
-                {g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
-                 g.data4[7]}};
-}
-
 // What registration records: the type library, then the control class with
 // the attributes a container looks for, then the property page.
-struct Registration {
-    automation::TypeLibRegistration typeLib;
-    std::array<automation::ClassRegistration, 2> classes;
-};
+using Registration = automation::ServerRegistration<2>;
 
 Registration registrationAt(const std::string& libraryPath) {
     const automation::TypeLibraryDesc& library = TypeLibrary();
@@ -82,11 +71,11 @@ std::string thisLibraryPath() {
 
 extern "C" {
 
-constinit const GUID LIBID_PENDRALib = toAbi(kLibId);
-constinit const IID DIID__DPendra = toAbi(kIidDPendra);
-constinit const IID DIID__DPendraEvents = toAbi(kIidDPendraEvents);
-constinit const CLSID CLSID_Pendra = toAbi(kClsidPendra);
-constinit const CLSID CLSID_PendraPropPage = toAbi(kClsidPendraPropPage);
+constinit const GUID LIBID_PENDRALib = automation::toAbi(kLibId);
+constinit const IID DIID__DPendra = automation::toAbi(kIidDPendra);
+constinit const IID DIID__DPendraEvents = automation::toAbi(kIidDPendraEvents);
+constinit const CLSID CLSID_Pendra = automation::toAbi(kClsidPendra);
+constinit const CLSID CLSID_PendraPropPage = automation::toAbi(kClsidPendraPropPage);
 
 PENDRA_API HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
     const HRESULT hr =
@@ -103,32 +92,11 @@ PENDRA_API HRESULT DllCanUnloadNow(void) {
 }
 
 PENDRA_API HRESULT DllRegisterServer(void) {
-    try {
-        const std::string path = thisLibraryPath();
-        if (path.empty()) {
-            // A registration without the library's path could never be created from.
-            return SELFREG_E_CLASS;
-        }
-        const Registration r = registrationAt(path);
-        return automation::registerServer(r.typeLib, r.classes);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return automation::selfRegister(thisLibraryPath, registrationAt);
 }
 
 PENDRA_API HRESULT DllUnregisterServer(void) {
-    try {
-        // The entries are found by identifier, version and programmatic
-        // identifier; the path is not needed to remove them.
-        const Registration r = registrationAt(thisLibraryPath());
-        return automation::unregisterServer(r.typeLib, r.classes);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return automation::selfUnregister(thisLibraryPath, registrationAt);
 }
 
 } // extern "C"

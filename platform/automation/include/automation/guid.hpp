@@ -74,4 +74,14 @@ private:
 
 static_assert(sizeof(Guid) == sizeof(GUID));
 
+// The same identifier as the binary interface's GUID, for constant-initialised
+// exported identifiers.
+constexpr GUID toAbi(const Guid& g) {
+    return GUID{g.data1,
+                g.data2,
+                g.data3,
+                {g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
+                 g.data4[7]}};
+}
+
 } // namespace automation

@@ -1,13 +1,17 @@
 // What an in-process server needs for its four entry points.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <new>
+#include <string>
 
 #include <automation/com_object.hpp>
 #include <automation/com_ptr.hpp>
 #include <automation/dispatch.hpp>
 #include <automation/guid.hpp>
+#include <automation/registry.hpp>
 
 namespace automation {
 
@@ -82,6 +86,46 @@ HRESULT getClassObject(ModuleCounter& module, const Guid& clsid, REFCLSID rclsid
     const HRESULT hr = factory->QueryInterface(riid, out);
     factory->Release();
     return hr;
+}
+
+// What a server's registration records: its type library and its N classes.
+template <std::size_t N>
+struct ServerRegistration {
+    TypeLibRegistration typeLib;
+    std::array<ClassRegistration, N> classes;
+};
+
+// DllRegisterServer of a library: libraryPath() names the file that holds
+// its entry points, describe(path) the entries that serve from that file.
+template <class LibraryPath, class Describe>
+HRESULT selfRegister(LibraryPath libraryPath, Describe describe) noexcept {
+    try {
+        const std::string path = libraryPath();
+        if (path.empty()) {
+            // A registration without the library's path could never be created from.
+            return SELFREG_E_CLASS;
+        }
+        const auto r = describe(path);
+        return registerServer(r.typeLib, r.classes);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+// DllUnregisterServer of the same library: the entries are found by
+// identifier, version and programmatic identifier, so the path may be empty.
+template <class LibraryPath, class Describe>
+HRESULT selfUnregister(LibraryPath libraryPath, Describe describe) noexcept {
+    try {
+        const auto r = describe(libraryPath());
+        return unregisterServer(r.typeLib, r.classes);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
 }
 
 } // namespace automation
