@@ -189,7 +189,11 @@ private:
     void start();
     bool readCsvBlock(Block& block);
     bool readBinaryBlock(Block& block);
+    std::vector<std::string_view> splitBlock(const Block& block) const;
     void parseCsv(Block& block);
+    void parseConvertFormat(Block& block);
+    void convertPart(Part& p, std::uint64_t line, unsigned threads);
+    void formatPart(Part& p) const;
     void checkChannels(std::size_t channels, std::uint64_t line) const;
     void process(Block& block);
     void emit(std::unique_ptr<Block> block);
@@ -417,9 +421,9 @@ bool Pipeline::readBinaryBlock(Block& block) {
     return rows > 0;
 }
 
-// Parses a block's text into parts, on several threads when it is large.
-void Pipeline::parseCsv(Block& block) {
-    block.firstLine = nextLine_;
+// A block's text cut at line ends into as many pieces as there are
+// threads, or into one when it is small.
+std::vector<std::string_view> Pipeline::splitBlock(const Block& block) const {
     const std::string_view text(block.text.data(), block.length);
     std::size_t parts = 1;
     if (s_.threads > 1 && text.size() >= kParallelText) {
@@ -439,6 +443,13 @@ void Pipeline::parseCsv(Block& block) {
         pieces.push_back(text.substr(begin, end - begin));
         begin = end;
     }
+    return pieces;
+}
+
+// Parses a block's text into parts, on several threads when it is large.
+void Pipeline::parseCsv(Block& block) {
+    block.firstLine = nextLine_;
+    const std::vector<std::string_view> pieces = splitBlock(block);
     block.parts.resize(pieces.size());
     std::vector<std::optional<CsvError>> errors(pieces.size());
     runInParallel(pieces.size(), [&](std::size_t i) {
@@ -459,16 +470,12 @@ void Pipeline::parseCsv(Block& block) {
     nextLine_ = line;
 }
 
-void Pipeline::convert(Block& block) {
-    std::uint64_t line = block.firstLine;
-    for (Part& p : block.parts) {
-        p.results.resize(p.rowCount * axes_);
-        const std::span<const double> in(p.voltages(), p.rowCount * channels_);
+// Converts a part whose first line (or sample) is line.
+void Pipeline::convertPart(Part& p, std::uint64_t line, unsigned threads) {
+    p.results.resize(p.rowCount * axes_);
+    const std::span<const double> in(p.voltages(), p.rowCount * channels_);
+    {
         try {
-            // One part alone (binary input, a small block) is shared out
-            // among the threads by the library; parts of a block divided
-            // among threads already are converted one after the other.
-            const unsigned threads = block.parts.size() == 1 ? s_.threads : 1;
             cal_.ConvertBatch(in, channels_, p.results, {}, {}, threads);
         } catch (const automation::Error&) {
             // Find the sample at fault and report the error as converting it alone raises it.
@@ -484,7 +491,104 @@ void Pipeline::convert(Block& block) {
             }
             throw;
         }
+    }
+}
+
+void Pipeline::convert(Block& block) {
+    std::uint64_t line = block.firstLine;
+    for (Part& p : block.parts) {
+        // One part alone (binary input, a small block) is shared out among
+        // the threads by the library; parts of a block divided among
+        // threads already are converted one after the other.
+        convertPart(p, line, block.parts.size() == 1 ? s_.threads : 1);
         line += s_.input == InputFormat::Csv ? p.csv.lines : p.rowCount;
+    }
+}
+
+// Formats a converted part into its text.
+void Pipeline::formatPart(Part& p) const {
+    p.text.clear();
+    ResultRows rows;
+    rows.rows = p.rowCount;
+    rows.axes = axes_;
+    rows.channels = channels_;
+    rows.voltages = p.voltages();
+    rows.results = p.results.data();
+    if (s_.timeColumn) {
+        if (s_.input == InputFormat::Csv) {
+            rows.timeTexts = p.csv.times.data();
+        } else {
+            rows.timeValues = p.timeValues.data();
+        }
+    }
+    p.flagged = writer_->append(rows, p.text);
+}
+
+// A CSV block once the bias is known: each thread parses its part, converts
+// it and formats it, so that no thread waits for the others between the
+// steps; the conversions take turns, as a calibration converts one batch at
+// a time.  Errors are reported as the steps taken one after the other over
+// the whole block report them: the first line that cannot be read, then the
+// first sample that cannot be converted, then a failure to format.
+void Pipeline::parseConvertFormat(Block& block) {
+    block.firstLine = nextLine_;
+    const std::vector<std::string_view> pieces = splitBlock(block);
+    const std::size_t n = pieces.size();
+    block.parts.resize(n);
+    std::vector<std::optional<CsvError>> unreadable(n);
+    std::vector<char> unconverted(n, 0);
+    std::vector<std::exception_ptr> unformatted(n);
+    std::mutex turn;
+    runInParallel(n, [&](std::size_t i) {
+        Part& p = block.parts[i];
+        try {
+            parseCsvBlock(pieces[i], channels_, s_.timeColumn, p.csv);
+        } catch (const CsvError& e) {
+            unreadable[i] = e;
+        }
+        p.rowCount = p.csv.rows();
+        if (unreadable[i]) {
+            return;
+        }
+        try {
+            p.results.resize(p.rowCount * axes_);
+            const std::span<const double> in(p.voltages(), p.rowCount * channels_);
+            std::lock_guard<std::mutex> lock(turn);
+            cal_.ConvertBatch(in, channels_, p.results, {}, {}, n == 1 ? s_.threads : 1);
+        } catch (const automation::Error&) {
+            unconverted[i] = 1;
+            return;
+        }
+        try {
+            formatPart(p);
+        } catch (...) {
+            unformatted[i] = std::current_exception();
+        }
+    });
+    std::uint64_t line = block.firstLine;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (unreadable[i]) {
+            fail(line + unreadable[i]->line(), unreadable[i]->what());
+        }
+        line += block.parts[i].csv.lines;
+    }
+    nextLine_ = line;
+    line = block.firstLine;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (unconverted[i]) {
+            // Again, alone, to find the sample at fault.
+            convertPart(block.parts[i], line, 1);
+        }
+        line += block.parts[i].csv.lines;
+    }
+    for (const std::exception_ptr& e : unformatted) {
+        if (e) {
+            std::rethrow_exception(e);
+        }
+    }
+    for (const Part& p : block.parts) {
+        report_.saturated += p.flagged;
+        report_.samples += p.rowCount;
     }
 }
 
@@ -519,24 +623,7 @@ void Pipeline::biasFromPending() {
 
 void Pipeline::process(Block& block) {
     convert(block);
-    runInParallel(block.parts.size(), [&](std::size_t i) {
-        Part& p = block.parts[i];
-        p.text.clear();
-        ResultRows rows;
-        rows.rows = p.rowCount;
-        rows.axes = axes_;
-        rows.channels = channels_;
-        rows.voltages = p.voltages();
-        rows.results = p.results.data();
-        if (s_.timeColumn) {
-            if (s_.input == InputFormat::Csv) {
-                rows.timeTexts = p.csv.times.data();
-            } else {
-                rows.timeValues = p.timeValues.data();
-            }
-        }
-        p.flagged = writer_->append(rows, p.text);
-    });
+    runInParallel(block.parts.size(), [&](std::size_t i) { formatPart(block.parts[i]); });
     for (const Part& p : block.parts) {
         report_.saturated += p.flagged;
         report_.samples += p.rowCount;
@@ -605,6 +692,11 @@ PipelineReport Pipeline::run() {
         }
         if (!more) {
             break;
+        }
+        if (s_.input == InputFormat::Csv && biased_) {
+            parseConvertFormat(*block);
+            emit(std::move(block));
+            continue;
         }
         if (s_.input == InputFormat::Csv) {
             parseCsv(*block);

@@ -55,6 +55,15 @@ std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const 
     constexpr std::size_t kRowsAhead = 512;
     const std::size_t rowRoom = (r.axes + 2) * kNumber + 4;
     const std::size_t start = out.size();
+    // The whole room at once: growing the string stretch by stretch would
+    // copy it to new memory again and again.
+    std::size_t whole = r.rows * rowRoom;
+    if (r.timeTexts != nullptr) {
+        for (std::size_t k = 0; k < r.rows; ++k) {
+            whole += r.timeTexts[k].size();
+        }
+    }
+    out.reserve(start + whole);
     char* p = out.data() + start;
     std::size_t roomUntil = 0; // the row before which room has been made
     const auto makeRoom = [&](std::size_t row) {

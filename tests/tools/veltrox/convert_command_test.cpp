@@ -486,6 +486,41 @@ TEST(VeltroxConvert, ThreadsGiveTheSameBytes) {
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(contains(r.err, "line 150002: field 2 is not a number")) << r.err;
     }
+    // Samples the library cannot convert, alone or with an unreadable line
+    // after them, in the same block or a later one: the same error whatever
+    // the threads (a block's unreadable line first, then its samples).
+    const auto replaceLine = [](std::string& text, int sample, const std::string& line) {
+        const std::size_t start = text.find("\n" + std::to_string(sample) + ",") + 1;
+        text.replace(start, text.find('\n', start) - start, line);
+    };
+    const std::string overflow = ",0,0,0,1e308,0,0,2.5";
+    const struct {
+        std::vector<int> overflowing;
+        int unreadable; // 0: none
+        const char* error;
+    } cases[] = {
+        {{120000}, 0, "line 120002: Internal error: Overflow"},
+        {{90000, 120000}, 0, "line 90002: Internal error: Overflow"},
+        {{20000}, 150000, "line 20002: Internal error: Overflow"},
+        {{30000}, 60000, "line 60002: field 2 is not a number"},
+    };
+    for (const auto& c : cases) {
+        std::string text = original;
+        for (int sample : c.overflowing) {
+            replaceLine(text, sample, std::to_string(sample) + overflow);
+        }
+        if (c.unreadable != 0) {
+            replaceLine(text, c.unreadable, std::to_string(c.unreadable) + ",x,0,0,0,0,0,2.5");
+        }
+        writeFile(input, text);
+        for (const char* threads : {"1", "3", "8"}) {
+            SCOPED_TRACE(std::string(c.error) + ", threads " + threads);
+            const Result r =
+                run({"convert", kSixAxis, input, "--time-column", "--threads", threads});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(contains(r.err, c.error)) << r.err;
+        }
+    }
     // A line too long, in a later block than the first, likewise.
     std::string longLine = original;
     longLine.resize(longLine.find("\n199999,") + 1);
