@@ -3,54 +3,12 @@
 #include <cmath>
 
 #include <automation/convert.hpp>
+#include <automation/text.hpp>
 
 #include "mdl_public.hpp"
 
 namespace veltrox::scripts {
 namespace {
-
-// Decodes the code point at text[i] and moves i past it; nullopt for an
-// ill-formed sequence (overlong forms, surrogates, values above U+10FFFF).
-std::optional<char32_t> decode(std::string_view text, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i++]);
-    if (lead < 0x80) {
-        return lead;
-    }
-    int trailing = 0;
-    char32_t cp = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trailing = 1;
-        cp = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trailing = 2;
-        cp = lead & 0x0Fu;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trailing = 3;
-        cp = lead & 0x07u;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return std::nullopt;
-    }
-    for (int k = 0; k < trailing; ++k) {
-        if (i >= text.size()) {
-            return std::nullopt;
-        }
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < low || byte > high) {
-            return std::nullopt;
-        }
-        low = 0x80;
-        high = 0xBF;
-        cp = (cp << 6) | (byte & 0x3Fu);
-        ++i;
-    }
-    return cp;
-}
 
 // The characters of XML 1.0 (production Char), less tab, line feed and
 // carriage return, which the callers handle.
@@ -64,7 +22,7 @@ std::optional<std::string> escape(std::string_view text, bool attribute) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
-        const std::optional<char32_t> c = decode(text, i);
+        const std::optional<char32_t> c = automation::nextCodePoint(text, i);
         if (!c) {
             return std::nullopt;
         }

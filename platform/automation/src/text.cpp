@@ -7,17 +7,11 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace automation {
-namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes the code point that starts at text[i] and moves i past it.  An
-// ill-formed sequence yields one U+FFFD for its longest prefix that could
-// begin a well-formed sequence (or for its first byte when there is none), so
-// decoding resumes at the first byte that does not fit.
-char32_t decodeUtf8(std::string_view text, std::size_t& i) noexcept {
+std::optional<char32_t> nextCodePoint(std::string_view text, std::size_t& i) noexcept {
     const auto lead = static_cast<unsigned char>(text[i++]);
     if (lead < 0x80) {
         return lead;
@@ -42,15 +36,15 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i) noexcept {
         low = lead == 0xF0 ? 0x90 : 0x80;
         high = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return kReplacement;
+        return std::nullopt;
     }
     for (int k = 0; k < trailing; ++k) {
         if (i >= text.size()) {
-            return kReplacement;
+            return std::nullopt;
         }
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < low || byte > high) {
-            return kReplacement;
+            return std::nullopt;
         }
         low = 0x80;
         high = 0xBF;
@@ -58,6 +52,15 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i) noexcept {
         ++i;
     }
     return cp;
+}
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Ill-formed input becomes one U+FFFD per sequence that nextCodePoint refuses.
+char32_t decodeUtf8(std::string_view text, std::size_t& i) noexcept {
+    return nextCodePoint(text, i).value_or(kReplacement);
 }
 
 // Decodes the code point that starts at text[i] and moves i past it; a

@@ -1,6 +1,8 @@
 // Text at the binary interface: UTF-8 inside, UTF-16 BSTRs outside, converted here only.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,6 +10,14 @@
 #include <automation/abi.h>
 
 namespace automation {
+
+// The code point of the UTF-8 sequence that starts at text[i], moving i past
+// it; nullopt for an ill-formed sequence (overlong forms, surrogates, values
+// above U+10FFFF, a cut-off sequence), with i then past its longest prefix
+// that could begin a well-formed sequence (or past its first byte when there
+// is none), so decoding resumes at the first byte that does not fit.
+AUTOMATION_API std::optional<char32_t> nextCodePoint(std::string_view text,
+                                                     std::size_t& i) noexcept;
 
 // Ill-formed input (bad UTF-8 sequences, lone surrogates) becomes U+FFFD.
 AUTOMATION_API std::u16string utf8ToUtf16(std::string_view text);
