@@ -22,21 +22,11 @@ using Registration = automation::ServerRegistration<1>;
 Registration registrationAt(const std::string& libraryPath) {
     const automation::TypeLibraryDesc& library = veltrox::TypeLibrary();
     Registration r;
-    r.typeLib.libid = library.libid;
-    r.typeLib.version = library.version();
-    r.typeLib.name = std::string(library.name);
-    r.typeLib.path = libraryPath;
-    r.typeLib.help = std::string(library.help);
-    r.typeLib.lcid = library.lcid;
+    r.typeLib = automation::typeLibRegistration(library, libraryPath);
 
-    automation::ClassRegistration& sensor = r.classes[0];
-    sensor.clsid = veltrox::kClsidFTSensor;
-    sensor.className = std::string(veltrox::FTSensor::Interface().className);
-    sensor.progId = veltrox::kProgIdFTSensor;
-    sensor.serverPath = libraryPath;
-    sensor.threadingModel = "Apartment";
-    sensor.typeLib = library.libid;
-    sensor.typeLibVersion = library.version();
+    r.classes[0] = automation::classRegistration(
+        library, veltrox::kClsidFTSensor, std::string(veltrox::FTSensor::Interface().className),
+        veltrox::kProgIdFTSensor, libraryPath);
     return r;
 }
 

@@ -53,39 +53,38 @@ PersistVersion PropExchange::ExchangeVersion(PersistVersion current) {
     return stored;
 }
 
-bool PropExchange::ExchangeDouble(std::string_view name, double& value, double defaultValue) {
-    switch (mode_) {
-    case Mode::Save:
-        bag_->Write(name, writeNumber(value));
+namespace {
+
+// Saves value under name, resets it to its default, or loads it (the default
+// when the bag has no number under name); true when the value was stored.
+template <class T>
+bool exchangeNumber(PropExchange::Mode mode, PropertyBag* bag, std::string_view name, T& value,
+                    T defaultValue) {
+    switch (mode) {
+    case PropExchange::Mode::Save:
+        bag->Write(name, writeNumber(value));
         return true;
-    case Mode::Reset:
+    case PropExchange::Mode::Reset:
         value = defaultValue;
         return false;
-    case Mode::Load:
+    case PropExchange::Mode::Load:
         break;
     }
-    double stored = 0.0;
-    const bool found = readNumber(bag_->Read(name), stored);
+    T stored{};
+    const bool found = readNumber(bag->Read(name), stored);
     value = found ? stored : defaultValue;
     return found;
 }
 
+} // namespace
+
+bool PropExchange::ExchangeDouble(std::string_view name, double& value, double defaultValue) {
+    return exchangeNumber(mode_, bag_, name, value, defaultValue);
+}
+
 bool PropExchange::ExchangeInt32(std::string_view name, std::int32_t& value,
                                  std::int32_t defaultValue) {
-    switch (mode_) {
-    case Mode::Save:
-        bag_->Write(name, writeNumber(value));
-        return true;
-    case Mode::Reset:
-        value = defaultValue;
-        return false;
-    case Mode::Load:
-        break;
-    }
-    std::int32_t stored = 0;
-    const bool found = readNumber(bag_->Read(name), stored);
-    value = found ? stored : defaultValue;
-    return found;
+    return exchangeNumber(mode_, bag_, name, value, defaultValue);
 }
 
 } // namespace control

@@ -25,21 +25,11 @@ using Registration = automation::ServerRegistration<2>;
 Registration registrationAt(const std::string& libraryPath) {
     const automation::TypeLibraryDesc& library = TypeLibrary();
     Registration r;
-    r.typeLib.libid = library.libid;
-    r.typeLib.version = library.version();
-    r.typeLib.name = std::string(library.name);
-    r.typeLib.path = libraryPath;
-    r.typeLib.help = std::string(library.help);
-    r.typeLib.lcid = library.lcid;
+    r.typeLib = automation::typeLibRegistration(library, libraryPath);
 
     automation::ClassRegistration& control = r.classes[0];
-    control.clsid = kClsidPendra;
-    control.className = "Pendra Control";
-    control.progId = kProgIdControl;
-    control.serverPath = libraryPath;
-    control.threadingModel = "Apartment";
-    control.typeLib = library.libid;
-    control.typeLibVersion = library.version();
+    control = automation::classRegistration(library, kClsidPendra, "Pendra Control", kProgIdControl,
+                                            libraryPath);
     control.attributes = {
         {"usertype", "Pendra Control"},
         {"control", ""},
@@ -49,14 +39,8 @@ Registration registrationAt(const std::string& libraryPath) {
         {"verbs", "0=&Edit;-7=&Properties"},
     };
 
-    automation::ClassRegistration& page = r.classes[1];
-    page.clsid = kClsidPendraPropPage;
-    page.className = "Pendra Property Page";
-    page.progId = kProgIdPropPage;
-    page.serverPath = libraryPath;
-    page.threadingModel = "Apartment";
-    page.typeLib = library.libid;
-    page.typeLibVersion = library.version();
+    r.classes[1] = automation::classRegistration(
+        library, kClsidPendraPropPage, "Pendra Property Page", kProgIdPropPage, libraryPath);
     return r;
 }
 

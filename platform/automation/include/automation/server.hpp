@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <automation/com_object.hpp>
 #include <automation/com_ptr.hpp>
 #include <automation/dispatch.hpp>
 #include <automation/guid.hpp>
 #include <automation/registry.hpp>
+#include <automation/typelib.hpp>
 
 namespace automation {
 
@@ -94,6 +96,35 @@ struct ServerRegistration {
     TypeLibRegistration typeLib;
     std::array<ClassRegistration, N> classes;
 };
+
+// The entry of a type library described by library, served from the file at path.
+inline TypeLibRegistration typeLibRegistration(const TypeLibraryDesc& library,
+                                               const std::string& path) {
+    TypeLibRegistration r;
+    r.libid = library.libid;
+    r.version = library.version();
+    r.name = std::string(library.name);
+    r.path = path;
+    r.help = std::string(library.help);
+    r.lcid = library.lcid;
+    return r;
+}
+
+// The entry of one of library's classes, apartment threaded, served from the
+// file at path.
+inline ClassRegistration classRegistration(const TypeLibraryDesc& library, const Guid& clsid,
+                                           std::string className, std::string progId,
+                                           const std::string& path) {
+    ClassRegistration r;
+    r.clsid = clsid;
+    r.className = std::move(className);
+    r.progId = std::move(progId);
+    r.serverPath = path;
+    r.threadingModel = "Apartment";
+    r.typeLib = library.libid;
+    r.typeLibVersion = library.version();
+    return r;
+}
 
 // DllRegisterServer of a library: libraryPath() names the file that holds
 // its entry points, describe(path) the entries that serve from that file.
