@@ -686,8 +686,10 @@ class Object:
         return "<veltrox.Object %s at 0x%x>" % (self._type.name, self._as_parameter_ or 0)
 
 
-class Enumerator:
-    """The items of a collection, in the collection's order (IEnumVARIANT)."""
+class Unknown:
+    """An interface reference that is not a dispatch object: it holds and
+    releases one reference and can only be passed back (enumerators add
+    their walk over the items)."""
 
     __slots__ = ("_as_parameter_", "__weakref__")
     _interface_vt = _abi.VT_UNKNOWN
@@ -700,6 +702,12 @@ class Enumerator:
         if pointer:
             self._as_parameter_ = None
             _abi.release(pointer)
+
+
+class Enumerator(Unknown):
+    """The items of a collection, in the collection's order (IEnumVARIANT)."""
+
+    __slots__ = ()
 
     def __iter__(self):
         return self
@@ -718,23 +726,6 @@ class Enumerator:
             return _variant.from_variant(var)
         finally:
             _runtime.VariantClear(addressof(var))
-
-
-class Unknown:
-    """An interface reference that is neither a dispatch object nor an
-    enumerator; it can only be passed back."""
-
-    __slots__ = ("_as_parameter_", "__weakref__")
-    _interface_vt = _abi.VT_UNKNOWN
-
-    def __init__(self, pointer):
-        self._as_parameter_ = pointer
-
-    def __del__(self):
-        pointer = getattr(self, "_as_parameter_", None)
-        if pointer:
-            self._as_parameter_ = None
-            _abi.release(pointer)
 
 
 def _wrap_dispatch(pointer):
