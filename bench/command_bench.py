@@ -10,8 +10,11 @@ the same run (bench/run-command.sh builds the command and runs this).
        - NumPy: loadtxt, the working matrix times each sample, savetxt with
          its default format (%.18e), and for comparison with %.17g (the
          shortest form that keeps every double, as veltrox writes);
-       - veltrox convert, one thread;
+       - veltrox convert, one thread (one converting thread; the file is
+         read and written on threads of their own, alongside it);
        - veltrox convert --threads 8.
+     Processor time (all threads, user and system) is printed beside the
+     wall time of veltrox's runs.
   3. veltrox convert reads 10,000,000 samples through a pipe, and 1,000,000;
      the maximum resident set size of both runs is compared.
 
@@ -34,7 +37,8 @@ REPEATS = int(os.environ.get("VELTROX_BENCH_REPETITIONS", "3"))
 
 
 def run_timed(args, stdin=None, stdout=subprocess.DEVNULL):
-    """Wall time and maximum resident set size (KiB) of one program run."""
+    """Wall time, processor time (user and system, all threads) and maximum
+    resident set size (KiB) of one program run."""
     start = time.perf_counter()
     proc = subprocess.Popen(args, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(proc.pid, 0)
@@ -43,18 +47,18 @@ def run_timed(args, stdin=None, stdout=subprocess.DEVNULL):
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
         sys.exit(f"{' '.join(args)} failed ({proc.returncode}): {err}")
-    return elapsed, usage.ru_maxrss
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
 def fastest(args, output):
     """The fastest of a few runs, each writing a new output file: replacing
     an existing file by rename makes ext4 write the new one out at once,
     which is the file system's cost, not the conversion's."""
-    best = float("inf")
+    best = (float("inf"), 0.0)
     for _ in range(REPEATS):
         if os.path.exists(output):
             os.remove(output)
-        best = min(best, run_timed(args)[0])
+        best = min(best, run_timed(args)[:2])
     return best
 
 
@@ -89,12 +93,12 @@ def main():
 
         out1 = os.path.join(folder, "out1.csv")
         out8 = os.path.join(folder, "out8.csv")
-        t_numpy = fastest([sys.executable, "-c", numpy_program, matrix_file, recording, numpy_out,
+        (t_numpy, _) = fastest([sys.executable, "-c", numpy_program, matrix_file, recording, numpy_out,
                            "%.18e"], numpy_out)
-        t_numpy_g = fastest([sys.executable, "-c", numpy_program, matrix_file, recording,
+        (t_numpy_g, _) = fastest([sys.executable, "-c", numpy_program, matrix_file, recording,
                              numpy_out, "%.17g"], numpy_out)
-        t_one = fastest([veltrox, "convert", calibration, recording, "-o", out1], out1)
-        t_eight = fastest([veltrox, "convert", calibration, recording, "--threads", "8",
+        (t_one, cpu_one) = fastest([veltrox, "convert", calibration, recording, "-o", out1], out1)
+        (t_eight, cpu_eight) = fastest([veltrox, "convert", calibration, recording, "--threads", "8",
                            "-o", out8], out8)
         with open(out1, "rb") as a, open(out8, "rb") as b:
             if a.read() != b.read():
@@ -141,8 +145,8 @@ def main():
     print(f"1,000,000 x 7 CSV, CSV out")
     print(f"  NumPy loadtxt + product + savetxt  {t_numpy:8.3f} s")
     print(f"  the same, savetxt fmt='%.17g'      {t_numpy_g:8.3f} s")
-    print(f"  veltrox convert, 1 thread          {t_one:8.3f} s")
-    print(f"  veltrox convert, 8 threads         {t_eight:8.3f} s")
+    print(f"  veltrox convert, 1 thread          {t_one:8.3f} s   (processor {cpu_one:.3f} s)")
+    print(f"  veltrox convert, 8 threads         {t_eight:8.3f} s   (processor {cpu_eight:.3f} s)")
     print(f"max RSS of veltrox convert through a pipe")
     print(f"  1,000,000 samples                  {rss_one / 1024:8.1f} MiB")
     print(f"  10,000,000 samples                 {rss_ten / 1024:8.1f} MiB")

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -15,6 +14,7 @@
 #include "command_error.hpp"
 #include "csv_reader.hpp"
 #include "input_stream.hpp"
+#include "ordered_work.hpp"
 #include "output_sink.hpp"
 #include "parallel.hpp"
 #include "progress_bar.hpp"
@@ -27,6 +27,8 @@ namespace {
 
 // Bytes read at a time from a file; a pipe gives what it has.
 constexpr std::size_t kFileChunk = 8 << 20;
+// A CSV file is converted in pieces of about this many bytes, several at once.
+constexpr std::size_t kCsvFileChunk = 512 << 10;
 constexpr std::size_t kPipeChunk = 64 << 10;
 // Below this much text a block is parsed on one thread.
 constexpr std::size_t kParallelText = 256 << 10;
@@ -60,6 +62,18 @@ struct Block {
         }
         return n;
     }
+};
+
+// What stops the conversion of a part: its line within the part and what is wrong.
+struct PartProblem {
+    std::uint64_t line = 0;
+    std::string what;
+};
+
+// A piece of a CSV file, converted on a worker thread.
+struct Chunk {
+    Block block; // one part
+    std::optional<PartProblem> problem;
 };
 
 // The formatted parts of a block, in order.
@@ -186,12 +200,19 @@ private:
         throw CommandError(in_.name() + ": " + where(n) + ": " + what);
     }
 
+    [[noreturn]] void failLongLine(const LongLine& l) const {
+        fail(nextLine_ + l.linesBefore, "longer than " + std::to_string(kMaxLine) + " bytes");
+    }
+
     void start();
-    bool readCsvBlock(Block& block);
+    bool readCsvBlock(Block& block, std::size_t fileChunk = kFileChunk);
     bool readBinaryBlock(Block& block);
     std::vector<std::string_view> splitBlock(const Block& block) const;
     void parseCsv(Block& block);
+    std::optional<PartProblem> parseConvertFormatPart(std::string_view text, Part& p,
+                                                      unsigned threads);
     void parseConvertFormat(Block& block);
+    void convertFileInChunks();
     void convertPart(Part& p, std::uint64_t line, unsigned threads);
     void formatPart(Part& p) const;
     void checkChannels(std::size_t channels, std::uint64_t line) const;
@@ -202,6 +223,7 @@ private:
     std::unique_ptr<Block> takeBlock();
 
     veltrox::Calibration& cal_;
+    std::mutex convertTurn_; // a calibration converts one batch at a time
     const PipelineSettings& s_;
     InputStream in_;
     OutputSink out_;
@@ -329,8 +351,8 @@ void Pipeline::start() {
 
 // The next block of complete lines (at least one unless the input has
 // ended); false at the end of the input.
-bool Pipeline::readCsvBlock(Block& block) {
-    const std::size_t chunk = in_.isFile() ? kFileChunk : kPipeChunk;
+bool Pipeline::readCsvBlock(Block& block, std::size_t fileChunk) {
+    const std::size_t chunk = in_.isFile() ? fileChunk : kPipeChunk;
     std::size_t length = carry_.size();
     growTo(block.text, length + chunk);
     std::memcpy(block.text.data(), carry_.data(), length);
@@ -524,72 +546,84 @@ void Pipeline::formatPart(Part& p) const {
     p.flagged = writer_->append(rows, p.text);
 }
 
-// A CSV block once the bias is known: each thread parses its part, converts
-// it and formats it, so that no thread waits for the others between the
-// steps; the conversions take turns, as a calibration converts one batch at
-// a time.  Errors are reported as the steps taken one after the other over
-// the whole block report them: the first line that cannot be read, then the
-// first sample that cannot be converted, then a failure to format.
+// Parses a part's text, converts its samples (the library sharing them out
+// among threads) and formats them.  Stops at the first line that cannot be
+// read or sample that cannot be converted, whichever comes first, and returns
+// its line within the text and what is wrong; throws when formatting fails.
+std::optional<PartProblem> Pipeline::parseConvertFormatPart(std::string_view text, Part& p,
+                                                            unsigned threads) {
+    std::optional<CsvError> unreadable;
+    try {
+        parseCsvBlock(text, channels_, s_.timeColumn, p.csv);
+    } catch (const CsvError& e) {
+        unreadable = e; // the rows before it are read
+    }
+    p.rowCount = p.csv.rows();
+    p.results.resize(p.rowCount * axes_);
+    const std::span<const double> in(p.voltages(), p.rowCount * channels_);
+    {
+        std::lock_guard<std::mutex> lock(convertTurn_);
+        try {
+            cal_.ConvertBatch(in, channels_, p.results, {}, {}, threads);
+        } catch (const automation::Error&) {
+            // Again, sample by sample, to find the one at fault: the error
+            // is reported as converting it alone raises it.
+            for (std::size_t r = 0; r < p.rowCount; ++r) {
+                try {
+                    cal_.ConvertToFT(in.subspan(r * channels_, channels_),
+                                     std::span<double>(p.results).subspan(r * axes_, axes_));
+                } catch (const automation::Error& e) {
+                    return PartProblem{p.csv.lineOfRow[r], describe(e)};
+                }
+            }
+            throw;
+        }
+    }
+    if (unreadable) {
+        return PartProblem{unreadable->line(), unreadable->what()};
+    }
+    formatPart(p);
+    return std::nullopt;
+}
+
+// A CSV block from a pipe once the bias is known, converted at once.
 void Pipeline::parseConvertFormat(Block& block) {
     block.firstLine = nextLine_;
-    const std::vector<std::string_view> pieces = splitBlock(block);
-    const std::size_t n = pieces.size();
-    block.parts.resize(n);
-    std::vector<std::optional<CsvError>> unreadable(n);
-    std::vector<char> unconverted(n, 0);
-    std::vector<std::exception_ptr> unformatted(n);
-    std::mutex turn;
-    runInParallel(n, [&](std::size_t i) {
-        Part& p = block.parts[i];
-        try {
-            parseCsvBlock(pieces[i], channels_, s_.timeColumn, p.csv);
-        } catch (const CsvError& e) {
-            unreadable[i] = e;
-        }
-        p.rowCount = p.csv.rows();
-        if (unreadable[i]) {
-            return;
-        }
-        try {
-            p.results.resize(p.rowCount * axes_);
-            const std::span<const double> in(p.voltages(), p.rowCount * channels_);
-            std::lock_guard<std::mutex> lock(turn);
-            cal_.ConvertBatch(in, channels_, p.results, {}, {}, n == 1 ? s_.threads : 1);
-        } catch (const automation::Error&) {
-            unconverted[i] = 1;
-            return;
-        }
-        try {
-            formatPart(p);
-        } catch (...) {
-            unformatted[i] = std::current_exception();
-        }
-    });
-    std::uint64_t line = block.firstLine;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (unreadable[i]) {
-            fail(line + unreadable[i]->line(), unreadable[i]->what());
-        }
-        line += block.parts[i].csv.lines;
+    block.parts.resize(1);
+    Part& p = block.parts[0];
+    if (const std::optional<PartProblem> problem = parseConvertFormatPart(
+            std::string_view(block.text.data(), block.length), p, s_.threads)) {
+        fail(block.firstLine + problem->line, problem->what);
     }
-    nextLine_ = line;
-    line = block.firstLine;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (unconverted[i]) {
-            // Again, alone, to find the sample at fault.
-            convertPart(block.parts[i], line, 1);
-        }
-        line += block.parts[i].csv.lines;
-    }
-    for (const std::exception_ptr& e : unformatted) {
-        if (e) {
-            std::rethrow_exception(e);
-        }
-    }
-    for (const Part& p : block.parts) {
-        report_.saturated += p.flagged;
-        report_.samples += p.rowCount;
-    }
+    nextLine_ += p.csv.lines;
+    report_.saturated += p.flagged;
+    report_.samples += p.rowCount;
+}
+
+// The rest of a CSV file once the bias is known: read in chunks on this
+// thread, each chunk parsed, converted and formatted on one of the worker
+// threads, and written in order on a thread of its own, so that reading,
+// converting and writing go on at once.  A chunk's line numbers are known
+// once the chunks before it are written.
+void Pipeline::convertFileInChunks() {
+    OrderedWork<Chunk> work(s_.threads, 2 * static_cast<std::size_t>(s_.threads) + 2);
+    work.run([this](Chunk& c) { return readCsvBlock(c.block, kCsvFileChunk); },
+             [this](Chunk& c) {
+                 c.block.parts.resize(1);
+                 c.problem = parseConvertFormatPart(
+                     std::string_view(c.block.text.data(), c.block.length), c.block.parts[0], 1);
+             },
+             [this](Chunk& c) {
+                 const Part& p = c.block.parts[0];
+                 if (c.problem) {
+                     fail(nextLine_ + c.problem->line, c.problem->what);
+                 }
+                 out_.writeDirect(p.text);
+                 nextLine_ += p.csv.lines;
+                 report_.saturated += p.flagged;
+                 report_.samples += p.rowCount;
+                 progress_.update(c.block.readUpTo);
+             });
 }
 
 // The mean of the first biasRows samples of the pending blocks becomes the bias.
@@ -630,8 +664,9 @@ void Pipeline::process(Block& block) {
     }
 }
 
-// Writes a converted block: on this thread, or, for a file read on several
-// threads, on the writing thread while the next block is read and converted.
+// Writes a converted block: on this thread, or, for a binary file read on
+// several threads, on the writing thread while the next block is read and
+// converted.
 void Pipeline::emit(std::unique_ptr<Block> block) {
     const std::uint64_t readUpTo = block->readUpTo;
     if (background_) {
@@ -648,47 +683,27 @@ void Pipeline::emit(std::unique_ptr<Block> block) {
 
 PipelineReport Pipeline::run() {
     start();
-    if (in_.isFile() && s_.threads > 1) {
+    const bool csvFile = s_.input == InputFormat::Csv && in_.isFile();
+    if (in_.isFile() && s_.threads > 1 && !csvFile) {
         out_.flush(); // the header, before the writing thread takes over
         background_.emplace(out_);
     }
     biased_ = s_.biasRows == 0;
-    // A line too long, found while reading, is named once the lines before
-    // its block are counted.
-    const auto longLine = [&](const LongLine& l) {
-        fail(nextLine_ + l.linesBefore, "longer than " + std::to_string(kMaxLine) + " bytes");
-    };
-    // A CSV file converted on several threads: the next block is read on a
-    // thread of its own while this one is converted.  The reading touches
-    // nothing but the input, its own block and the state of the reading.
-    const bool readAhead = background_.has_value() && s_.input == InputFormat::Csv;
-    std::unique_ptr<Block> next;
-    std::future<bool> ahead;
-    const auto startReading = [&] {
-        next = takeBlock();
-        Block* b = next.get();
-        ahead = std::async(std::launch::async, [this, b] { return readCsvBlock(*b); });
-    };
     for (;;) {
-        std::unique_ptr<Block> block;
+        if (csvFile && biased_) {
+            try {
+                convertFileInChunks();
+            } catch (const LongLine& l) {
+                failLongLine(l); // raised once the lines before it are counted
+            }
+            break;
+        }
+        std::unique_ptr<Block> block = takeBlock();
         bool more = false;
         try {
-            if (readAhead) {
-                if (!ahead.valid()) {
-                    startReading();
-                }
-                more = ahead.get();
-                block = std::move(next);
-                if (more) {
-                    startReading();
-                }
-            } else {
-                block = takeBlock();
-                more =
-                    s_.input == InputFormat::Csv ? readCsvBlock(*block) : readBinaryBlock(*block);
-            }
+            more = s_.input == InputFormat::Csv ? readCsvBlock(*block) : readBinaryBlock(*block);
         } catch (const LongLine& l) {
-            longLine(l);
+            failLongLine(l);
         }
         if (!more) {
             break;

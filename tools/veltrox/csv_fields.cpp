@@ -3,8 +3,10 @@
 // rounded) without looking at the user's locale.
 #include "csv_fields.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <fast_float/fast_float.h>
 
@@ -68,6 +70,29 @@ private:
     bool pendingEmpty_ = false;
 };
 
+// How many of the 8 characters in word (the first in its lowest byte) are
+// digits before the first that is not.
+int leadingDigits(std::uint64_t word) noexcept {
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+    constexpr std::uint64_t kThrees = 0x3030303030303030;
+    // A digit is 0x30 to 0x39: its high nibble is 3, and still is with 6 added.
+    // (A carry out of a byte of 0xFA or more reaches only the bytes after it,
+    // which are past the first non-digit.)
+    const std::uint64_t notDigits = ((word & kHighNibbles) ^ kThrees) |
+                                    (((word + 0x0606060606060606) & kHighNibbles) ^ kThrees);
+    return notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
+}
+
+// The value of the 8 digit characters in word, the first the most significant.
+std::uint32_t eightDigits(std::uint64_t word) noexcept {
+    word -= 0x3030303030303030;
+    word = word * 10 + (word >> 8); // pairs of digits in every other byte
+    word = (((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
+    return static_cast<std::uint32_t>(word);
+}
+
 // The common form of a recorded voltage, an optional minus sign and at most
 // 15 digits with an optional full stop ("-0.013618"), read without the
 // general reader: the digits make an integer below 2^53 and the power of ten
@@ -77,22 +102,43 @@ private:
 const char* plainDecimal(const char* s, const char* end, double& value) noexcept {
     static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr std::uint64_t kScales[9] = {1,      10,      100,      1000,     10000,
+                                                 100000, 1000000, 10000000, 100000000};
     const bool negative = s != end && *s == '-';
     s += negative ? 1 : 0;
     std::uint64_t mantissa = 0;
     int digits = 0;
+    for (; s != end && *s >= '0' && *s <= '9'; ++s) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
+        ++digits;
+    }
     int decimals = 0;
-    bool point = false;
-    for (; s != end; ++s) {
-        const char c = *s;
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    if (s != end && *s == '.') {
+        ++s;
+        // Eight characters at a time while the line holds that many.
+        while (end - s >= 8 && digits <= 15) {
+            std::uint64_t word;
+            std::memcpy(&word, s, 8);
+            const int k = leadingDigits(word);
+            if (k == 0 || digits + k > 15) {
+                break;
+            }
+            if (k < 8) { // the digits last, zeros in front of them
+                const int shift = 8 * (8 - k);
+                word = (word << shift) | (0x3030303030303030ULL >> (64 - shift));
+            }
+            mantissa = mantissa * kScales[k] + eightDigits(word);
+            digits += k;
+            decimals += k;
+            s += k;
+            if (k < 8) {
+                break;
+            }
+        }
+        for (; s != end && *s >= '0' && *s <= '9'; ++s) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
             ++digits;
-            decimals += point ? 1 : 0;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
+            ++decimals;
         }
     }
     if (digits == 0 || digits > 15 || (s != end && *s != ',' && !isBlank(*s))) {

@@ -3,17 +3,25 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace veltrox_cli {
 
+// The most characters writeShortest writes.
+constexpr std::size_t kShortestLength = 24;
+
+// Writes the shortest text that reads back to value, the very text that
+// std::to_chars(first, last, value) writes, and returns its end; first must
+// have room for kShortestLength characters, which it may all overwrite.
+char* writeShortest(char* first, double value) noexcept;
+
 // Appends the shortest round-trip text of value.
 inline void appendNumber(std::string& out, double value) {
-    char text[32];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
-    out.append(text, r.ptr);
+    char text[kShortestLength];
+    out.append(text, writeShortest(text, value));
 }
 
 inline std::string numberText(double value) {

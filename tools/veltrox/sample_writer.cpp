@@ -51,7 +51,7 @@ std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const 
     // Room for some rows at a time (a double takes at most 24 characters),
     // then each value written in place; the string is never filled with
     // more than what is written plus one stretch of rows.
-    constexpr std::size_t kNumber = 25;
+    constexpr std::size_t kNumber = kShortestLength + 1;
     constexpr std::size_t kRowsAhead = 512;
     const std::size_t rowRoom = (r.axes + 2) * kNumber + 4;
     const std::size_t start = out.size();
@@ -77,7 +77,7 @@ std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const 
         p = out.data() + used;
         roomUntil = until;
     };
-    const auto number = [&p](double v) { p = std::to_chars(p, p + kNumber, v).ptr; };
+    const auto number = [&p](double v) { p = writeShortest(p, v); };
     const auto binary = [&p](double v) {
         std::memcpy(p, &v, sizeof v); // the host's order: little-endian on our targets
         p += sizeof v;

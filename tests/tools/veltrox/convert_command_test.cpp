@@ -487,8 +487,8 @@ TEST(VeltroxConvert, ThreadsGiveTheSameBytes) {
         EXPECT_TRUE(contains(r.err, "line 150002: field 2 is not a number")) << r.err;
     }
     // Samples the library cannot convert, alone or with an unreadable line
-    // after them, in the same block or a later one: the same error whatever
-    // the threads (a block's unreadable line first, then its samples).
+    // before or after them, near each other or far apart: the first bad line
+    // of the file is named, whatever the threads, from a file or a pipe.
     const auto replaceLine = [](std::string& text, int sample, const std::string& line) {
         const std::size_t start = text.find("\n" + std::to_string(sample) + ",") + 1;
         text.replace(start, text.find('\n', start) - start, line);
@@ -502,7 +502,9 @@ TEST(VeltroxConvert, ThreadsGiveTheSameBytes) {
         {{120000}, 0, "line 120002: Internal error: Overflow"},
         {{90000, 120000}, 0, "line 90002: Internal error: Overflow"},
         {{20000}, 150000, "line 20002: Internal error: Overflow"},
-        {{30000}, 60000, "line 60002: field 2 is not a number"},
+        {{30000}, 60000, "line 30002: Internal error: Overflow"},
+        {{30010}, 30000, "line 30002: field 2 is not a number"},
+        {{30000}, 30010, "line 30002: Internal error: Overflow"},
     };
     for (const auto& c : cases) {
         std::string text = original;
@@ -520,6 +522,10 @@ TEST(VeltroxConvert, ThreadsGiveTheSameBytes) {
             EXPECT_EQ(r.status, 1);
             EXPECT_TRUE(contains(r.err, c.error)) << r.err;
         }
+        SCOPED_TRACE(std::string(c.error) + ", through a pipe");
+        const Result piped = run({"convert", kSixAxis, "--time-column"}, text);
+        EXPECT_EQ(piped.status, 1);
+        EXPECT_TRUE(contains(piped.err, c.error)) << piped.err;
     }
     // A line too long, in a later block than the first, likewise.
     std::string longLine = original;

@@ -64,31 +64,42 @@ TEST(RecordingReader, SplitsFieldsAndReadsNumbers) {
 
 // Every decimal text reads as the correctly rounded double (strtod's value in
 // the C locale), whatever path reads it: short plain decimals, long ones,
-// exponents.
+// exponents, each alone on its line or followed by others.
 TEST(RecordingReader, NumbersAreCorrectlyRounded) {
     std::mt19937_64 engine(11);
     std::uniform_int_distribution<int> digitCount(1, 19);
     std::uniform_int_distribution<int> digit(0, 9);
     std::uniform_int_distribution<int> form(0, 5);
+    std::uniform_int_distribution<int> fieldCount(1, 4);
+    const char* const separators[] = {",", " ", ", ", "\t"};
     for (int i = 0; i < 200'000; ++i) {
-        const int digits = digitCount(engine);
-        std::string text = form(engine) == 0 ? "-" : "";
-        const int point = std::uniform_int_distribution<int>(0, digits)(engine);
-        for (int d = 0; d < digits; ++d) {
-            if (d == point && form(engine) != 1) {
-                text += '.';
+        std::string line;
+        std::vector<std::string> texts(static_cast<std::size_t>(fieldCount(engine)));
+        for (std::string& text : texts) {
+            const int digits = digitCount(engine);
+            text = form(engine) == 0 ? "-" : "";
+            const int point = std::uniform_int_distribution<int>(0, digits)(engine);
+            for (int d = 0; d < digits; ++d) {
+                if (d == point && form(engine) != 1) {
+                    text += '.';
+                }
+                text += static_cast<char>('0' + digit(engine));
             }
-            text += static_cast<char>('0' + digit(engine));
+            if (form(engine) == 2) {
+                text += "e" + std::to_string(std::uniform_int_distribution<int>(-30, 30)(engine));
+            }
+            line += (line.empty() ? "" : separators[form(engine) % 4]) + text;
         }
-        if (form(engine) == 2) {
-            text += "e" + std::to_string(std::uniform_int_distribution<int>(-30, 30)(engine));
-        }
-        SCOPED_TRACE(text);
-        double value = 0;
-        const veltrox_cli::LineFields f = veltrox_cli::splitNumbers(text, false, &value, 1);
+        SCOPED_TRACE(line);
+        double values[4] = {};
+        const veltrox_cli::LineFields f = veltrox_cli::splitNumbers(line, false, values, 4);
         ASSERT_EQ(f.problem, FieldProblem::Ok);
-        const double expected = std::strtod(text.c_str(), nullptr);
-        ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " " << expected;
+        ASSERT_EQ(f.count, texts.size());
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            const double expected = std::strtod(texts[k].c_str(), nullptr);
+            ASSERT_EQ(std::memcmp(&values[k], &expected, sizeof expected), 0)
+                << texts[k] << ": " << values[k] << " " << expected;
+        }
     }
 }
 

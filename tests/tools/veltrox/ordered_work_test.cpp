@@ -1,0 +1,138 @@
+// The command's three-stage work: items finished in the order they were read
+// whatever the workers' speed, bounded memory, and the first failure in that
+// order reported however the failures fall in time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ordered_work.hpp"
+
+namespace {
+
+using veltrox_cli::OrderedWork;
+
+struct Item {
+    int number = -1;
+    int square = 0;
+};
+
+// Work that takes a while that varies from item to item, so that later
+// items are often done before earlier ones.
+void slowly(int number) {
+    std::this_thread::sleep_for(std::chrono::microseconds((number * 7919) % 500));
+}
+
+TEST(Threads, OrderedWorkFinishesInOrderWithBoundedItems) {
+    for (const unsigned workers : {1u, 3u, 8u}) {
+        SCOPED_TRACE(workers);
+        OrderedWork<Item> work(workers, 2 * workers + 2);
+        int next = 0;
+        std::vector<int> finished;
+        std::set<const Item*> items;
+        work.run(
+            [&](Item& item) {
+                if (next == 500) {
+                    return false;
+                }
+                item.number = next++;
+                items.insert(&item);
+                return true;
+            },
+            [](Item& item) {
+                slowly(item.number);
+                item.square = item.number * item.number;
+            },
+            [&](Item& item) {
+                EXPECT_EQ(item.square, item.number * item.number);
+                finished.push_back(item.number);
+            });
+        ASSERT_EQ(finished.size(), 500u);
+        for (int i = 0; i < 500; ++i) {
+            ASSERT_EQ(finished[static_cast<std::size_t>(i)], i);
+        }
+        EXPECT_LE(items.size(), 2 * workers + 2);
+    }
+}
+
+// Each case: items whose work fails, the one that fails slowest, and
+// whether reading fails after some item; the error expected.
+TEST(Threads, OrderedWorkReportsTheFirstFailureInOrder) {
+    struct Case {
+        std::vector<int> failing; // items whose work throws
+        int slowFailure;          // of those, one that takes long to fail (-1: none)
+        int readFailsAfter;       // reading throws after this many items (-1: never)
+        std::string error;
+        int finishedCount;
+    };
+    const Case cases[] = {
+        {{40}, -1, -1, "work 40", 40}, {{40, 45}, 40, -1, "work 40", 40}, // 45 fails first in time
+        {{}, -1, 70, "read 70", 70},   {{60}, 60, 70, "work 60", 60},
+        {{80}, -1, 70, "read 70", 70}, // never read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        OrderedWork<Item> work(4, 10);
+        int next = 0;
+        int finished = 0;
+        try {
+            work.run(
+                [&](Item& item) {
+                    if (next == c.readFailsAfter) {
+                        throw std::runtime_error("read " + std::to_string(next));
+                    }
+                    item.number = next++;
+                    return true; // a stream without end
+                },
+                [&](Item& item) {
+                    for (const int f : c.failing) {
+                        if (item.number == f) {
+                            if (f == c.slowFailure) {
+                                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                            }
+                            throw std::runtime_error("work " + std::to_string(f));
+                        }
+                    }
+                },
+                [&](Item& item) {
+                    EXPECT_EQ(item.number, finished);
+                    ++finished;
+                });
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+        EXPECT_EQ(finished, c.finishedCount);
+    }
+}
+
+// A failure while finishing stops the reading of an endless stream.
+TEST(Threads, OrderedWorkStopsWhenFinishingFails) {
+    OrderedWork<Item> work(3, 8);
+    int next = 0;
+    try {
+        work.run(
+            [&](Item& item) {
+                item.number = next++;
+                return true;
+            },
+            [](Item& item) { slowly(item.number); },
+            [](Item& item) {
+                if (item.number == 25) {
+                    throw std::runtime_error("disk full");
+                }
+            });
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "disk full");
+    }
+    EXPECT_LE(next, 25 + 8);
+}
+
+} // namespace
