@@ -6,7 +6,8 @@
 //
 // Checks: the reader never fails other than by its CsvError; the rows it
 // reports are consistent (values, times, lines); every value is finite and
-// reads back, to the bit, from its shortest text; and reading the text in
+// reads back, to the bit, from its shortest text, which the command's number
+// writer writes as std::to_chars does; and reading the text in
 // two blocks gives the same rows, at the same lines, as reading it in one.
 #include <charconv>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "csv_fields.hpp"
 #include "csv_reader.hpp"
 #include "fuzz_support.hpp"
+#include "number_text.hpp"
 
 namespace {
 
@@ -58,6 +60,12 @@ void checkRows(const veltrox_cli::CsvRows& rows, std::size_t channels, bool time
         }
         char text[32];
         const std::to_chars_result t = std::to_chars(text, text + sizeof text, v);
+        char written[veltrox_cli::kShortestLength];
+        const char* end = veltrox_cli::writeShortest(written, v);
+        if (std::string_view(written, static_cast<std::size_t>(end - written)) !=
+            std::string_view(text, static_cast<std::size_t>(t.ptr - text))) {
+            fuzzing::Fail("the command's number writer differs from std::to_chars");
+        }
         double back = 0.0;
         if (!veltrox_cli::parseNumber(
                 std::string_view(text, static_cast<std::size_t>(t.ptr - text)), back) ||

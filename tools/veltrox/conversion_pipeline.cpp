@@ -28,7 +28,7 @@ namespace {
 // Bytes read at a time from a file; a pipe gives what it has.
 constexpr std::size_t kFileChunk = 8 << 20;
 // A CSV file is converted in pieces of about this many bytes, several at once.
-constexpr std::size_t kCsvFileChunk = 512 << 10;
+constexpr std::size_t kCsvFileChunk = 256 << 10;
 constexpr std::size_t kPipeChunk = 64 << 10;
 // Below this much text a block is parsed on one thread.
 constexpr std::size_t kParallelText = 256 << 10;
@@ -67,6 +67,12 @@ struct Block {
 // What stops the conversion of a part: its line within the part and what is wrong.
 struct PartProblem {
     std::uint64_t line = 0;
+    std::string what;
+};
+
+// A sample the library cannot convert: its row in its part and the error.
+struct RowProblem {
+    std::size_t row = 0;
     std::string what;
 };
 
@@ -213,6 +219,7 @@ private:
                                                       unsigned threads);
     void parseConvertFormat(Block& block);
     void convertFileInChunks();
+    std::optional<RowProblem> convertRows(Part& p, unsigned threads);
     void convertPart(Part& p, std::uint64_t line, unsigned threads);
     void formatPart(Part& p) const;
     void checkChannels(std::size_t channels, std::uint64_t line) const;
@@ -492,27 +499,35 @@ void Pipeline::parseCsv(Block& block) {
     nextLine_ = line;
 }
 
-// Converts a part whose first line (or sample) is line.
-void Pipeline::convertPart(Part& p, std::uint64_t line, unsigned threads) {
+// Converts a part's samples, the library sharing them out among threads;
+// conversions take turns.  When the batch fails, converts the samples again
+// one by one and returns the row at fault and its error, as converting it
+// alone raises it.
+std::optional<RowProblem> Pipeline::convertRows(Part& p, unsigned threads) {
     p.results.resize(p.rowCount * axes_);
     const std::span<const double> in(p.voltages(), p.rowCount * channels_);
-    {
-        try {
-            cal_.ConvertBatch(in, channels_, p.results, {}, {}, threads);
-        } catch (const automation::Error&) {
-            // Find the sample at fault and report the error as converting it alone raises it.
-            for (std::size_t r = 0; r < p.rowCount; ++r) {
-                try {
-                    cal_.ConvertToFT(in.subspan(r * channels_, channels_),
-                                     std::span<double>(p.results).subspan(r * axes_, axes_));
-                } catch (const automation::Error& e) {
-                    const std::uint64_t at =
-                        s_.input == InputFormat::Csv ? line + p.csv.lineOfRow[r] : line + r;
-                    fail(at, describe(e));
-                }
+    std::lock_guard<std::mutex> lock(convertTurn_);
+    try {
+        cal_.ConvertBatch(in, channels_, p.results, {}, {}, threads);
+    } catch (const automation::Error&) {
+        for (std::size_t r = 0; r < p.rowCount; ++r) {
+            try {
+                cal_.ConvertToFT(in.subspan(r * channels_, channels_),
+                                 std::span<double>(p.results).subspan(r * axes_, axes_));
+            } catch (const automation::Error& e) {
+                return RowProblem{r, describe(e)};
             }
-            throw;
         }
+        throw;
+    }
+    return std::nullopt;
+}
+
+// Converts a part whose first line (or sample) is line.
+void Pipeline::convertPart(Part& p, std::uint64_t line, unsigned threads) {
+    if (const std::optional<RowProblem> bad = convertRows(p, threads)) {
+        fail(s_.input == InputFormat::Csv ? line + p.csv.lineOfRow[bad->row] : line + bad->row,
+             bad->what);
     }
 }
 
@@ -559,25 +574,8 @@ std::optional<PartProblem> Pipeline::parseConvertFormatPart(std::string_view tex
         unreadable = e; // the rows before it are read
     }
     p.rowCount = p.csv.rows();
-    p.results.resize(p.rowCount * axes_);
-    const std::span<const double> in(p.voltages(), p.rowCount * channels_);
-    {
-        std::lock_guard<std::mutex> lock(convertTurn_);
-        try {
-            cal_.ConvertBatch(in, channels_, p.results, {}, {}, threads);
-        } catch (const automation::Error&) {
-            // Again, sample by sample, to find the one at fault: the error
-            // is reported as converting it alone raises it.
-            for (std::size_t r = 0; r < p.rowCount; ++r) {
-                try {
-                    cal_.ConvertToFT(in.subspan(r * channels_, channels_),
-                                     std::span<double>(p.results).subspan(r * axes_, axes_));
-                } catch (const automation::Error& e) {
-                    return PartProblem{p.csv.lineOfRow[r], describe(e)};
-                }
-            }
-            throw;
-        }
+    if (const std::optional<RowProblem> bad = convertRows(p, threads)) {
+        return PartProblem{p.csv.lineOfRow[bad->row], bad->what};
     }
     if (unreadable) {
         return PartProblem{unreadable->line(), unreadable->what()};
