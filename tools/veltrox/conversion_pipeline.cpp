@@ -1,14 +1,13 @@
 #include "conversion_pipeline.hpp"
 
 #include <algorithm>
-#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "command_error.hpp"
@@ -27,8 +26,8 @@ namespace {
 
 // Bytes read at a time from a file; a pipe gives what it has.
 constexpr std::size_t kFileChunk = 8 << 20;
-// A CSV file is converted in pieces of about this many bytes, several at once.
-constexpr std::size_t kCsvFileChunk = 256 << 10;
+// A file is converted in pieces of about this many bytes, several at once.
+constexpr std::size_t kChunk = 256 << 10;
 constexpr std::size_t kPipeChunk = 64 << 10;
 // Below this much text a block is parsed on one thread.
 constexpr std::size_t kParallelText = 256 << 10;
@@ -48,6 +47,12 @@ struct Part {
     const double* voltages() const { return csv.rows() ? csv.values.data() : values.data(); }
 };
 
+// What stops the conversion of a part: its line within the part and what is wrong.
+struct PartProblem {
+    std::uint64_t line = 0;
+    std::string what;
+};
+
 // A block of input: its own copy of the text (CSV) and the parts it was read into.
 struct Block {
     std::string text; // its bytes are the first length of this buffer
@@ -55,6 +60,7 @@ struct Block {
     std::uint64_t firstLine = 0; // line (from 1) or sample (from 1) of its start
     std::uint64_t readUpTo = 0;  // bytes of the input read up to its end
     std::vector<Part> parts;
+    std::optional<PartProblem> problem; // converted on a worker thread: what stopped it
     std::size_t rows() const {
         std::size_t n = 0;
         for (const Part& p : parts) {
@@ -64,22 +70,10 @@ struct Block {
     }
 };
 
-// What stops the conversion of a part: its line within the part and what is wrong.
-struct PartProblem {
-    std::uint64_t line = 0;
-    std::string what;
-};
-
 // A sample the library cannot convert: its row in its part and the error.
 struct RowProblem {
     std::size_t row = 0;
     std::string what;
-};
-
-// A piece of a CSV file, converted on a worker thread.
-struct Chunk {
-    Block block; // one part
-    std::optional<PartProblem> problem;
 };
 
 // The formatted parts of a block, in order.
@@ -88,92 +82,6 @@ void writeBlock(OutputSink& out, const Block& block) {
         out.writeDirect(p.text);
     }
 }
-
-// A thread that writes converted blocks in order while the next ones are
-// read and converted; at most two wait, so memory stays bounded.  A failed
-// write is raised again by the next push() or by finish().
-class BackgroundWriter {
-public:
-    explicit BackgroundWriter(OutputSink& out) : out_(out), thread_([this] { work(); }) {}
-    ~BackgroundWriter() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    BackgroundWriter(const BackgroundWriter&) = delete;
-    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
-
-    void push(std::unique_ptr<Block> block) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return queue_.size() < 2 || failure_; });
-        rethrow();
-        queue_.push_back(std::move(block));
-        changed_.notify_all();
-    }
-    // A block already written, for reuse; null when there is none yet.
-    std::unique_ptr<Block> takeWritten() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (written_.empty()) {
-            return nullptr;
-        }
-        std::unique_ptr<Block> b = std::move(written_.back());
-        written_.pop_back();
-        return b;
-    }
-    // Waits until every block is written.
-    void finish() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || failure_; });
-        rethrow();
-    }
-
-private:
-    void rethrow() {
-        if (failure_) {
-            std::rethrow_exception(failure_);
-        }
-    }
-    void work() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [&] { return !queue_.empty() || stop_; });
-            if (queue_.empty()) {
-                return;
-            }
-            std::unique_ptr<Block> block = std::move(queue_.front());
-            queue_.pop_front();
-            busy_ = true;
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                writeBlock(out_, *block);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            busy_ = false;
-            if (failure) {
-                failure_ = failure;
-            } else {
-                written_.push_back(std::move(block));
-            }
-            changed_.notify_all();
-        }
-    }
-
-    OutputSink& out_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::unique_ptr<Block>> queue_;
-    std::vector<std::unique_ptr<Block>> written_;
-    std::exception_ptr failure_;
-    bool busy_ = false;
-    bool stop_ = false;
-    std::thread thread_;
-};
 
 // A line longer than kMaxLine, met while reading a block: the lines of the
 // block before it.
@@ -212,11 +120,16 @@ private:
 
     void start();
     bool readCsvBlock(Block& block, std::size_t fileChunk = kFileChunk);
-    bool readBinaryBlock(Block& block);
+    bool readBinaryBlock(Block& block, std::size_t fileChunk = kFileChunk);
     std::vector<std::string_view> splitBlock(const Block& block) const;
     void parseCsv(Block& block);
-    std::optional<PartProblem> parseConvertFormatPart(std::string_view text, Part& p,
-                                                      unsigned threads);
+    std::optional<PartProblem> parsePart(std::string_view text, Part& p) const;
+    std::optional<PartProblem> convertAndFormat(Part& p, unsigned threads,
+                                                std::optional<PartProblem> unreadable);
+    // The line (CSV) or sample (binary) of a part's row, counted within the part.
+    std::uint64_t lineOf(const Part& p, std::size_t row) const {
+        return s_.input == InputFormat::Csv ? p.csv.lineOfRow[row] : row;
+    }
     void parseConvertFormat(Block& block);
     void convertFileInChunks();
     std::optional<RowProblem> convertRows(Part& p, unsigned threads);
@@ -243,7 +156,6 @@ private:
     std::uint64_t consumed_ = 0;
     bool atEnd_ = false;
     std::vector<std::unique_ptr<Block>> spare_;
-    std::optional<BackgroundWriter> background_; // declared after out_: ends first
     std::deque<std::unique_ptr<Block>> pending_; // blocks waiting for the bias
     std::size_t pendingRows_ = 0;
     bool biased_ = true;
@@ -255,11 +167,6 @@ private:
 };
 
 std::unique_ptr<Block> Pipeline::takeBlock() {
-    if (background_) {
-        if (std::unique_ptr<Block> b = background_->takeWritten()) {
-            return b;
-        }
-    }
     if (!spare_.empty()) {
         std::unique_ptr<Block> b = std::move(spare_.back());
         spare_.pop_back();
@@ -391,11 +298,11 @@ bool Pipeline::readCsvBlock(Block& block, std::size_t fileChunk) {
     return length > 0;
 }
 
-bool Pipeline::readBinaryBlock(Block& block) {
+bool Pipeline::readBinaryBlock(Block& block, std::size_t fileChunk) {
     const std::size_t valueSize = s_.input == InputFormat::F64 ? 8 : 4;
     const std::size_t perRow = channels_ + (s_.timeColumn ? 1 : 0);
     const std::size_t rowBytes = perRow * valueSize;
-    const std::size_t chunk = in_.isFile() ? kFileChunk : kPipeChunk;
+    const std::size_t chunk = in_.isFile() ? fileChunk : kPipeChunk;
     const std::size_t maxRows = std::max<std::size_t>(1, chunk / rowBytes);
     std::size_t length = carry_.size();
     growTo(block.text, std::max(length, maxRows * rowBytes) + chunk);
@@ -526,8 +433,7 @@ std::optional<RowProblem> Pipeline::convertRows(Part& p, unsigned threads) {
 // Converts a part whose first line (or sample) is line.
 void Pipeline::convertPart(Part& p, std::uint64_t line, unsigned threads) {
     if (const std::optional<RowProblem> bad = convertRows(p, threads)) {
-        fail(s_.input == InputFormat::Csv ? line + p.csv.lineOfRow[bad->row] : line + bad->row,
-             bad->what);
+        fail(line + lineOf(p, bad->row), bad->what);
     }
 }
 
@@ -561,24 +467,30 @@ void Pipeline::formatPart(Part& p) const {
     p.flagged = writer_->append(rows, p.text);
 }
 
-// Parses a part's text, converts its samples (the library sharing them out
-// among threads) and formats them.  Stops at the first line that cannot be
-// read or sample that cannot be converted, whichever comes first, and returns
-// its line within the text and what is wrong; throws when formatting fails.
-std::optional<PartProblem> Pipeline::parseConvertFormatPart(std::string_view text, Part& p,
-                                                            unsigned threads) {
-    std::optional<CsvError> unreadable;
+// Reads a part's text into its rows; the first line that cannot be read,
+// when there is one, with the rows before it read.
+std::optional<PartProblem> Pipeline::parsePart(std::string_view text, Part& p) const {
+    std::optional<PartProblem> unreadable;
     try {
         parseCsvBlock(text, channels_, s_.timeColumn, p.csv);
     } catch (const CsvError& e) {
-        unreadable = e; // the rows before it are read
+        unreadable = PartProblem{e.line(), e.what()};
     }
     p.rowCount = p.csv.rows();
+    return unreadable;
+}
+
+// Converts a part's rows and formats them.  Stops at the first line that
+// cannot be read (unreadable, from parsePart) or sample that cannot be
+// converted, whichever comes first, and returns its line within the part and
+// what is wrong; throws when formatting fails.
+std::optional<PartProblem> Pipeline::convertAndFormat(Part& p, unsigned threads,
+                                                      std::optional<PartProblem> unreadable) {
     if (const std::optional<RowProblem> bad = convertRows(p, threads)) {
-        return PartProblem{p.csv.lineOfRow[bad->row], bad->what};
+        return PartProblem{lineOf(p, bad->row), bad->what};
     }
     if (unreadable) {
-        return PartProblem{unreadable->line(), unreadable->what()};
+        return unreadable;
     }
     formatPart(p);
     return std::nullopt;
@@ -589,8 +501,8 @@ void Pipeline::parseConvertFormat(Block& block) {
     block.firstLine = nextLine_;
     block.parts.resize(1);
     Part& p = block.parts[0];
-    if (const std::optional<PartProblem> problem = parseConvertFormatPart(
-            std::string_view(block.text.data(), block.length), p, s_.threads)) {
+    if (const std::optional<PartProblem> problem = convertAndFormat(
+            p, s_.threads, parsePart(std::string_view(block.text.data(), block.length), p))) {
         fail(block.firstLine + problem->line, problem->what);
     }
     nextLine_ += p.csv.lines;
@@ -598,29 +510,36 @@ void Pipeline::parseConvertFormat(Block& block) {
     report_.samples += p.rowCount;
 }
 
-// The rest of a CSV file once the bias is known: read in chunks on this
-// thread, each chunk parsed, converted and formatted on one of the worker
-// threads, and written in order on a thread of its own, so that reading,
-// converting and writing go on at once.  A chunk's line numbers are known
-// once the chunks before it are written.
+// The rest of a file once the bias is known: read in chunks on this thread,
+// each chunk parsed, converted and formatted on one of the worker threads,
+// and written in order on a thread of its own, so that reading, converting
+// and writing go on at once.  The lines of a CSV chunk are known once the
+// chunks before it are written (only the writing thread counts them then);
+// a binary chunk's first sample is known as it is read.
 void Pipeline::convertFileInChunks() {
-    OrderedWork<Chunk> work(s_.threads, 2 * static_cast<std::size_t>(s_.threads) + 2);
-    work.run([this](Chunk& c) { return readCsvBlock(c.block, kCsvFileChunk); },
-             [this](Chunk& c) {
-                 c.block.parts.resize(1);
-                 c.problem = parseConvertFormatPart(
-                     std::string_view(c.block.text.data(), c.block.length), c.block.parts[0], 1);
+    const bool csv = s_.input == InputFormat::Csv;
+    OrderedWork<Block> work(s_.threads, 2 * static_cast<std::size_t>(s_.threads) + 2);
+    work.run([&](Block& b) { return csv ? readCsvBlock(b, kChunk) : readBinaryBlock(b, kChunk); },
+             [&](Block& b) {
+                 b.parts.resize(1);
+                 Part& p = b.parts[0];
+                 const std::optional<PartProblem> unreadable =
+                     csv ? parsePart(std::string_view(b.text.data(), b.length), p) : std::nullopt;
+                 b.problem = convertAndFormat(p, 1, unreadable);
              },
-             [this](Chunk& c) {
-                 const Part& p = c.block.parts[0];
-                 if (c.problem) {
-                     fail(nextLine_ + c.problem->line, c.problem->what);
+             [&](Block& b) {
+                 const Part& p = b.parts[0];
+                 const std::uint64_t first = csv ? nextLine_ : b.firstLine;
+                 if (b.problem) {
+                     fail(first + b.problem->line, b.problem->what);
                  }
                  out_.writeDirect(p.text);
-                 nextLine_ += p.csv.lines;
+                 if (csv) {
+                     nextLine_ += p.csv.lines;
+                 }
                  report_.saturated += p.flagged;
                  report_.samples += p.rowCount;
-                 progress_.update(c.block.readUpTo);
+                 progress_.update(b.readUpTo);
              });
 }
 
@@ -662,33 +581,21 @@ void Pipeline::process(Block& block) {
     }
 }
 
-// Writes a converted block: on this thread, or, for a binary file read on
-// several threads, on the writing thread while the next block is read and
-// converted.
+// Writes a converted block, at once when the input is a pipe.
 void Pipeline::emit(std::unique_ptr<Block> block) {
-    const std::uint64_t readUpTo = block->readUpTo;
-    if (background_) {
-        background_->push(std::move(block));
-    } else {
-        writeBlock(out_, *block);
-        if (!in_.isFile()) {
-            out_.flush();
-        }
-        spare_.push_back(std::move(block));
+    writeBlock(out_, *block);
+    if (!in_.isFile()) {
+        out_.flush();
     }
-    progress_.update(readUpTo);
+    progress_.update(block->readUpTo);
+    spare_.push_back(std::move(block));
 }
 
 PipelineReport Pipeline::run() {
     start();
-    const bool csvFile = s_.input == InputFormat::Csv && in_.isFile();
-    if (in_.isFile() && s_.threads > 1 && !csvFile) {
-        out_.flush(); // the header, before the writing thread takes over
-        background_.emplace(out_);
-    }
     biased_ = s_.biasRows == 0;
     for (;;) {
-        if (csvFile && biased_) {
+        if (in_.isFile() && biased_) {
             try {
                 convertFileInChunks();
             } catch (const LongLine& l) {
@@ -732,9 +639,6 @@ PipelineReport Pipeline::run() {
     }
     if (!biased_) {
         biasFromPending(); // fails: too few samples
-    }
-    if (background_) {
-        background_->finish();
     }
     progress_.finish();
     out_.commit();

@@ -2,7 +2,7 @@
 // read (and on several threads parse) a block of samples, tare with the first
 // samples when asked, convert the block in one batch call, write it.  On a
 // pipe a block is whatever has arrived, so every line is converted and
-// written as soon as it is complete.  A CSV file, once the bias is known, is
+// written as soon as it is complete.  A file, once the bias is known, is
 // read in chunks that worker threads parse, convert and format while the
 // chunks before them are written, in order, on a thread of their own.
 #pragma once

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -536,6 +537,68 @@ TEST(VeltroxConvert, ThreadsGiveTheSameBytes) {
         const Result r = run({"convert", kSixAxis, input, "--time-column", "--threads", threads});
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(contains(r.err, "line 200001: longer than 1048576 bytes")) << r.err;
+    }
+}
+
+// A binary file, long enough to be converted in many chunks: the same bytes
+// on any number of threads and through a pipe, and its errors named by sample.
+TEST(VeltroxConvert, BinaryFilesGiveTheSameBytesOnAnyThreads) {
+    TempFolder folder;
+    std::mt19937_64 engine(5);
+    std::uniform_real_distribution<double> volts(-0.5, 0.5);
+    std::vector<std::vector<double>> rows(60'000);
+    for (std::size_t s = 0; s < rows.size(); ++s) {
+        rows[s] = {static_cast<double>(s) * 0.001};
+        for (int g = 0; g < 7; ++g) {
+            rows[s].push_back(volts(engine));
+        }
+    }
+    const std::string input = folder.path("big.f64");
+    writeFile(input, binary(rows, false));
+    const std::vector<std::string> common = {"--input-format",  "f64", "--time-column",
+                                             "--output-format", "f64", "--flag-saturation"};
+    const auto convert = [&](const std::string& file, const char* threads, const std::string& out) {
+        std::vector<std::string> args = {"convert", kSixAxis,    file,   "-o",
+                                         out,       "--threads", threads};
+        args.insert(args.end(), common.begin(), common.end());
+        return run(args);
+    };
+    std::vector<std::string> piped = {"convert", kSixAxis};
+    piped.insert(piped.end(), common.begin(), common.end());
+    const Result reference = run(piped, readFile(input));
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    ASSERT_EQ(reference.out.size(), rows.size() * 8 * sizeof(double));
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        const std::string out = folder.path(std::string("out-") + threads + ".f64");
+        const Result r = convert(input, threads, out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(readFile(out) == reference.out);
+    }
+
+    // A sample the library cannot convert, and a file that ends inside a sample.
+    std::vector<std::vector<double>> overflowing = rows;
+    overflowing[41'000][4] = 1e308;
+    const std::string bad = folder.path("bad.f64");
+    writeFile(bad, binary(overflowing, false));
+    const std::string cut = folder.path("cut.f64");
+    writeFile(cut, binary(rows, false) + "xyz");
+    const struct {
+        std::string file;
+        const char* error;
+    } cases[] = {
+        {bad, "sample 41001: Internal error: Overflow"},
+        {cut, "sample 60001: the input ends inside this sample (3 of 64 bytes)"},
+    };
+    for (const auto& c : cases) {
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(std::string(c.error) + ", threads " + threads);
+            const std::string out = folder.path("never.f64");
+            const Result r = convert(c.file, threads, out);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(contains(r.err, c.error)) << r.err;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
     }
 }
 
