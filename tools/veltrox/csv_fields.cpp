@@ -70,22 +70,24 @@ private:
     bool pendingEmpty_ = false;
 };
 
+// Eight '0' characters read as one little-endian word.
+constexpr std::uint64_t kEightZeros = 0x3030303030303030;
+
 // How many of the 8 characters in word (the first in its lowest byte) are
 // digits before the first that is not.
 int leadingDigits(std::uint64_t word) noexcept {
     constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
-    constexpr std::uint64_t kThrees = 0x3030303030303030;
     // A digit is 0x30 to 0x39: its high nibble is 3, and still is with 6 added.
     // (A carry out of a byte of 0xFA or more reaches only the bytes after it,
     // which are past the first non-digit.)
-    const std::uint64_t notDigits = ((word & kHighNibbles) ^ kThrees) |
-                                    (((word + 0x0606060606060606) & kHighNibbles) ^ kThrees);
+    const std::uint64_t notDigits = ((word & kHighNibbles) ^ kEightZeros) |
+                                    (((word + 0x0606060606060606) & kHighNibbles) ^ kEightZeros);
     return notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
 }
 
 // The value of the 8 digit characters in word, the first the most significant.
 std::uint32_t eightDigits(std::uint64_t word) noexcept {
-    word -= 0x3030303030303030;
+    word -= kEightZeros;
     word = word * 10 + (word >> 8); // pairs of digits in every other byte
     word = (((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
             (((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
@@ -116,7 +118,7 @@ const char* plainDecimal(const char* s, const char* end, double& value) noexcept
     if (s != end && *s == '.') {
         ++s;
         // Eight characters at a time while the line holds that many.
-        while (end - s >= 8 && digits <= 15) {
+        while (end - s >= 8) {
             std::uint64_t word;
             std::memcpy(&word, s, 8);
             const int k = leadingDigits(word);
@@ -125,7 +127,7 @@ const char* plainDecimal(const char* s, const char* end, double& value) noexcept
             }
             if (k < 8) { // the digits last, zeros in front of them
                 const int shift = 8 * (8 - k);
-                word = (word << shift) | (0x3030303030303030ULL >> (64 - shift));
+                word = (word << shift) | (kEightZeros >> (64 - shift));
             }
             mantissa = mantissa * kScales[k] + eightDigits(word);
             digits += k;

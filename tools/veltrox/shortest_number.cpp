@@ -1,6 +1,6 @@
 // The shortest text of a double that reads back to it, written as
-// std::to_chars(first, last, value) writes it, in about half its time: the
-// digits come from the Dragonbox algorithm of the fmt library, and only their
+// std::to_chars(first, last, value) writes it, but faster: the digits come
+// from the Dragonbox algorithm of the fmt library, and only their
 // layout is done here.  Layouts this file does not handle (zero, infinities,
 // NaN, and fixed forms of numbers whose shortest digits end before their
 // units) are left to std::to_chars.
@@ -39,7 +39,7 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 
 int digitCount(std::uint64_t v) noexcept {
     // 1233 / 4096 is just above log10(2): a first guess from the bit length
-    // that is exact or one too many.
+    // that is exact or one too few.
     const int guess = ((64 - std::countl_zero(v | 1)) * 1233) >> 12;
     return guess + (v >= kPowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
