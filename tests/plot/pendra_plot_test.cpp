@@ -22,12 +22,12 @@
 
 namespace {
 
-struct Run {
+struct PlotRun {
     int status = -1;
     QString err;
 };
 
-Run RunPlot(const QStringList& arguments) {
+PlotRun RunPlot(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral(PENDRA_PLOT_PATH), arguments);
     process.closeWriteChannel();
@@ -85,12 +85,13 @@ struct Counts {
     int shadeLeft = 0, shadeRight = 0; // leftmost and rightmost column with shade
 };
 
+// The pixels of the rows from top to bottom, left of the legends.
 Counts Look(const QImage& image, int top, int bottom) {
     Counts counts;
     counts.shadeLeft = image.width();
     counts.shadeRight = -1;
     for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < image.width() * 85 / 100; ++x) {
             const QRgb pixel = image.pixel(x, y);
             for (int k = 0; k < 3; ++k) {
                 counts.lines[k] += Near(pixel, pendraplot::SeriesColours()[k], 30) ? 1 : 0;
@@ -113,7 +114,7 @@ protected:
 
 TEST_F(PendraPlotTest, DrawsBothPanelsAndShadesTheSaturatedStretch) {
     WriteText(path("forces.csv"), Recording(true));
-    const Run run = RunPlot(
+    const PlotRun run = RunPlot(
         {path("forces.csv"), "-o", path("figure.png"), "--width", "1000", "--height", "700"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
@@ -127,7 +128,8 @@ TEST_F(PendraPlotTest, DrawsBothPanelsAndShadesTheSaturatedStretch) {
         for (int k = 0; k < 3; ++k) {
             EXPECT_GT(counts.lines[k], 300) << "line " << k;
         }
-        // Two seconds of ten: about a fifth of the plot's width, around its middle.
+        // Two seconds of ten: about a fifth of the plot's width, a little
+        // right of the middle (the plot starts after the axis's labels).
         ASSERT_GT(counts.shade, 1000);
         const double left = counts.shadeLeft / 1000.0;
         const double right = counts.shadeRight / 1000.0;
@@ -141,7 +143,7 @@ TEST_F(PendraPlotTest, DrawsBothPanelsAndShadesTheSaturatedStretch) {
 TEST_F(PendraPlotTest, ARangeDrawsOnlyItsStretch) {
     WriteText(path("forces.csv"), Recording(true));
     // 0 s to 3 s holds no saturated sample.
-    const Run run = RunPlot({path("forces.csv"), "-o", path("early.png"), "--to", "3"});
+    const PlotRun run = RunPlot({path("forces.csv"), "-o", path("early.png"), "--to", "3"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QImage image(path("early.png"));
     ASSERT_EQ(image.size(), QSize(1200, 800));
@@ -174,7 +176,7 @@ TEST_F(PendraPlotTest, ReadsTheHdf5FileOfAConversion) {
         writer.Append(values, times, flags);
         writer.Close();
     }
-    const Run run = RunPlot(
+    const PlotRun run = RunPlot(
         {path("forces.h5"), "-o", path("figure.png"), "--width", "1000", "--height", "700"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QImage image(path("figure.png"));
@@ -188,7 +190,7 @@ TEST_F(PendraPlotTest, WritesSvgAndPdfThatOtherProgramsRead) {
     ASSERT_EQ(RunPlot({path("forces.csv"), "-o", path("figure.svg")}).status, 0);
     QSvgRenderer svg(path("figure.svg"));
     EXPECT_TRUE(svg.isValid());
-    EXPECT_EQ(svg.defaultSize(), QSize(1200, 800));
+    EXPECT_EQ(svg.viewBoxF(), QRectF(0, 0, 1200, 800));
 
     ASSERT_EQ(RunPlot({path("forces.csv"), "-o", path("figure.PDF")}).status, 0);
     QFile pdf(path("figure.PDF"));
@@ -241,7 +243,7 @@ TEST_F(PendraPlotTest, RefusesWhatItCannotDrawWithTheReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Run run = RunPlot(c.arguments);
+        const PlotRun run = RunPlot(c.arguments);
         EXPECT_EQ(run.status, c.status);
         EXPECT_TRUE(run.err.startsWith("pendra-plot: ")) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();

@@ -56,15 +56,18 @@ std::vector<std::pair<double, double>> FlaggedStretches(std::span<const double> 
                                                         double from, double to, double gap) {
     std::vector<std::pair<double, double>> stretches;
     const std::size_t n = std::min(x.size(), flags.size());
+    bool previous = false; // the sample before was flagged (and inside the range)
     for (std::size_t i = 0; i < n; ++i) {
         if (!flags[i] || x[i] < from || x[i] > to) {
+            previous = false;
             continue;
         }
-        if (!stretches.empty() && x[i] - stretches.back().second <= gap) {
+        if (!stretches.empty() && (previous || x[i] - stretches.back().second <= gap)) {
             stretches.back().second = x[i];
         } else {
             stretches.emplace_back(x[i], x[i]);
         }
+        previous = true;
     }
     return stretches;
 }

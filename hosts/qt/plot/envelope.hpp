@@ -17,7 +17,7 @@ std::vector<QPointF> Envelope(std::span<const double> x, std::span<const double>
                               double to, std::size_t buckets);
 
 // The stretches [first x, last x] of consecutive flagged samples within
-// [from, to], as pairs; stretches closer together than gap are joined.
+// [from, to], as pairs; stretches no further apart than gap are joined.
 std::vector<std::pair<double, double>> FlaggedStretches(std::span<const double> x,
                                                         std::span<const std::uint8_t> flags,
                                                         double from, double to, double gap);

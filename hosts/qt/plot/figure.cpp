@@ -2,6 +2,7 @@
 
 #include <QAreaSeries>
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -91,11 +92,12 @@ QChart* Panel(const ForceRecording& recording, std::size_t first, const QString&
     yAxis->setTitleText(unit.isEmpty() ? title : QStringLiteral("%1 [%2]").arg(title, unit));
     const auto [low, high] = ValueRange(recording, first, range);
     yAxis->setRange(low, high);
+    yAxis->applyNiceNumbers();
     chart->addAxis(xAxis, Qt::AlignBottom);
     chart->addAxis(yAxis, Qt::AlignLeft);
 
     const double pixel = (range.to - range.from) / std::max(1.0, bounds.width());
-    AddSaturated(*chart, recording, range, low, high, pixel, *xAxis, *yAxis);
+    AddSaturated(*chart, recording, range, yAxis->min(), yAxis->max(), pixel, *xAxis, *yAxis);
     for (std::size_t axis = first; axis < first + 3; ++axis) {
         auto* series = new QLineSeries;
         series->setName(QString::fromLatin1(kAxisNames[axis]));
@@ -134,6 +136,21 @@ void DrawFigure(QPainter& painter, const QRectF& bounds, const ForceRecording& r
     scene.addItem(torques);
     forces->setGeometry(top);
     torques->setGeometry(bottom);
+    // One time axis for both panels: their plots start and end at the same
+    // columns, whatever the widths of their value labels.
+    forces->layout()->activate();
+    torques->layout()->activate();
+    const QRectF upper = forces->plotArea();
+    const QRectF lower = torques->plotArea();
+    const qreal left = std::max(upper.left(), lower.left());
+    const qreal right = std::min(upper.right(), lower.right());
+    for (auto [chart, area] : {std::pair{forces, upper}, std::pair{torques, lower}}) {
+        QMargins margins = chart->margins();
+        margins.setLeft(margins.left() + static_cast<int>(std::lround(left - area.left())));
+        margins.setRight(margins.right() + static_cast<int>(std::lround(area.right() - right)));
+        chart->setMargins(margins);
+        chart->layout()->activate();
+    }
     scene.setSceneRect(QRectF(0, 0, bounds.width(), bounds.height()));
     painter.fillRect(bounds, Qt::white);
     scene.render(&painter, bounds, scene.sceneRect());

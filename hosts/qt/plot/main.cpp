@@ -19,6 +19,14 @@
 
 namespace {
 
+// Qt's own notes about the session (no runtime folder, no display) are no
+// concern of a program that writes a file: only its serious ones get through.
+void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "pendra-plot: %s\n", message.toLocal8Bit().constData());
+    }
+}
+
 int Fail(const QString& message, int status) {
     std::fprintf(stderr, "pendra-plot: %s\n", message.toLocal8Bit().constData());
     return status;
@@ -29,6 +37,7 @@ int Fail(const QString& message, int status) {
 int main(int argc, char** argv) {
     // Drawn off screen whatever the session has: the figure goes to a file.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietQtNotes);
     QApplication application(argc, argv);
     const auto parsed = pendraplot::ParsePlotOptions(QApplication::arguments());
     switch (parsed.action) {
