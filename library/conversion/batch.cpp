@@ -162,8 +162,8 @@ extern "C" HRESULT veltrox_prepare(IDispatch* calibration, const char* forceUnit
 
 extern "C" HRESULT veltrox_prepared_convert(const veltrox_prepared* prepared,
                                             const double* voltages, size_t samples,
-                                            size_t channelsPerSample, double* out,
-                                            size_t outLength, unsigned threads, EXCEPINFO* error) {
+                                            size_t channelsPerSample, double* out, size_t outLength,
+                                            unsigned threads, EXCEPINFO* error) {
     if (error != nullptr) {
         *error = EXCEPINFO{};
     }

@@ -59,8 +59,8 @@ automation::ComPtr<PreparedConversion> Calibration::Prepare(std::string_view for
             }
             p->bias_.resize(p->gauges_);
         }
-        p->columns_ = MatrixCacheValid(f, t) ? workingColumns_
-                                             : detail::ColumnsOf(BuildWorkingMatrix(f, t));
+        p->columns_ =
+            MatrixCacheValid(f, t) ? workingColumns_ : detail::ColumnsOf(BuildWorkingMatrix(f, t));
         return p;
     });
 }
@@ -83,8 +83,8 @@ void PreparedConversion::ConvertChecked(const double* voltages, std::size_t volt
     Guard([&] {
         // The gauges, then the thermistor reading: required while
         // compensation is on, allowed (and ignored) while it is off.
-        const bool widthFits = channelsPerSample == gauges_ + 1 ||
-                               (channelsPerSample == gauges_ && !tempCompEnabled_);
+        const bool widthFits =
+            channelsPerSample == gauges_ + 1 || (channelsPerSample == gauges_ && !tempCompEnabled_);
         if (!widthFits || channelsPerSample == 0) {
             raiseVoltageCount(static_cast<long>(ChannelsPerSample()));
         }
