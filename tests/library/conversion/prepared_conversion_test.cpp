@@ -103,6 +103,7 @@ const Configuration kConfigurations[] = {
     {"biased with tools, mixed units", 6, false, true, true, 7, "g", "kgcm"},
     {"eight gauges", 8, false, true, true, 8, "lb", "Nm"},
     {"eight gauges, compensated and biased", 8, true, true, false, 9, "N", "in-lb"},
+    {"seventy gauges (working space off the stack)", 70, true, true, false, 71, "lb", ""},
 };
 
 // The calibration of a set-up, with bias and transforms as it says.
