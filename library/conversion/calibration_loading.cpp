@@ -89,9 +89,9 @@ void CalibrationInternals::LoadFromElement(const xmldoc::Node& element, std::int
     for (const xmldoc::Node& child : element.children()) {
         const std::string name = child.localName();
         if (name == "Axis") {
-            const std::string axisName =
-                reading.Text(child, "Name", true, "",
-                             "the same name as an earlier axis of the calibration (letter case aside)");
+            const std::string axisName = reading.Text(
+                child, "Name", true, "",
+                "the same name as an earlier axis of the calibration (letter case aside)");
             AxisDescription& axis = d.axes.emplace_back();
             c_.axes_->AddNew(axisName)->LoadFromElement(child, reading, axis);
         } else if (name == "BasicTransform") {

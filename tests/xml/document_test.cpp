@@ -422,9 +422,10 @@ TEST_F(XmlFiles, AFailureNamesTheParsersMessageLineAndColumn) {
 }
 
 TEST_F(XmlFiles, ElementsKnowTheLineTheirStartTagBeginsOn) {
-    const Node root = loadRoot("<?xml version=\"1.0\"?>\n<!-- two\nlines -->\n<r a=\"1\"\n   b=\"2\">\n"
-                               "  <c/><d\n e=\"x&#10;y\"\n f=\"&lt;\"/>\n"
-                               "  <g>text\n</g>\n</r>\n");
+    const Node root =
+        loadRoot("<?xml version=\"1.0\"?>\n<!-- two\nlines -->\n<r a=\"1\"\n   b=\"2\">\n"
+                 "  <c/><d\n e=\"x&#10;y\"\n f=\"&lt;\"/>\n"
+                 "  <g>text\n</g>\n</r>\n");
     EXPECT_EQ(root.line(), 4);
     const std::vector<Node> kids = root.children();
     ASSERT_EQ(kids.size(), 3u);
@@ -473,8 +474,7 @@ TEST_F(XmlFiles, ExternalEntityReferencesFailTheLoad) {
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << what;
         EXPECT_FALSE(doc.root().has_value()) << what;
         EXPECT_EQ(doc.error().kind, xmldoc::LoadError::Kind::ExternalReference) << what;
-        EXPECT_EQ(doc.error().message, what == std::string("parameter entity") ? "p" : "x")
-            << what;
+        EXPECT_EQ(doc.error().message, what == std::string("parameter entity") ? "p" : "x") << what;
         EXPECT_EQ(doc.error().line, 1) << what;
         if (doc.root()) {
             const std::string seen = doc.root()->text() + doc.root()->attribute("a").value_or("");

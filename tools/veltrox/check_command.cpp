@@ -53,8 +53,8 @@ void checkSensorNumbers(const veltrox::SensorDescription& file, std::vector<Find
             {Severity::Misleads, "sensor", notExactly("InputRange", file.inputRange)});
     }
     const std::string& gauges = file.numGages;
-    const bool digits = !gauges.empty() && gauges.find_first_not_of("0123456789") ==
-                                               std::string::npos;
+    const bool digits =
+        !gauges.empty() && gauges.find_first_not_of("0123456789") == std::string::npos;
     if (!digits) {
         findings.push_back({Severity::Misleads, "sensor",
                             "NumGages " + quotedText(gauges) +
@@ -87,8 +87,7 @@ private:
         findings_.push_back({fails ? Severity::Fails : Severity::Warning, where, what});
     }
 
-    void number(const std::string& where, const std::string& what,
-                const veltrox::NumberText& n) {
+    void number(const std::string& where, const std::string& what, const veltrox::NumberText& n) {
         if (n.written && !n.exact) {
             findings_.push_back({Severity::Misleads, where, notExactly(what, n)});
         }

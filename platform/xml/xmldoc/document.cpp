@@ -196,8 +196,8 @@ void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*)
 // calls this with its input just past the tag's attributes, and no '<' can
 // stand inside a tag, so the tag starts at the last '<' before that point.
 void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                  int nbNamespaces, const xmlChar** namespaces, int nbAttributes,
-                  int nbDefaulted, const xmlChar** attributes) noexcept {
+                  int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                  const xmlChar** attributes) noexcept {
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
                           nbDefaulted, attributes);
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
@@ -323,8 +323,8 @@ xmlDocPtr parseFile(const std::string& path, LoadError& failure) {
     ParseScope scope(state);
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), text->data(), static_cast<int>(text->size()),
                                       nullptr, nullptr, parseOptions);
-    const bool complete = doc != nullptr && xmlDocGetRootElement(doc) != nullptr &&
-                          readToTheEnd(ctxt.get());
+    const bool complete =
+        doc != nullptr && xmlDocGetRootElement(doc) != nullptr && readToTheEnd(ctxt.get());
     if (!state.failed() && ctxt->wellFormed && ctxt->nsWellFormed && complete) {
         return doc;
     }

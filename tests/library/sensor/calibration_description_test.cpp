@@ -41,8 +41,8 @@ std::string axesWithFx(const std::string& fx) {
         for (int g = 0; g < 6; ++g) {
             values += (g == 0 ? "" : " ") + std::string(g == r + 1 ? "1" : "0");
         }
-        axes += "\n<Axis Name=\"" + std::string(names[r]) + "\" max=\"10\" values=\"" + values +
-                "\"/>";
+        axes +=
+            "\n<Axis Name=\"" + std::string(names[r]) + "\" max=\"10\" values=\"" + values + "\"/>";
     }
     return axes;
 }
@@ -113,8 +113,8 @@ TEST(CalibrationDescription, EachCoefficientKeepsItsTextAndTheValueConversionsUs
         SCOPED_TRACE(c.text);
         const std::string fx = std::string("<Axis Name=\"Fx\" max=\"10\" values=\"1 ") +
                                escaped(c.text) + " 0 0 0 0\"/>";
-        auto sensor = loadSensor(dir.write(
-            "cal.xml", sensorDocument(calibrationElement(kUnits, axesWithFx(fx)))));
+        auto sensor = loadSensor(
+            dir.write("cal.xml", sensorDocument(calibrationElement(kUnits, axesWithFx(fx)))));
         auto calibration = first(*sensor);
         const veltrox::CalibrationDescription& d = calibration->Description();
         ASSERT_EQ(d.axes.size(), 6u);
@@ -140,14 +140,14 @@ TEST(CalibrationDescription, BlanksAroundANumberAreFineBlanksInsideAreNot) {
         const char* max;
         double value;
         bool exact;
-    } cases[] = {{" 300 ", 300.0, true}, {"3 00", 300.0, false}, {"", 0.0, false},
-                 {"- 5", -5.0, false}};
+    } cases[] = {
+        {" 300 ", 300.0, true}, {"3 00", 300.0, false}, {"", 0.0, false}, {"- 5", -5.0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.max);
         const std::string fx =
             std::string("<Axis Name=\"Fx\" max=\"") + c.max + "\" values=\"1 0 0 0 0 0\"/>";
-        auto sensor = loadSensor(dir.write(
-            "cal.xml", sensorDocument(calibrationElement(kUnits, axesWithFx(fx)))));
+        auto sensor = loadSensor(
+            dir.write("cal.xml", sensorDocument(calibrationElement(kUnits, axesWithFx(fx)))));
         const veltrox::NumberText& max = first(*sensor)->Description().axes[0].max;
         EXPECT_EQ(max.text, c.max);
         EXPECT_EQ(max.value, c.value);
@@ -252,9 +252,8 @@ TEST(CalibrationDescription, ShowsWhatTheMembersDoNot) {
 TEST(CalibrationDescription, AFailedReloadKeepsTheDescriptionsOfTheFileLoaded) {
     TempDir dir;
     const std::string good = dir.write(
-        "good.xml",
-        sensorDocument(calibrationElement(
-            kUnits, axesWithFx(R"(<Axis Name="Fx" max="10" values="7 0 0 0 0 0"/>)"))));
+        "good.xml", sensorDocument(calibrationElement(
+                        kUnits, axesWithFx(R"(<Axis Name="Fx" max="10" values="7 0 0 0 0 0"/>)"))));
     auto sensor = loadSensor(good);
     auto calibration = first(*sensor);
     EXPECT_THROW(sensor->LetCalFilePath(dir.write("bad.xml", "<FTSensor")), automation::Error);
@@ -308,8 +307,8 @@ std::vector<FailureCase> failureCases() {
     using Kind = veltrox::LoadFailure::Kind;
     const std::string mismatch = "Internal error: Type mismatch";
     return {
-        {"not well-formed", kHead + "<FTSensor " + kRoot + ">\n<Calibration " + kCal +
-                                ">\n</FTSensor>\n",
+        {"not well-formed",
+         kHead + "<FTSensor " + kRoot + ">\n<Calibration " + kCal + ">\n</FTSensor>\n",
          VELTROX_errLoadCalFile, "Cannot open the specified calibration file.", Kind::Malformed, 4,
          "", "", std::nullopt, "not well-formed XML: Opening and ending tag mismatch"},
         {"external entity",
@@ -321,8 +320,9 @@ std::vector<FailureCase> failureCases() {
          "Error in calibration file.", Kind::Content, 3, "ftsensor", "", std::nullopt,
          "must be named FTSensor"},
         {"missing serial", kHead + R"(<FTSensor BodyStyle="B" Family="F" NumGages="6"/>)",
-         VELTROX_errParseCalFile, "Calibration file is missing a required attribute: FTSensor/@Serial",
-         Kind::Content, 2, "FTSensor", "Serial", std::nullopt, "missing"},
+         VELTROX_errParseCalFile,
+         "Calibration file is missing a required attribute: FTSensor/@Serial", Kind::Content, 2,
+         "FTSensor", "Serial", std::nullopt, "missing"},
         {"NumGages six",
          kHead + "<FTSensor Serial=\"S\" BodyStyle=\"B\"\n Family=\"F\" NumGages=\"six\">\n" +
              "<Calibration " + kCal + "/></FTSensor>",

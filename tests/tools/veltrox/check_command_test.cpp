@@ -60,12 +60,16 @@ TEST(VeltroxCheckNumbers, EveryTextThatIsNotExactlyANumberIsAnError) {
         std::string finding;
     };
     const Case cases[] = {
-        {"abc", "", "", R"(axis Fx, gauge 1: coefficient "abc" is not exactly a number; the library reads 0 (line 5))"},
-        {"1,5", "", "", R"(axis Fx, gauge 1: coefficient "1,5" is not exactly a number; the library reads 1)"},
+        {"abc", "", "",
+         R"(axis Fx, gauge 1: coefficient "abc" is not exactly a number; the library reads 0 (line 5))"},
+        {"1,5", "", "",
+         R"(axis Fx, gauge 1: coefficient "1,5" is not exactly a number; the library reads 1)"},
         {"nan", "", "", R"(coefficient "nan" is not exactly a number; the library reads 0)"},
         {"0x10", "", "", R"(coefficient "0x10" is not exactly a number; the library reads 0)"},
-        {"1.5xyz", "", "", R"(coefficient "1.5xyz" is not exactly a number; the library reads 1.5)"},
-        {"1e999", "", "", R"(coefficient "1e999" is not exactly a number; the library reads 1.7976931348623157e+308)"},
+        {"1.5xyz", "", "",
+         R"(coefficient "1.5xyz" is not exactly a number; the library reads 1.5)"},
+        {"1e999", "", "",
+         R"(coefficient "1e999" is not exactly a number; the library reads 1.7976931348623157e+308)"},
         {"0", R"(OutputRange="nan")", "",
          R"(calibration 1 (P1): OutputRange "nan" is not exactly a number; the library reads 0 (line 3))"},
         {"0", "", R"(<BasicTransform Dz="12,5"/>)",
@@ -110,7 +114,8 @@ TEST(VeltroxCheckNumbers, TheRootsNumbersToo) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, R"(error: sensor: InputRange "ten" is not exactly a number)"))
         << r.out;
-    EXPECT_TRUE(contains(r.out, R"(error: sensor: NumGages "6.4" is not written as a whole number)"))
+    EXPECT_TRUE(
+        contains(r.out, R"(error: sensor: NumGages "6.4" is not written as a whole number)"))
         << r.out;
 }
 
@@ -140,7 +145,8 @@ TEST(VeltroxLoadFailure, TheCauseFollowsTheLibrarysError) {
          broken + "not-well-formed.xml:11:12: not well-formed XML: Opening and ending tag "
                   "mismatch: Calibration line 4 and FTSensor"},
         {"bad-numgages.xml", "Internal error: Type mismatch (error 0x80040201, help context 1312)",
-         broken + R"(bad-numgages.xml:3: FTSensor/@NumGages "six": not a whole number from -32768 to 32767)"},
+         broken +
+             R"(bad-numgages.xml:3: FTSensor/@NumGages "six": not a whole number from -32768 to 32767)"},
         {"bad-caldate.xml", "Internal error: Type mismatch (error 0x80040201, help context 1312)",
          broken + R"(bad-caldate.xml:4: Calibration/@CalDate "2024": not a date)"},
         {"missing-axis-max.xml", "Calibration file is missing a required attribute: Axis/@max",
@@ -149,7 +155,8 @@ TEST(VeltroxLoadFailure, TheCauseFollowsTheLibrarysError) {
          broken + "wrong-root.xml:3: ftsensor: the root element of a calibration file must be "
                   "named FTSensor"},
         {"duplicate-axis-name.xml", "Internal error: This key is already associated",
-         broken + R"(duplicate-axis-name.xml:6: Axis/@Name "FX": the same name as an earlier axis)"},
+         broken +
+             R"(duplicate-axis-name.xml:6: Axis/@Name "FX": the same name as an earlier axis)"},
     };
     for (const Case& c : cases) {
         for (const char* command : {"info", "matrix", "convert"}) {
@@ -189,7 +196,8 @@ TEST(VeltroxLoadFailure, LongAndControlCharacterValuesAreShownSafely) {
     const std::string path = folder.path("cal.xml");
     writeFile(path, R"(<?xml version="1.0"?>
 <FTSensor Serial="T1" BodyStyle="B" Family="Analog" NumGages="a&#10;b&#9;c)" +
-                        std::string(100, 'x') + R"("><Calibration PartNumber="" CalDate="2024-01-02"/></FTSensor>)");
+                        std::string(100, 'x') +
+                        R"("><Calibration PartNumber="" CalDate="2024-01-02"/></FTSensor>)");
     const Result r = run({"info", path});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, R"(FTSensor/@NumGages "a\nb\tcxxx)")) << r.err;
@@ -207,13 +215,18 @@ TEST(VeltroxUnits, AnUnknownUnitComesWithTheKnownNames) {
         std::string names;
     };
     const Case cases[] = {
-        {{"matrix", kSixAxis, "--force-units", "Newton"}, "Unknown force units: Newton",
-         "veltrox: --force-units Newton: the known force units are lb, lbf, klb, klbf, N, kN, kg, g"},
-        {{"matrix", kSixAxis, "--torque-units", "Nm2"}, "Unknown torque units: Nm2",
+        {{"matrix", kSixAxis, "--force-units", "Newton"},
+         "Unknown force units: Newton",
+         "veltrox: --force-units Newton: the known force units are lb, lbf, klb, klbf, N, kN, kg, "
+         "g"},
+        {{"matrix", kSixAxis, "--torque-units", "Nm2"},
+         "Unknown torque units: Nm2",
          "veltrox: --torque-units Nm2: the known torque units are in-lb, in-lbf, lb-in"},
-        {{"matrix", kSixAxis, "--transform", "Dz=25furlong"}, "Unknown distance units: furlong",
+        {{"matrix", kSixAxis, "--transform", "Dz=25furlong"},
+         "Unknown distance units: furlong",
          "veltrox: --transform Dz=25furlong: the known distance units are in, m, cm, mm, ft"},
-        {{"matrix", kSixAxis, "--transform", "Rx=1grad"}, "Unknown angle units: grad",
+        {{"matrix", kSixAxis, "--transform", "Rx=1grad"},
+         "Unknown angle units: grad",
          "the known angle units are deg, degrees, degree, \u00B0, rad, radians, radian"},
         {{"info", example("calibrations/broken/unknown-force-units.xml")},
          "Unknown force units: Newton",
@@ -245,8 +258,8 @@ TEST(VeltroxTransform, AValueWithoutAUnitIsRefusedNamingTheCalibrationsUnits) {
     for (const Case& c : cases) {
         for (const char* command : {"matrix", "convert"}) {
             SCOPED_TRACE(std::string(command) + " " + c.transform);
-            const Result r = run({command, kSixAxis, "--transform", c.transform},
-                                 "0,0,0,0,0,0,0\n");
+            const Result r =
+                run({command, kSixAxis, "--transform", c.transform}, "0,0,0,0,0,0,0\n");
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, c.message);
@@ -282,9 +295,8 @@ TEST(VeltroxInfo, ShowsTheValuesConversionsUse) {
     <BiasSlope values="1D-3 0 0 0 0 0"/><GainSlope values="+0 0 0 0 0 .0"/>
     <Thermistor value="25E-1"/>)");
     oddText.replace(oddText.find(R"(max="200")"), 9, R"(max="&amp;HC8" scale="2D0")");
-    std::string plainText = calibrationFile(
-        "10", R"(OutputRange="10")",
-        R"(<BasicTransform Dz="12.5" Rx="45"/>
+    std::string plainText = calibrationFile("10", R"(OutputRange="10")",
+                                            R"(<BasicTransform Dz="12.5" Rx="45"/>
     <BiasSlope values="0.001 0 0 0 0 0"/><GainSlope values="0 0 0 0 0 0"/>
     <Thermistor value="2.5"/>)");
     plainText.replace(plainText.find(R"(max="200")"), 9, R"(max="200" scale="2")");

@@ -74,9 +74,9 @@ struct CalibrationDescription {
 
 // What the file's root element says beyond the sensor's own members.
 struct SensorDescription {
-    long line = 0;          // the line of the root element
-    std::string numGages;   // the NumGages text, converted to a count wherever it is used
-    NumberText inputRange;  // read as a number; exactly 10 overrides every output description
+    long line = 0;         // the line of the root element
+    std::string numGages;  // the NumGages text, converted to a count wherever it is used
+    NumberText inputRange; // read as a number; exactly 10 overrides every output description
 };
 
 // Why a calibration file did not load: extra information beside the
