@@ -33,10 +33,18 @@ public:
     int peek() {
         while (p_ != end_ && isBlank(unit(*p_))) {
             ++p_;
+            gapPending_ = taken_;
         }
         return p_ == end_ ? -1 : static_cast<int>(unit(*p_));
     }
-    void advance() { ++p_; }
+    void advance() {
+        ++p_;
+        taken_ = true;
+        blankInside_ = blankInside_ || gapPending_;
+        gapPending_ = false;
+    }
+    // A blank was skipped between two characters of the number.
+    bool blankInside() const { return blankInside_; }
 
 private:
     static std::uint32_t unit(Ch c) {
@@ -46,6 +54,9 @@ private:
 
     const Ch* p_;
     const Ch* end_;
+    bool taken_ = false;
+    bool gapPending_ = false;
+    bool blankInside_ = false;
 };
 
 bool isDecimalDigit(int c) {
@@ -68,17 +79,21 @@ double withSign(bool negative, double magnitude) {
     return negative ? -magnitude : magnitude;
 }
 
+// A value read and whether it is exactly what its text writes (see
+// ReadNumberExactly); clamped and incomplete readings are not.
+using Reading = NumberReading;
+
 // The whole number written by hexadecimal digits (no leading zeros), correctly
 // rounded; beyond the double range, the largest double.
-double hexMagnitude(const std::string& digits) {
+Reading hexMagnitude(const std::string& digits) {
     if (digits.empty()) {
-        return 0.0;
+        return {0.0, true};
     }
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
                                            std::chars_format::hex);
     (void)ptr;
-    return ec == std::errc::result_out_of_range ? kLargest : value;
+    return ec == std::errc::result_out_of_range ? Reading{kLargest, false} : Reading{value, true};
 }
 
 // Octal digits regrouped as hexadecimal ones: three bits each, read in fours.
@@ -103,28 +118,65 @@ std::string octalAsHex(const std::string& octal) {
     return first == std::string::npos ? std::string() : hex.substr(first);
 }
 
+// The value of significant digits (no leading zeros, at least one) whose last
+// stands for 10^exponent; beyond the double range the largest double, below
+// it 0, neither of them exact.
+Reading valueOf(bool negative, std::string digits, std::int64_t exponent) {
+    // The value lies in [10^(order - 1), 10^order).
+    const std::int64_t order = static_cast<std::int64_t>(digits.size()) + exponent;
+    if (order > 310) {
+        return {withSign(negative, kLargest), false};
+    }
+    if (order < -330) {
+        return {0.0, false};
+    }
+    digits.push_back('e');
+    digits.append(std::to_string(exponent));
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                           std::chars_format::scientific);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) {
+        return {order > 0 ? withSign(negative, kLargest) : 0.0, false};
+    }
+    return {withSign(negative, value), true};
+}
+
 // The &H and &O forms, the ampersand already taken: the letter, then digits of
 // that base up to the first character that is not one.
 template <class Ch>
-double readRadixNumber(NumberScanner<Ch>& in) {
+Reading readRadixNumber(NumberScanner<Ch>& in) {
     const int letter = in.peek();
     const bool hex = letter == 'H' || letter == 'h';
     if (!hex && letter != 'O' && letter != 'o') {
-        return 0.0;
+        return {0.0, false};
     }
     in.advance();
     std::string digits;
+    bool anyDigit = false;
     for (int c = in.peek(); hex ? isHexDigit(c) : isOctalDigit(c); c = in.peek()) {
+        anyDigit = true;
         if (!(digits.empty() && c == '0')) {
             digits.push_back(static_cast<char>(c));
         }
         in.advance();
     }
-    return hexMagnitude(hex ? digits : octalAsHex(digits));
+    Reading r = hexMagnitude(hex ? digits : octalAsHex(digits));
+    r.exact = r.exact && anyDigit;
+    return r;
+}
+
+// The reading, exact when the text holds nothing after the number but blanks
+// and no blank inside it.
+template <class Ch>
+Reading finished(NumberScanner<Ch>& in, bool negative, Reading r) {
+    r.value = withSign(negative, r.value);
+    r.exact = r.exact && in.peek() == -1 && !in.blankInside();
+    return r;
 }
 
 template <class Ch>
-double readNumberOf(const Ch* first, const Ch* last) {
+Reading readNumberOf(const Ch* first, const Ch* last) {
     NumberScanner<Ch> in(first, last);
     bool negative = false;
     int c = in.peek();
@@ -135,7 +187,7 @@ double readNumberOf(const Ch* first, const Ch* last) {
     }
     if (c == '&') {
         in.advance();
-        return withSign(negative, readRadixNumber(in));
+        return finished(in, negative, readRadixNumber(in));
     }
 
     // The significant digits of the mantissa (leading zeros dropped) and the
@@ -161,8 +213,8 @@ double readNumberOf(const Ch* first, const Ch* last) {
             in.advance();
         }
     }
-    if (!anyDigit || digits.empty()) {
-        return 0.0; // no number at all, or a zero
+    if (!anyDigit) {
+        return {0.0, false}; // no number at all
     }
     if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
         // An exponent counts only with at least one digit; otherwise reading
@@ -176,32 +228,22 @@ double readNumberOf(const Ch* first, const Ch* last) {
             e = in.peek();
         }
         std::int64_t written = 0;
+        bool exponentDigit = false;
         for (; isDecimalDigit(e); e = in.peek()) {
+            exponentDigit = true;
             // Far beyond any double; saturating keeps the arithmetic in range.
             written = written < 100000000 ? written * 10 + (e - '0') : written;
             in.advance();
         }
+        if (!exponentDigit) {
+            return {digits.empty() ? 0.0 : valueOf(negative, digits, exponent).value, false};
+        }
         exponent += negativeExponent ? -written : written;
     }
-
-    // The value lies in [10^(order - 1), 10^order).
-    const std::int64_t order = static_cast<std::int64_t>(digits.size()) + exponent;
-    if (order > 310) {
-        return withSign(negative, kLargest);
+    if (digits.empty()) {
+        return finished(in, false, {0.0, true}); // a zero
     }
-    if (order < -330) {
-        return 0.0;
-    }
-    digits.push_back('e');
-    digits.append(std::to_string(exponent));
-    double value = 0.0;
-    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                           std::chars_format::scientific);
-    (void)ptr;
-    if (ec == std::errc::result_out_of_range) {
-        return order > 0 ? withSign(negative, kLargest) : 0.0;
-    }
-    return withSign(negative, value);
+    return finished(in, negative, valueOf(false, digits, exponent));
 }
 
 // ---- The list reader ---------------------------------------------------------------
@@ -232,6 +274,10 @@ std::string ReadAttribute(const xmldoc::Node& element, std::string_view name, bo
 // once each and kept until the list has moved past them, so a long list is
 // read in one pass.
 std::vector<double> ParseNumberList(std::string_view text) {
+    return ParseNumberList(text, nullptr);
+}
+
+std::vector<double> ParseNumberList(std::string_view text, std::vector<NumberText>* items) {
     const std::u16string units = automation::utf8ToUtf16(text);
     const std::u16string_view all(units);
     const auto skipBlanks = [&](std::size_t from) {
@@ -270,7 +316,18 @@ std::vector<double> ParseNumberList(std::string_view text) {
         numbers.resize(count + 2, 0.0);
         // The first cut characters, the separator among them (ReadNumber skips it).
         const std::size_t length = MinOf(cut, restLength);
-        numbers[count] = readNumberOf(all.data() + start, all.data() + start + length);
+        const Reading reading = readNumberOf(all.data() + start, all.data() + start + length);
+        numbers[count] = reading.value;
+        if (items != nullptr) {
+            // The item without the separator that ends it.
+            const std::size_t itemLength = cut <= restLength ? cut - 1 : restLength;
+            NumberText item;
+            item.text = automation::utf16ToUtf8(all.substr(start, itemLength));
+            item.value = reading.value;
+            item.exact = reading.exact;
+            item.written = true;
+            items->push_back(std::move(item));
+        }
         ++count;
         start = skipBlanks(start + cut - 1);
     }
@@ -340,6 +397,13 @@ bool ReadNumericArray(const automation::Variant& source, std::vector<double>& ta
 // too small for a double reads as 0, so the reader yields neither an infinity
 // nor a NaN.
 double ReadNumber(std::string_view text) {
+    return readNumberOf(text.data(), text.data() + text.size()).value;
+}
+
+// Exact: the text is nothing but the number the rule reads (blanks before and
+// after it allowed), with at least one digit (and one in an exponent), and
+// its magnitude neither clamped to the largest double nor lost to 0.
+NumberReading ReadNumberExactly(std::string_view text) {
     return readNumberOf(text.data(), text.data() + text.size());
 }
 

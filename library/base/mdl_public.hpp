@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <automation/variant.hpp>
+#include <veltrox/calibration_description.hpp>
 
 #include "xmldoc/document.hpp"
 
@@ -21,6 +22,9 @@ std::string ReadAttribute(const xmldoc::Node& element, std::string_view name, bo
 // 0-based array with one trailing 0.0 element (an empty text gives 0.0, 0.0).
 // Raises the run time's Overflow when a position exceeds 32767 characters.
 std::vector<double> ParseNumberList(std::string_view text);
+// The same, and when items is not null, each number's own text and reading
+// appended to it (text, value, exact; written true).
+std::vector<double> ParseNumberList(std::string_view text, std::vector<NumberText>* items);
 
 // text without its leading tabs and spaces.
 std::string_view TrimLeadingBlanks(std::string_view text);
@@ -41,5 +45,12 @@ bool ReadNumericArray(const automation::Variant& source, std::vector<double>& ta
 // full stop as decimal separator, exponent E or D; 0.0 when text does not
 // begin with a number; &H and &O forms read as hexadecimal and octal.  Never fails.
 double ReadNumber(std::string_view text);
+
+// ReadNumber's value, and whether the text is exactly that number.
+struct NumberReading {
+    double value = 0.0;
+    bool exact = false;
+};
+NumberReading ReadNumberExactly(std::string_view text);
 
 } // namespace veltrox::mdlPublic
