@@ -109,11 +109,12 @@ Reading readInBlocks(std::string_view text, const Shape& shape, std::size_t cut)
     Reading r;
     Layout layout;
     std::uint64_t line = 1;
-    text.remove_prefix(byteOrderMarkLength(text));
-    const std::string_view rest = text.substr(readStart(text, shape, r, layout, line));
+    std::size_t from = readStart(text, shape, r, layout, line);
     if (!r.started) {
         return r;
     }
+    from += from == 0 ? byteOrderMarkLength(text) : 0; // the first sample on the first line
+    const std::string_view rest = text.substr(from);
     Rows rows;
     bool afterCr = false;
     std::size_t at = 0;

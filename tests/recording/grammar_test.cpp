@@ -103,6 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "1,2,3,4,5,6\n7,8,9,10,11,12\n",
                     {k1to6, k7to12},
                     {1, 2}},
+        GrammarCase{"bom_skipped_once",
+                    Reader::Gauges,
+                    "\xef\xbb\xbf\xef\xbb\xbf"
+                    "1,2,3,4,5,6\n",
+                    {},
+                    {},
+                    {},
+                    "line 1: field 1 is not a number: \"\xef\xbb\xbf"
+                    "1\", the others are: "
+                    "neither a header nor a sample"},
         GrammarCase{"bom_with_header",
                     Reader::Gauges,
                     "\xef\xbb\xbf" + kGauges + "\n1,2,3,4,5,6\n",

@@ -16,7 +16,6 @@ std::string message(const Problem& p) {
 
 Reading readRecording(std::string_view text, const Shape& shape, std::size_t chunk) {
     Reading r;
-    text.remove_prefix(byteOrderMarkLength(text));
     if (chunk == 0) {
         chunk = std::max<std::size_t>(text.size(), 1);
     }
@@ -45,6 +44,9 @@ Reading readRecording(std::string_view text, const Shape& shape, std::size_t chu
                 if (step == StartReader::Step::Header) {
                     continue;
                 }
+            }
+            if (number == 1) {
+                line.remove_prefix(byteOrderMarkLength(line));
             }
             values.assign(r.layout.valueCount(), 0.0);
             const Row row = readRow(line, number, r.layout, values.data());
