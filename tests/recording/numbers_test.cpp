@@ -70,7 +70,10 @@ TEST(Numbers, CorrectlyRoundedOnEveryPath) {
         std::vector<std::string> texts(fieldCount(engine));
         for (std::string& text : texts) {
             const int digits = digitCount(engine);
-            text = form(engine) == 0 ? "-" : "";
+            text.clear();
+            if (form(engine) == 0) {
+                text += '-';
+            }
             const int point = std::uniform_int_distribution<int>(0, digits)(engine);
             for (int d = 0; d < digits; ++d) {
                 if (d == point && form(engine) != 1) {
@@ -79,7 +82,8 @@ TEST(Numbers, CorrectlyRoundedOnEveryPath) {
                 text += static_cast<char>('0' + digit(engine));
             }
             if (form(engine) == 2) {
-                text += "e" + std::to_string(std::uniform_int_distribution<int>(-30, 30)(engine));
+                text += 'e';
+                text += std::to_string(std::uniform_int_distribution<int>(-30, 30)(engine));
             }
             if (!line.empty()) {
                 line += blanks ? (form(engine) % 2 ? " " : "\t ") : separators[form(engine) % 4];

@@ -6,30 +6,43 @@ namespace pendraview {
 
 namespace {
 
+// Built by appending: GCC 12 at -O2 and above warns falsely (-Wrestrict) on
+// a literal added to a std::string.
 std::string Quoted(std::string_view text) {
     constexpr std::size_t kShown = 40;
-    if (text.size() > kShown) {
-        return "'" + std::string(text.substr(0, kShown)) + "...'";
-    }
-    return "'" + std::string(text) + "'";
+    std::string out(1, '\'');
+    out.append(text.substr(0, kShown));
+    out.append(text.size() > kShown ? "...'" : "'");
+    return out;
 }
 
 // pendra-view's words for a line it skips: as it has always written them,
 // the count of values including the time column.
 std::string Note(const recording::Problem& p) {
     using recording::Fault;
+    std::string out;
     switch (p.fault) {
     case Fault::NotANumber:
     case Fault::MixedFirstLine:
-        return Quoted(p.text) + " is not a number";
+        out = Quoted(p.text);
+        out.append(" is not a number");
+        return out;
     case Fault::NotFinite:
-        return Quoted(p.text) + " is not a finite number";
+        out = Quoted(p.text);
+        out.append(" is not a finite number");
+        return out;
     case Fault::EmptyField:
-        return "value " + std::to_string(p.field) + " is empty";
+        out.append("value ");
+        out.append(std::to_string(p.field));
+        out.append(" is empty");
+        return out;
     case Fault::WrongWidth: {
         const std::uint64_t time = p.afterTime ? 1 : 0;
-        return "expected " + std::to_string(p.allowed.least + time) + " values, found " +
-               std::to_string(p.found + time);
+        out.append("expected ");
+        out.append(std::to_string(p.allowed.least + time));
+        out.append(" values, found ");
+        out.append(std::to_string(p.found + time));
+        return out;
     }
     default:
         return recording::describe(p);
@@ -100,7 +113,9 @@ SampleParser::Outcome SampleParser::Start(std::string_view line) {
             layout.timeScale = recording::secondsPerTimeUnit(unit);
             if (layout.timeScale == 0.0) {
                 outcome.kind = Kind::Refused;
-                outcome.note = "the time column's unit '" + unit + "' is not s, ms or us";
+                outcome.note.append("the time column's unit ");
+                outcome.note.append(Quoted(unit));
+                outcome.note.append(" is not s, ms or us");
                 refused_ = true;
                 return outcome;
             }
