@@ -1,14 +1,22 @@
 #include "input_stream.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "command_error.hpp"
 
 namespace veltrox_cli {
+namespace {
+
+// Kept bytes of a pipe held in memory; beyond them, a temporary file.
+constexpr std::size_t kKeptInMemory = 8 << 20;
+
+} // namespace
 
 InputStream::InputStream(const std::string& path) {
     if (path.empty() || path == "-") {
@@ -36,7 +44,7 @@ InputStream::~InputStream() {
     }
 }
 
-std::size_t InputStream::readSome(char* to, std::size_t max) {
+std::size_t InputStream::readInput(char* to, std::size_t max) {
     for (;;) {
         const ssize_t n = ::read(fd_, to, max);
         if (n >= 0) {
@@ -46,6 +54,19 @@ std::size_t InputStream::readSome(char* to, std::size_t max) {
             throw CommandError("cannot read " + name_ + ": " + std::strerror(errno));
         }
     }
+}
+
+std::size_t InputStream::readSome(char* to, std::size_t max) {
+    if (replaying_) {
+        if (const std::size_t n = readKept(to, max); n > 0) {
+            return n;
+        }
+    }
+    const std::size_t n = readInput(to, max);
+    if (keeping_) {
+        keep(to, n);
+    }
+    return n;
 }
 
 std::size_t InputStream::readFull(char* to, std::size_t max) {
@@ -58,6 +79,81 @@ std::size_t InputStream::readFull(char* to, std::size_t max) {
         done += n;
     }
     return done;
+}
+
+bool InputStream::idle() const {
+    if (isFile() || replaying_) {
+        return false;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+void InputStream::mark() {
+    if (isFile()) {
+        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        if (at < 0) {
+            throw CommandError("cannot read " + name_ + " twice: " + std::strerror(errno));
+        }
+        markOffset_ = static_cast<std::uint64_t>(at);
+        return;
+    }
+    keeping_ = true;
+    kept_.clear();
+    spill_.reset();
+}
+
+void InputStream::keep(const char* bytes, std::size_t n) {
+    const std::size_t inMemory = std::min(n, kKeptInMemory - std::min(kKeptInMemory, kept_.size()));
+    kept_.append(bytes, inMemory);
+    if (inMemory == n) {
+        return;
+    }
+    if (!spill_) {
+        spill_.reset(std::tmpfile()); // already unlinked: gone with the process
+        if (!spill_) {
+            throw CommandError("cannot keep the samples of " + name_ +
+                               " for the tare: " + std::strerror(errno));
+        }
+    }
+    if (std::fwrite(bytes + inMemory, 1, n - inMemory, spill_.get()) != n - inMemory) {
+        throw CommandError("cannot keep the samples of " + name_ +
+                           " for the tare: " + std::strerror(errno));
+    }
+}
+
+std::size_t InputStream::readKept(char* to, std::size_t max) {
+    if (replayAt_ < kept_.size()) {
+        const std::size_t n = std::min(max, kept_.size() - replayAt_);
+        std::memcpy(to, kept_.data() + replayAt_, n);
+        replayAt_ += n;
+        return n;
+    }
+    const std::size_t n = spill_ ? std::fread(to, 1, max, spill_.get()) : 0;
+    if (n == 0) {
+        if (spill_ && std::ferror(spill_.get())) {
+            throw CommandError("cannot read the kept samples of " + name_ + " again");
+        }
+        replaying_ = false;
+        kept_ = std::string();
+        spill_.reset();
+    }
+    return n;
+}
+
+void InputStream::rewind() {
+    if (isFile()) {
+        if (::lseek(fd_, static_cast<off_t>(markOffset_), SEEK_SET) < 0) {
+            throw CommandError("cannot read " + name_ + " twice: " + std::strerror(errno));
+        }
+        return;
+    }
+    keeping_ = false;
+    replaying_ = true;
+    replayAt_ = 0;
+    if (spill_ && std::fseek(spill_.get(), 0, SEEK_SET) != 0) {
+        throw CommandError("cannot read the kept samples of " + name_ + " again");
+    }
 }
 
 } // namespace veltrox_cli
