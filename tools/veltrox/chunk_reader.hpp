@@ -8,22 +8,25 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "input_stream.hpp"
+#include <recording/lines.hpp>
 
 namespace veltrox_cli {
 
 // The bytes of one chunk, as the reader leaves them.
 struct ChunkBytes {
-    std::string buffer;     // its bytes are the first length of this buffer
-    std::size_t length = 0;
+    std::string buffer; // its bytes are [begin, end) of this buffer
+    std::size_t begin = 0;
+    std::size_t end = 0;
     std::uint64_t readUpTo = 0; // bytes of the input up to its end
     bool flush = false;         // the input was idle after it: write its results out at once
-    // What stops the input right after this chunk: a line too long, a
-    // sample cut short.  Nothing when the input goes on or ends well.
-    std::optional<std::string> endProblem;
+    // What stops the input right after this chunk; None when it goes on or ends well.
+    enum class EndProblem { None, LongLine, CutSample } endProblem = EndProblem::None;
+
+    std::string_view bytes() const { return std::string_view(buffer).substr(begin, end - begin); }
 };
 
 class ChunkReader {
@@ -31,12 +34,16 @@ public:
     // recordBytes 0: text, cut at line ends; otherwise binary samples of that many bytes.
     ChunkReader(InputStream& input, std::size_t recordBytes);
 
-    // Text: the bytes read before the chunks begin (the first lines, read by
-    // the caller), taken as the start of the first chunk.
-    void putBack(std::string_view bytes) { carry_.assign(bytes); }
+    // Text: bytes read before the chunks begin (by the caller, for the first
+    // lines), taken as the start of the first chunk; afterCarriageReturn as
+    // recording::wholeLines takes it.
+    void putBack(std::string_view bytes, bool afterCarriageReturn) {
+        carry_.assign(bytes);
+        afterCarriageReturn_ = afterCarriageReturn;
+    }
 
     // The next chunk; false when the input has ended, or stopped with the
-    // previous chunk's endProblem.
+    // previous chunk's end problem.
     bool read(ChunkBytes& chunk);
 
     // A point the reader can come back to: the chunks after it are read
@@ -49,20 +56,24 @@ public:
     // A chunk is about this many bytes.
     static constexpr std::size_t kChunk = 256 << 10;
 
+    // Bytes of the input read so far.
+    std::uint64_t consumed() const { return consumed_; }
+
 private:
-    std::size_t completeLength(std::string_view bytes) const;
+    // Where the whole lines or samples of bytes lie.
+    recording::WholeLines whole(std::string_view bytes) const;
 
     InputStream& in_;
     std::size_t recordBytes_;
     std::string carry_; // the start of a line or sample not yet complete
-    bool dropLineFeed_ = false; // the last chunk ended with a carriage return
+    bool afterCarriageReturn_ = false; // the last chunk ended with a carriage return
     bool atEnd_ = false;
     bool stopped_ = false;
     std::uint64_t consumed_ = 0;
 
     struct Mark {
         std::string carry;
-        bool dropLineFeed = false;
+        bool afterCarriageReturn = false;
         std::uint64_t consumed = 0;
     } mark_;
 };
