@@ -21,8 +21,8 @@ inline constexpr std::array<std::string_view, 6> kForceTorqueAxes = {"Fx", "Fy",
 
 // What the caller expects of a recording.
 struct Shape {
-    Widths widths;            // value counts allowed
-    bool timeColumn = false;  // the first column is the time, whatever the header says
+    Widths widths;           // value counts allowed
+    bool timeColumn = false; // the first column is the time, whatever the header says
     // When not empty: a header naming all of these maps them, in this order,
     // to the values; one naming some of them is refused.
     std::span<const std::string_view> axes{};
@@ -37,13 +37,13 @@ struct Column {
 
 // Where the values (and the time) sit in each line.
 struct Layout {
-    bool header = false;              // a header named the columns
-    std::uint64_t headerLine = 0;     // its line, from 1 (a comment's line for a comment header)
-    std::vector<Column> columns;      // the header's columns; empty without a header
-    std::size_t columnCount = 0;      // fields in every sample
-    std::optional<std::size_t> time;  // the time column, from 0
-    std::vector<std::size_t> values;  // the column of each value, in the order of the values
-    bool named = false;               // the values are the axes the header named
+    bool header = false;             // a header named the columns
+    std::uint64_t headerLine = 0;    // its line, from 1 (a comment's line for a comment header)
+    std::vector<Column> columns;     // the header's columns; empty without a header
+    std::size_t columnCount = 0;     // fields in every sample
+    std::optional<std::size_t> time; // the time column, from 0
+    std::vector<std::size_t> values; // the column of each value, in the order of the values
+    bool named = false;              // the values are the axes the header named
     Separator separator = Separator::Comma; // how the first line was split (samples may use either)
 
     // For the row reader: per column, the value it holds (>= 0), kTime or kIgnored.
@@ -85,7 +85,7 @@ public:
     std::uint64_t lines() const noexcept { return lines_; }
 
 private:
-    Step header(std::vector<std::string_view> fields, std::uint64_t line, bool fromComment);
+    Step header(std::vector<std::string_view> fields, std::uint64_t line);
     Step refuse(Problem problem);
 
     Shape shape_;

@@ -32,7 +32,8 @@ public:
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
-    std::size_t nextLf_ = 0; // next LF at or after pos_ (text_.size() when none); valid when >= pos_
+    std::size_t nextLf_ =
+        0; // next LF at or after pos_ (text_.size() when none); valid when >= pos_
     std::size_t nextCr_ = 0;
     std::uint64_t lines_ = 0;
 };
@@ -76,7 +77,7 @@ public:
 private:
     std::size_t limit_;
     std::string partial_;
-    bool overlong_ = false;        // the current line is over the limit: skip to its end
+    bool overlong_ = false;            // the current line is over the limit: skip to its end
     bool afterCarriageReturn_ = false; // the last line ended with a CR
 };
 

@@ -50,6 +50,7 @@ struct Problem {
     std::string_view text{}; // the field's text, or what MissingAxes lacks
     std::uint64_t found = 0; // values, value columns or bytes found
     Widths allowed{};        // the counts allowed (for BinaryLength: bytes per sample)
+    bool afterTime = false;  // the counts leave out a time column
 
     explicit operator bool() const noexcept { return fault != Fault::None; }
 };

@@ -10,10 +10,12 @@
 //   line        := blank | comment | header | sample
 //   blank       := only spaces and tabs; skipped anywhere (counted as a line)
 //   comment     := first non-blank character '#'; skipped anywhere
-//   fields      := a line with a comma is split at its commas (spaces and tabs
-//                  around a field are not part of it); a line without one is
-//                  split at runs of spaces and tabs.  An empty field (two
-//                  commas in a row, a comma at either end) is refused.
+//   fields      := the separator is the header's or, without a header line,
+//                  the first sample's: a comma when that line has one (spaces
+//                  and tabs around a field are not part of it), else runs of
+//                  spaces and tabs.  Every line after it is split the same
+//                  way.  An empty field (two commas in a row, a comma at
+//                  either end) is refused.
 //   number      := C-locale decimal, whatever the user's locale: an optional
 //                  sign, digits with an optional full stop, an optional
 //                  exponent ("-0.013618", "+.5", "7.", "3e-3").  Hexadecimal
@@ -29,7 +31,8 @@
 //     With a forced time column the first field is text and does not count.
 //   - Without a line of names, the last comment right before the first
 //     sample is the header when its text after '#' has as many fields as the
-//     sample, none a number (numpy.savetxt writes "# t,g0,g1,...").
+//     sample, none a number (numpy.savetxt writes "# t,g0,g1,..."); the
+//     comment then only names the columns, the sample decides the separator.
 //   - A header's names map columns.  A name may carry a unit in brackets or
 //     parentheses ("Fx [N]", "time (ms)"), and double quotes around it; names
 //     compare without regard to letter case.  In a header split at blanks a
@@ -38,8 +41,8 @@
 //     the header names its first column t, time or timestamp (any case, with
 //     or without a unit).  Its text is handed over as written (a clock time
 //     may stand there); the caller reads it as a number if it needs one.
-//   - Value columns: when the caller gives axis names (Fx Fy Fz Tx Ty Tz,
-//     with Mx My Mz taken for Tx Ty Tz) and the header names them all, those
+//   - Value columns: when the caller gives axis names (Fx Fy Fz Tx Ty Tz)
+//     and the header names them all, those
 //     columns in the order of the axes, other columns ignored; a header that
 //     names some but not all of them is refused.  Otherwise every column but
 //     the time column, in order.
