@@ -34,12 +34,13 @@ public:
     // recordBytes 0: text, cut at line ends; otherwise binary samples of that many bytes.
     ChunkReader(InputStream& input, std::size_t recordBytes);
 
-    // Text: bytes read before the chunks begin (by the caller, for the first
+    // Text: bytes the caller read before the chunks begin (for the first
     // lines), taken as the start of the first chunk; afterCarriageReturn as
-    // recording::wholeLines takes it.
-    void putBack(std::string_view bytes, bool afterCarriageReturn) {
+    // recording::wholeLines takes it; readSoFar, the bytes of the input it read.
+    void putBack(std::string_view bytes, bool afterCarriageReturn, std::uint64_t readSoFar) {
         carry_.assign(bytes);
         afterCarriageReturn_ = afterCarriageReturn;
+        consumed_ = readSoFar;
     }
 
     // The next chunk; false when the input has ended, or stopped with the
@@ -65,7 +66,7 @@ private:
 
     InputStream& in_;
     std::size_t recordBytes_;
-    std::string carry_; // the start of a line or sample not yet complete
+    std::string carry_;                // the start of a line or sample not yet complete
     bool afterCarriageReturn_ = false; // the last chunk ended with a carriage return
     bool atEnd_ = false;
     bool stopped_ = false;

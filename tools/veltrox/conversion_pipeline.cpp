@@ -90,9 +90,9 @@ private:
     ProgressBar progress_;
     std::optional<ChunkReader> reader_;
 
-    recording::Layout layout_;              // text input
-    recording::BinaryShape binary_;         // binary input
-    std::size_t channels_ = 0;              // values per sample
+    recording::Layout layout_;      // text input
+    recording::BinaryShape binary_; // binary input
+    std::size_t channels_ = 0;      // values per sample
     bool timeColumn_ = false;
     std::string timeTitle_ = "time";
     std::uint64_t position_ = 1; // the next line (text) or sample (binary), from 1
@@ -124,6 +124,7 @@ void Pipeline::readTextStart() {
     std::size_t from = 0; // the first byte not fed yet
     bool afterCarriageReturn = false;
     bool atEnd = false;
+    std::uint64_t readSoFar = 0;
     for (;;) {
         const std::string_view rest = std::string_view(head).substr(from);
         recording::WholeLines whole = recording::wholeLines(rest, afterCarriageReturn);
@@ -157,7 +158,8 @@ void Pipeline::readTextStart() {
                     }
                     position_ = start.lines();
                 }
-                reader_->putBack(std::string_view(head).substr(samplesFrom), carriageReturn);
+                reader_->putBack(std::string_view(head).substr(samplesFrom), carriageReturn,
+                                 readSoFar);
                 return;
             }
             from += whole.end;
@@ -177,14 +179,15 @@ void Pipeline::readTextStart() {
         head.resize(at + kRead);
         const std::size_t n = in_.readSome(head.data() + at, kRead);
         head.resize(at + n);
+        readSoFar += n;
         atEnd = n == 0;
     }
 }
 
 void Pipeline::readBinaryStart() {
     const recording::Widths allowed = widths();
-    binary_.values = s_.binaryChannels != 0 ? s_.binaryChannels
-                                            : recording::defaultBinaryValues(allowed);
+    binary_.values =
+        s_.binaryChannels != 0 ? s_.binaryChannels : recording::defaultBinaryValues(allowed);
     binary_.timeColumn = s_.timeColumn;
     binary_.valueBytes = s_.input == InputFormat::F64 ? 8 : 4;
     if (!allowed.allows(binary_.values)) {
@@ -263,7 +266,8 @@ void Pipeline::readSamples(Chunk& c) const {
             }
             if (!std::isfinite(v)) {
                 c.samples = r;
-                c.problem = ChunkProblem{r, "value " + std::to_string(k + 1) + " is not finite"};
+                c.problem =
+                    ChunkProblem{r, "value " + std::to_string(k + 1) + " is not a finite number"};
                 return;
             }
             if (timeColumn_ && k == 0) {
@@ -370,15 +374,28 @@ void Pipeline::write(const Chunk& c) {
 // One pass over the input from where the reader stands.
 void Pipeline::pass(Pass which) {
     enough_ = false;
+    bool waited = false; // the last chunk ended where the input was idle
     OrderedWork<Chunk> work(s_.threads, 2 * static_cast<std::size_t>(s_.threads) + 2);
-    work.run([&](Chunk& c) { return !enough_ && reader_->read(c); },
-             [&](Chunk& c) {
-                 readSamples(c);
-                 if (which == Pass::Convert) {
-                     convertAndFormat(c);
-                 }
-             },
-             [&](Chunk& c) { which == Pass::Tare ? addToTare(c) : write(c); });
+    work.run(
+        [&](Chunk& c) {
+            // The tare may have all its samples by now: ask before waiting
+            // for input that need not come.
+            if (which == Pass::Tare && waited && !work.waitUntilFinished()) {
+                return false;
+            }
+            if (enough_ || !reader_->read(c)) {
+                return false;
+            }
+            waited = c.flush;
+            return true;
+        },
+        [&](Chunk& c) {
+            readSamples(c);
+            if (which == Pass::Convert) {
+                convertAndFormat(c);
+            }
+        },
+        [&](Chunk& c) { which == Pass::Tare ? addToTare(c) : write(c); });
 }
 
 // The mean of the first biasRows samples becomes the bias; they are read

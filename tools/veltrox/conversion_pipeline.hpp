@@ -23,10 +23,11 @@ enum class InputFormat { Csv, F64, F32 };
 struct PipelineSettings {
     InputFormat input = InputFormat::Csv;
     OutputFormat output = OutputFormat::Csv;
-    bool timeColumn = false;        // the first column is a time column, whatever the header says
-    std::size_t gauges = 0;         // the sensor's gauge count
-    std::size_t binaryChannels = 0; // values per binary sample, the time not counted; 0: the default
-    std::size_t biasRows = 0;       // tare with the mean of the first samples
+    bool timeColumn = false; // the first column is a time column, whatever the header says
+    std::size_t gauges = 0;  // the sensor's gauge count
+    std::size_t binaryChannels =
+        0;                    // values per binary sample, the time not counted; 0: the default
+    std::size_t biasRows = 0; // tare with the mean of the first samples
     bool flagSaturation = false;
     unsigned threads = 1;
     std::string inputPath;  // empty: standard input

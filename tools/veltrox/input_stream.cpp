@@ -58,9 +58,7 @@ std::size_t InputStream::readInput(char* to, std::size_t max) {
 
 std::size_t InputStream::readSome(char* to, std::size_t max) {
     if (replaying_) {
-        if (const std::size_t n = readKept(to, max); n > 0) {
-            return n;
-        }
+        return readKept(to, max);
     }
     const std::size_t n = readInput(to, max);
     if (keeping_) {
@@ -101,6 +99,7 @@ void InputStream::mark() {
     keeping_ = true;
     kept_.clear();
     spill_.reset();
+    spilled_ = 0;
 }
 
 void InputStream::keep(const char* bytes, std::size_t n) {
@@ -120,25 +119,36 @@ void InputStream::keep(const char* bytes, std::size_t n) {
         throw CommandError("cannot keep the samples of " + name_ +
                            " for the tare: " + std::strerror(errno));
     }
+    spilled_ += n - inMemory;
 }
 
 std::size_t InputStream::readKept(char* to, std::size_t max) {
+    std::size_t n = 0;
     if (replayAt_ < kept_.size()) {
-        const std::size_t n = std::min(max, kept_.size() - replayAt_);
+        n = std::min(max, kept_.size() - replayAt_);
         std::memcpy(to, kept_.data() + replayAt_, n);
         replayAt_ += n;
-        return n;
-    }
-    const std::size_t n = spill_ ? std::fread(to, 1, max, spill_.get()) : 0;
-    if (n == 0) {
-        if (spill_ && std::ferror(spill_.get())) {
+    } else if (spillRead_ < spilled_) {
+        n = std::fread(
+            to, 1, static_cast<std::size_t>(std::min<std::uint64_t>(max, spilled_ - spillRead_)),
+            spill_.get());
+        if (n == 0) {
             throw CommandError("cannot read the kept samples of " + name_ + " again");
         }
+        spillRead_ += n;
+    }
+    endReplayWhenDone();
+    return n;
+}
+
+// Once every kept byte is read again, reads go to the input and idle() asks it.
+void InputStream::endReplayWhenDone() {
+    if (replayAt_ == kept_.size() && spillRead_ == spilled_) {
         replaying_ = false;
         kept_ = std::string();
         spill_.reset();
+        spilled_ = spillRead_ = 0;
     }
-    return n;
 }
 
 void InputStream::rewind() {
@@ -151,9 +161,11 @@ void InputStream::rewind() {
     keeping_ = false;
     replaying_ = true;
     replayAt_ = 0;
-    if (spill_ && std::fseek(spill_.get(), 0, SEEK_SET) != 0) {
+    spillRead_ = 0;
+    if (spill_ && (std::fflush(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0)) {
         throw CommandError("cannot read the kept samples of " + name_ + " again");
     }
+    endReplayWhenDone(); // nothing kept
 }
 
 } // namespace veltrox_cli

@@ -52,6 +52,7 @@ private:
     std::size_t readInput(char* to, std::size_t max);
     void keep(const char* bytes, std::size_t n);
     std::size_t readKept(char* to, std::size_t max);
+    void endReplayWhenDone();
 
     int fd_ = -1;
     bool owned_ = false;
@@ -67,9 +68,11 @@ private:
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, CloseFile> spill_;
+    std::uint64_t spilled_ = 0;
     // Kept bytes being read again: the offset reached in kept_, then in spill_.
     bool replaying_ = false;
     std::size_t replayAt_ = 0;
+    std::uint64_t spillRead_ = 0;
 };
 
 } // namespace veltrox_cli

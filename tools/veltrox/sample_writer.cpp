@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "command_error.hpp"
-#include <recording/numbers.hpp>
 #include "number_text.hpp"
+#include <recording/numbers.hpp>
 
 namespace veltrox_cli {
 SampleWriter::SampleWriter(OutputFormat format, bool timeColumn, const SaturationLimits* saturation)

@@ -7,9 +7,9 @@
 #include <CLI/CLI.hpp>
 
 #include "command_error.hpp"
-#include <recording/numbers.hpp>
 #include "number_text.hpp"
 #include <automation/variant.hpp>
+#include <recording/numbers.hpp>
 
 namespace veltrox_cli {
 
