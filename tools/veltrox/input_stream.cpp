@@ -98,6 +98,7 @@ void InputStream::mark() {
     }
     keeping_ = true;
     kept_.clear();
+    kept_.reserve(kKeptInMemory); // address space only: pages count once written
     spill_.reset();
     spilled_ = 0;
 }

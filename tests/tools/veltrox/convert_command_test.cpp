@@ -21,6 +21,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 using command_testing::Child;
 using command_testing::example;
 using command_testing::readFile;
@@ -470,8 +482,11 @@ TEST(VeltroxConvert, TareFromManySamplesKeepsMemoryBounded) {
     const Result small =
         run({"convert", kSixAxis, "--bias-rows", "10", "--threads", "8"}, readFile(input));
     ASSERT_EQ(small.status, 0) << small.err;
-    EXPECT_LT(piped.peakResidentKiB, small.peakResidentKiB + 16 * 1024)
-        << "peak resident memory, KiB; with a tare of 10 samples " << small.peakResidentKiB;
+    // (AddressSanitizer holds freed memory back for a while: its figures say nothing.)
+    if (!kAddressSanitizer) {
+        EXPECT_LT(piped.peakResidentKiB, small.peakResidentKiB + 16 * 1024)
+            << "peak resident memory, KiB; with a tare of 10 samples " << small.peakResidentKiB;
+    }
 
     const std::string tooMany = std::to_string(kSamples + 1);
     const std::string message = std::to_string(kSamples) + " samples, fewer than the " + tooMany +
