@@ -8,9 +8,9 @@
 #include <CLI/CLI.hpp>
 
 #include "command_error.hpp"
-#include "csv_fields.hpp"
 #include "number_text.hpp"
 #include <automation/variant.hpp>
+#include <recording/numbers.hpp>
 #include <veltrox/unit_names.hpp>
 #include <veltrox/veltrox.h>
 
@@ -91,7 +91,7 @@ TransformSpec parseTransform(const std::string& text) {
                                    rest[end + 1] == '-' || rest[end + 1] == '+')))) {
         ++end;
     }
-    if (parsed.axis.empty() || !parseNumber(rest.substr(0, end), parsed.value)) {
+    if (parsed.axis.empty() || !recording::parseNumber(rest.substr(0, end), parsed.value)) {
         return fail();
     }
     std::string_view units = rest.substr(end);
