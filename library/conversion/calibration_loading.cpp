@@ -4,7 +4,7 @@
 #include <automation/convert.hpp>
 
 #include "calibration_internals.hpp"
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 #include "tool_transform_internals.hpp"
 #include "units.hpp"
 

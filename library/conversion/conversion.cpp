@@ -30,7 +30,7 @@
 #include "compensation.hpp"
 #include "errors.hpp"
 #include "matrix_vector.hpp"
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 #include "parallel_rows.hpp"
 #include "sample_kernel.hpp"
 

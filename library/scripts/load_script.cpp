@@ -6,7 +6,7 @@
 #include <veltrox/calibrations.hpp>
 
 #include "errors.hpp"
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 #include "scripts.hpp"
 #include "xmldoc/document.hpp"
 

@@ -12,8 +12,7 @@
 #include "calibration_internals.hpp"
 #include "errors.hpp"
 #include "identifiers.hpp"
-#include "mdl_public.hpp"
-#include "script_output.hpp"
+#include "value_reading.hpp"
 #include "scripts.hpp"
 #include "xmldoc/document.hpp"
 
@@ -178,9 +177,7 @@ void FTSensor::SaveScript(std::string_view scriptPath) {
     CheckLoaded();
     // The whole text is built before the file is touched.
     const std::string text = scripts::ScriptText(CalFilePath(), *Calibrations());
-    if (!scripts::WriteWholeFile(std::string(scriptPath), text)) {
-        raise(Failure::SaveScriptFile);
-    }
+    scripts::WriteScriptFile(scriptPath, text);
 }
 
 void FTSensor::CheckLoaded() const {

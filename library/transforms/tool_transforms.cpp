@@ -6,7 +6,7 @@
 #include "errors.hpp"
 #include "identifiers.hpp"
 #include "matrix_procedures.hpp"
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 #include "tool_transform_internals.hpp"
 
 namespace veltrox {
