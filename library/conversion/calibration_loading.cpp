@@ -4,9 +4,9 @@
 #include <automation/convert.hpp>
 
 #include "calibration_internals.hpp"
-#include "value_reading.hpp"
 #include "tool_transform_internals.hpp"
 #include "units.hpp"
+#include "value_reading.hpp"
 
 namespace veltrox {
 

@@ -6,8 +6,8 @@
 #include <veltrox/calibrations.hpp>
 
 #include "errors.hpp"
-#include "value_reading.hpp"
 #include "scripts.hpp"
+#include "value_reading.hpp"
 #include "xmldoc/document.hpp"
 
 namespace veltrox {

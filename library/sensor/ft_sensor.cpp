@@ -12,8 +12,8 @@
 #include "calibration_internals.hpp"
 #include "errors.hpp"
 #include "identifiers.hpp"
-#include "value_reading.hpp"
 #include "scripts.hpp"
+#include "value_reading.hpp"
 #include "xmldoc/document.hpp"
 
 namespace veltrox {

@@ -114,9 +114,7 @@ TEST_F(FileReplacementTest, EachKindOfPathIsWrittenAsItNeeds) {
     const std::string text = "new content\n";
     const mode_t fresh = 0666 & ~currentUmask();
     const std::vector<Case> cases = {
-        {"a new name",
-         [](const fs::path& d) { return d / "new.txt"; },
-         ReplacementMethod::Rename,
+        {"a new name", [](const fs::path& d) { return d / "new.txt"; }, ReplacementMethod::Rename,
          [&](const fs::path& d) {
              EXPECT_EQ(contentOf(d / "new.txt"), text);
              EXPECT_EQ(statusOf(d / "new.txt").st_mode, S_IFREG | fresh);
@@ -171,8 +169,7 @@ TEST_F(FileReplacementTest, EachKindOfPathIsWrittenAsItNeeds) {
              EXPECT_EQ(statusOf(d / "first.txt").st_ino, statusOf(d / "second.txt").st_ino);
          }},
         {"a character device is written through",
-         [](const fs::path&) { return fs::path("/dev/null"); },
-         ReplacementMethod::Through,
+         [](const fs::path&) { return fs::path("/dev/null"); }, ReplacementMethod::Through,
          [](const fs::path&) { EXPECT_TRUE(S_ISCHR(statusOf("/dev/null").st_mode)); }},
         {"a link to a device is written through and kept",
          [](const fs::path& d) {

@@ -43,8 +43,8 @@ OutputSink::OutputSink(const std::string& path) {
         return;
     }
     watchSignals();
-    file_ = std::make_unique<files::FileReplacement>(path,
-                                                     files::ReplacementOptions{.waitForReader = true});
+    file_ = std::make_unique<files::FileReplacement>(
+        path, files::ReplacementOptions{.waitForReader = true});
     if (file_->failed()) {
         failFile();
     }

@@ -6,8 +6,8 @@
 
 #include "command_error.hpp"
 #include "commands.hpp"
-#include <files/file_replacement.hpp>
 #include <automation/text.hpp>
+#include <files/file_replacement.hpp>
 #include <veltrox/veltrox.h>
 
 namespace veltrox_cli {

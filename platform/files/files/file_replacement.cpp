@@ -196,7 +196,8 @@ int copyInto(int from, int to, std::uint64_t size) {
     off_t offset = 0;
     while (static_cast<std::uint64_t>(offset) < size) {
         const ssize_t n = ::copy_file_range(
-            from, &offset, to, nullptr, static_cast<std::size_t>(size - static_cast<std::uint64_t>(offset)), 0);
+            from, &offset, to, nullptr,
+            static_cast<std::size_t>(size - static_cast<std::uint64_t>(offset)), 0);
         if (n > 0) {
             continue;
         }
@@ -412,7 +413,8 @@ bool FileReplacement::finish() {
         if (::ftruncate(targetFd_, 0) != 0) {
             return fail(errno);
         }
-        if (const int reason = copyInto(fd_, targetFd_, static_cast<std::uint64_t>(staged.st_size))) {
+        if (const int reason =
+                copyInto(fd_, targetFd_, static_cast<std::uint64_t>(staged.st_size))) {
             return fail(reason);
         }
         if (const int reason = flushToDisk(targetFd_)) {

@@ -173,8 +173,8 @@ bool RasterSurface::SavePng(const std::string& path, std::error_code& error) con
         error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    error = files::replaceFile(path, std::string_view(png.constData(),
-                                                      static_cast<std::size_t>(png.size())))
+    error = files::replaceFile(
+                path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())))
                 .reason;
     return !error;
 }
