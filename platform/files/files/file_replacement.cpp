@@ -21,6 +21,9 @@ constexpr int kMaxLinkHops = 40;
 // How much of the target's name the name of its new file repeats (NAME_MAX
 // leaves no room for all of a long one).
 constexpr std::size_t kNameShown = 40;
+// A new file's bytes are handed to the disk every so many, while more are
+// written, so that the flush at commit waits for the last few only.
+constexpr std::uint64_t kWriteBackStep = 8 << 20;
 
 // The folder that holds name ("." for a name without one).
 std::string folderOf(const std::string& name) {
@@ -373,7 +376,18 @@ bool FileReplacement::write(std::string_view bytes) {
     } else {
         reason = writeAll(fd_, bytes);
     }
-    return reason == 0 || fail(reason);
+    if (reason != 0) {
+        return fail(reason);
+    }
+    written_ += bytes.size();
+    if (method_ != ReplacementMethod::Through && written_ - handedToDisk_ >= kWriteBackStep) {
+        // Starts the write-back without waiting for it; a failure shows at
+        // the flush of the commit.
+        ::sync_file_range(fd_, static_cast<off_t>(handedToDisk_),
+                          static_cast<off_t>(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
+        handedToDisk_ = written_;
+    }
+    return true;
 }
 
 bool FileReplacement::commit() {

@@ -30,6 +30,7 @@
 // or through (a FIFO, a device) has already received what was written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -105,7 +106,9 @@ private:
     int fd_ = -1;           // where write() puts the bytes
     int targetFd_ = -1;     // CopyIn: the target, open for the copy
     ReplacementMethod method_ = ReplacementMethod::Rename;
-    bool truncated_ = false; // InPlace: the old content is gone
+    std::uint64_t written_ = 0;      // bytes written so far
+    std::uint64_t handedToDisk_ = 0; // of them, those whose write-back has started
+    bool truncated_ = false;         // InPlace: the old content is gone
     bool done_ = false;      // committed or abandoned
     FileError error_;
 };
