@@ -109,7 +109,7 @@ private:
     std::uint64_t written_ = 0;      // bytes written so far
     std::uint64_t handedToDisk_ = 0; // of them, those whose write-back has started
     bool truncated_ = false;         // InPlace: the old content is gone
-    bool done_ = false;      // committed or abandoned
+    bool done_ = false;              // committed or abandoned
     FileError error_;
 };
 
