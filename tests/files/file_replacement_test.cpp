@@ -208,6 +208,36 @@ TEST_F(FileReplacementTest, EachKindOfPathIsWrittenAsItNeeds) {
     }
 }
 
+// A large content written piece by piece arrives whole, by rename and by the
+// copy into a file with two names alike.
+TEST_F(FileReplacementTest, ALargeContentArrivesWhole) {
+    std::string piece(64 << 10, '\0');
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        piece[i] = static_cast<char>('a' + i % 26);
+    }
+    constexpr int kPieces = 320; // 20 MiB
+    writeText(dir / "single.bin", "old");
+    writeText(dir / "linked.bin", "old");
+    fs::create_hard_link(dir / "linked.bin", dir / "other.bin");
+    for (const char* name : {"single.bin", "linked.bin"}) {
+        SCOPED_TRACE(name);
+        FileReplacement replacement((dir / name).string());
+        for (int i = 0; i < kPieces; ++i) {
+            piece[0] = static_cast<char>('0' + i % 10);
+            ASSERT_TRUE(replacement.write(piece)) << replacement.error().message();
+        }
+        ASSERT_TRUE(replacement.commit()) << replacement.error().message();
+        const std::string content = contentOf(dir / name);
+        ASSERT_EQ(content.size(), piece.size() * kPieces);
+        for (int i = 0; i < kPieces; ++i) {
+            piece[0] = static_cast<char>('0' + i % 10);
+            ASSERT_EQ(content.compare(piece.size() * i, piece.size(), piece), 0) << "piece " << i;
+        }
+    }
+    EXPECT_EQ(contentOf(dir / "other.bin"), contentOf(dir / "linked.bin"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"linked.bin", "other.bin", "single.bin"}));
+}
+
 // The new file renamed over a regular file takes its owner too, where the
 // process may give it one (root).
 TEST_F(FileReplacementTest, ARootReplacementKeepsTheOwner) {

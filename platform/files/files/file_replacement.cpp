@@ -380,7 +380,10 @@ bool FileReplacement::write(std::string_view bytes) {
         return fail(reason);
     }
     written_ += bytes.size();
-    if (method_ != ReplacementMethod::Through && written_ - handedToDisk_ >= kWriteBackStep) {
+    // A staged copy (CopyIn) is read back at commit and never needs the disk.
+    const bool lasting =
+        method_ == ReplacementMethod::Rename || method_ == ReplacementMethod::InPlace;
+    if (lasting && written_ - handedToDisk_ >= kWriteBackStep) {
         // Starts the write-back without waiting for it; a failure shows at
         // the flush of the commit.
         ::sync_file_range(fd_, static_cast<off_t>(handedToDisk_),
