@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 #include <automation/convert.hpp>
 #include <automation/variant.hpp>
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest libbenchmark-dev
           qt6-base-dev libgl-dev locales python3
-          libcli11-dev nlohmann-json3-dev libfast-float-dev libfmt-dev
+          libcli11-dev nlohmann-json3-dev libfast-float-dev libdragonbox-dev
           # The Python package and its tests.
           python3-numpy python3-pytest
           # The install test runs its C host under valgrind.

@@ -2,7 +2,7 @@
 #include "axes.hpp"
 
 #include "errors.hpp"
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 
 namespace veltrox {
 

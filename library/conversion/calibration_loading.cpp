@@ -7,9 +7,9 @@
 
 #include "calibration_internals.hpp"
 #include "file_reading.hpp"
-#include "mdl_public.hpp"
 #include "tool_transform_internals.hpp"
 #include "units.hpp"
+#include "value_reading.hpp"
 
 namespace veltrox {
 namespace {

@@ -14,9 +14,8 @@
 #include "errors.hpp"
 #include "file_reading.hpp"
 #include "identifiers.hpp"
-#include "mdl_public.hpp"
-#include "script_output.hpp"
 #include "scripts.hpp"
+#include "value_reading.hpp"
 #include "xmldoc/document.hpp"
 
 namespace veltrox {
@@ -229,9 +228,7 @@ void FTSensor::SaveScript(std::string_view scriptPath) {
     CheckLoaded();
     // The whole text is built before the file is touched.
     const std::string text = scripts::ScriptText(CalFilePath(), *Calibrations());
-    if (!scripts::WriteWholeFile(std::string(scriptPath), text)) {
-        raise(Failure::SaveScriptFile);
-    }
+    scripts::WriteScriptFile(scriptPath, text);
 }
 
 void FTSensor::CheckLoaded() const {

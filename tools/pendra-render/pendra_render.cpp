@@ -5,7 +5,7 @@
 // bounds (0, 0, width, height).  Bad options end with a message on stderr and
 // exit status 2; a file that cannot be written with the reason and status 1.
 // The picture replaces the output file only once it is wholly written (see
-// surface::WriteFileReplacing), so a failure leaves no partial file.
+// files::FileReplacement), so a failure leaves no partial file.
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,5 +1,7 @@
 #include <automation/registry.hpp>
 
+#include <files/file_replacement.hpp>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -54,38 +56,19 @@ std::optional<Guid> parseGuid(std::string_view text) {
     }
 }
 
-// Writes key=value lines to a new file beside path and renames it over path.
+// Writes key=value lines as the whole content of path; a reader sees the old
+// entry or the new one, never a part.
 bool writeEntries(const fs::path& path, const Entries& entries) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) {
         return false;
     }
-    // The new file's name begins with a full stop, which no entry's name does.
-    std::string pattern =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        return false;
-    }
     std::string text;
     for (const auto& [key, value] : entries) {
         text.append(key).append("=").append(value).append("\n");
     }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    // The entry is complete on disk before the rename makes it visible.
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(pattern.c_str(), path.c_str()) != 0) {
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    return true;
+    return !files::replaceFile(path.string(), text);
 }
 
 // An entry is a small regular file.  It is opened non-blocking, so a FIFO

@@ -18,7 +18,7 @@
 
 #include "error_matchers.hpp"
 #include "errors.hpp"
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 #include "xmldoc/document.hpp"
 
 using namespace veltrox;

@@ -1,4 +1,4 @@
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 
 #include <charconv>
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Shared procedures: attribute reading, number reading and number lists.
+// The shared procedures of mdlPublic: attribute reading, lenient number reading,
+// number lists and numeric arrays.
 #pragma once
 
 #include <string>
