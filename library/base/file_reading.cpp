@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 
 namespace veltrox {
 
