@@ -25,3 +25,6 @@ endif()
 if(VELTROX_BUILD_BENCH)
     find_package(benchmark 1.7 REQUIRED)
 endif()
+# The manual pages are written from the programs' --help texts.
+find_program(HELP2MAN_EXECUTABLE help2man REQUIRED)
+find_program(GZIP_EXECUTABLE gzip REQUIRED)

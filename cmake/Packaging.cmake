@@ -140,4 +140,5 @@ if(TARGET pendra_qt)
         LIBS "-lpendra-qt")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/Manuals.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/DebianPackages.cmake)
