@@ -134,9 +134,9 @@ if(TARGET pendra)
         LIBS "-lpendra")
 endif()
 if(TARGET pendra_qt)
-    veltrox_pkg_config(pendra-qt COMPONENT qt-dev VERSION ${PENDRA_VERSION}
+    veltrox_pkg_config(pendra-qt COMPONENT qt_dev VERSION ${PENDRA_VERSION}
         DESCRIPTION "PendraWidget, the Pendra control on a Qt form"
-        REQUIRES "Qt6Widgets >= ${Qt6_VERSION}" CFLAGS " ${VELTROX_PC_CXX_STANDARD} -fPIC"
+        REQUIRES "Qt6Widgets >= ${Qt6_VERSION}" CFLAGS " ${VELTROX_PC_CXX_STANDARD}"
         LIBS "-lpendra-qt")
 endif()
 

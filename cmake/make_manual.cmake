@@ -25,6 +25,8 @@ function(run_help2man program name summary page include)
     # The title names the page (help2man would take the program's first word).
     string(TOUPPER "${name}" title)
     string(REGEX REPLACE "\n\\.TH [^ ]+ " "\n.TH ${title} " text "${text}")
+    # The name line, which whatis and apropos read, names the page too.
+    string(REGEX REPLACE "\n\\.SH NAME\n[^\n]* \\\\- " "\n.SH NAME\n${name} \\\\- " text "${text}")
     file(WRITE ${page} "${text}")
     execute_process(COMMAND ${GZIP} -9nf ${page} RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)

@@ -43,8 +43,20 @@ bool safeValue(std::string_view value) {
     return value.find_first_of("\n\r") == std::string_view::npos;
 }
 
+// The texts below are built by appending: a literal put in front of a string
+// (operator+(const char*, std::string)) makes GCC 12 warn falsely (-Wrestrict).
 std::string braced(const Guid& g) {
-    return "{" + g.toString() + "}";
+    std::string text(1, '{');
+    text.append(g.toString()).push_back('}');
+    return text;
+}
+
+// The hidden name beside a registry file or folder: a full stop, the name,
+// then suffix.  No entry's name begins with a full stop.
+std::string hiddenBeside(const fs::path& path, std::string_view suffix) {
+    std::string name(1, '.');
+    name.append(path.filename().string()).append(suffix);
+    return (path.parent_path() / name).string();
 }
 
 std::optional<Guid> parseGuid(std::string_view text) {
@@ -62,9 +74,7 @@ bool writeEntries(const fs::path& path, const Entries& entries) {
     if (ec) {
         return false;
     }
-    // The new file's name begins with a full stop, which no entry's name does.
-    std::string pattern =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string pattern = hiddenBeside(path, ".XXXXXX");
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         return false;
@@ -177,8 +187,7 @@ public:
         if (create) {
             fs::create_directories(root, ec);
         }
-        const std::string path =
-            (root.parent_path() / ("." + root.filename().string() + ".lock")).string();
+        const std::string path = hiddenBeside(root, ".lock");
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ < 0) {
             // A registry that is not ours to write may still be locked.
