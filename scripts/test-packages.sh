@@ -101,9 +101,11 @@ as_user "python3 -c \"import veltrox; s = veltrox.Dispatch('VELTROX.FTSensor'); 
 echo "== hosts built with pkg-config and with find_package"
 as_user "g++ -o host_pc hosts-source/host.cpp \$(pkg-config --cflags --libs veltrox) && ./host_pc $example" |
     tee "$work/host" | grep -c "created VELTROX.FTSensor" >/dev/null
-as_user "cmake -S hosts-source -B hosts -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-         cmake --build hosts >/dev/null && hosts/host_cpp $example && hosts/host_c $example" |
-    tee "$work/hosts" | grep -c "created VELTROX.FTSensor" | grep -cx 2 >/dev/null
+as_user "cmake -S hosts-source -B hosts -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build hosts" \
+    >"$work/hosts-build" 2>&1 || { cat "$work/hosts-build" >&2; exit 1; }
+for host in host_cpp host_c; do
+    as_user "hosts/$host $example" | tee "$work/$host" | grep -c "created VELTROX.FTSensor" >/dev/null
+done
 [ -x "$home/hosts/pendra_host" ] && [ -x "$home/hosts/pendra_qt_host" ]
 
 echo "== Qt Designer's plugins"
