@@ -99,14 +99,27 @@ echo "== Python"
 as_user "python3 -c \"import veltrox; s = veltrox.Dispatch('VELTROX.FTSensor'); print(s.Version)\""
 
 echo "== hosts built with pkg-config and with find_package"
-as_user "g++ -o host_pc hosts-source/host.cpp \$(pkg-config --cflags --libs veltrox) && ./host_pc $example" |
-    tee "$work/host" | grep -c "created VELTROX.FTSensor" >/dev/null
-as_user "cmake -S hosts-source -B hosts -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build hosts" \
-    >"$work/hosts-build" 2>&1 || { cat "$work/hosts-build" >&2; exit 1; }
-for host in host_cpp host_c; do
-    as_user "hosts/$host $example" | tee "$work/$host" | grep -c "created VELTROX.FTSensor" >/dev/null
+# The hosts of the install test, built as a user of the packages would.
+mkdir "$home/hosts-source/try"
+cat >"$home/hosts-source/try/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(try_hosts CXX)
+find_package(veltrox 1.2 REQUIRED)
+add_executable(host_cpp ../host.cpp)
+target_link_libraries(host_cpp PRIVATE veltrox::veltrox)
+find_package(pendra-qt 1.1 REQUIRED)
+add_executable(pendra_qt_host ../pendra_qt_host.cpp)
+target_link_libraries(pendra_qt_host PRIVATE pendra::pendra_qt)
+CMAKE
+chown -R "$user:" "$home/hosts-source"
+as_user "g++ -o host_pc hosts-source/host.cpp \$(pkg-config --cflags --libs veltrox) &&
+         gcc -o host_c hosts-source/host.c \$(pkg-config --cflags --libs veltrox-c) &&
+         g++ -c -o pendra_qt_host.o hosts-source/pendra_qt_host.cpp \$(pkg-config --cflags pendra-qt) &&
+         cmake -S hosts-source/try -B hosts -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+         cmake --build hosts" >"$work/hosts-build" 2>&1 || { cat "$work/hosts-build" >&2; exit 1; }
+for host in host_pc host_c hosts/host_cpp; do
+    as_user "./$host $example" | tee "$work/host" | grep -c "created VELTROX.FTSensor" >/dev/null
 done
-[ -x "$home/hosts/pendra_host" ] && [ -x "$home/hosts/pendra_qt_host" ]
 
 echo "== Qt Designer's plugins"
 plugin_dir=$(qtpaths6 --plugin-dir)/designer

@@ -124,7 +124,8 @@ TEST_F(RegistryFolder, TheSystemsFolderIsReadAfterTheUsers) {
     EXPECT_FALSE(fs::exists(root / "progid"));
     ASSERT_TRUE(fs::exists(system / "progid" / installed.progId));
     // Readable by every user.
-    EXPECT_EQ(fs::status(system / "progid" / installed.progId).permissions() & fs::perms::others_read,
+    EXPECT_EQ(fs::status(system / "progid" / installed.progId).permissions() &
+                  fs::perms::others_read,
               fs::perms::others_read);
 
     auto found = lookupProgId(installed.progId);

@@ -80,7 +80,8 @@ TEST(PendraTypeLibrary, MarksExactlyTheControlsDispatchInterfaceHidden) {
     } cases[] = {
         {"_DPendra", automation::ComPtr<IDispatch>(pendra::CPendraCtrl::CreateInstance()),
          TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN},
-        {"property page", automation::ComPtr<IDispatch>(automation::make<pendra::CPendraPropPage>()),
+        {"property page",
+         automation::ComPtr<IDispatch>(automation::make<pendra::CPendraPropPage>()),
          TYPEFLAG_FDISPATCHABLE},
     };
     for (const auto& c : cases) {

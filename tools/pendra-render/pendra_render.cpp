@@ -194,8 +194,8 @@ std::variant<Options, Shown> ParseOptions(int argc, char** argv) {
     const QCommandLineOption torque("torque", {}, "X,Y,Z");
     const QCommandLineOption background("background", {}, "RRGGBB");
     const QCommandLineOption output(QStringList{"o", "output"}, {}, "FILE");
-    parser.addOptions({help, version, size, azimuth, elevation, inclination, maxForce, maxTorque, force,
-                       torque, background, output});
+    parser.addOptions({help, version, size, azimuth, elevation, inclination, maxForce, maxTorque,
+                       force, torque, background, output});
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText().toStdString());
     }

@@ -111,8 +111,7 @@ std::string toIdl(const TypeLibraryDesc& library) {
             out << ", helpstring(" << quoted(i.interfaceHelp) << ")";
         }
         out << (i.hidden ? ", hidden" : "") << ", nonextensible, helpcontext(" << i.helpContext
-            << ")]\n    dispinterface "
-            << i.name << "\n    {\n    methods:\n";
+            << ")]\n    dispinterface " << i.name << "\n    {\n    methods:\n";
         for (const MemberDesc& m : i.members) {
             writeMember(out, m);
         }
@@ -120,8 +119,7 @@ std::string toIdl(const TypeLibraryDesc& library) {
         if (c.events) {
             out << "    [uuid(" << c.events->iid.toString() << "), helpstring("
                 << quoted(c.events->InterfaceHelp()) << ")" << (c.events->hidden ? ", hidden" : "")
-                << "]\n    dispinterface " << c.events->name
-                << "\n    {\n    methods:\n";
+                << "]\n    dispinterface " << c.events->name << "\n    {\n    methods:\n";
             for (const MemberDesc& m : c.events->members) {
                 writeMember(out, m);
             }
