@@ -15,7 +15,10 @@ packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest l
           # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
           qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
           # The second compiler and the formatting check.
-          clang clang-format)
+          clang clang-format
+          # Manual pages from --help texts; the Debian packages, their check and
+          # their trial (scripts/test-packages.sh).
+          help2man dpkg-dev lintian bash-completion man-db)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

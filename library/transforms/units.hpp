@@ -3,6 +3,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors.hpp"
 
 namespace veltrox::mdlPublic {
 
@@ -13,5 +17,9 @@ double ForceFactor(std::string& name);  // "lbf" becomes "lb"
 double TorqueFactor(std::string& name); // every spelling becomes its row's canonical one
 double DistFactor(std::string& name);   // never rewritten
 double AngleFactor(std::string& name);  // becomes "degrees" or "radians"
+
+// Every name the lookup of that kind accepts, in the order tested (for the
+// completion of unit options in the shell).
+std::vector<std::string_view> UnitNames(UnitKind kind);
 
 } // namespace veltrox::mdlPublic
