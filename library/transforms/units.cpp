@@ -108,30 +108,7 @@ const UnitRow& lookUp(const std::array<UnitRow, N>& table, UnitKind kind, std::s
     return *row;
 }
 
-template <std::size_t N>
-std::vector<std::string_view> namesOf(const std::array<UnitRow, N>& table) {
-    std::vector<std::string_view> names;
-    for (const UnitRow& row : table) {
-        names.push_back(row.name);
-    }
-    return names;
-}
-
 } // namespace
-
-std::vector<std::string_view> UnitNames(UnitKind kind) {
-    switch (kind) {
-    case UnitKind::Force:
-        return namesOf(kForceUnits);
-    case UnitKind::Torque:
-        return namesOf(kTorqueUnits);
-    case UnitKind::Distance:
-        return namesOf(kDistanceUnits);
-    case UnitKind::Angle:
-        return namesOf(kAngleUnits);
-    }
-    return {};
-}
 
 double ForceFactor(std::string& name) {
     return lookUp(kForceUnits, UnitKind::Force, name).factor;

@@ -18,8 +18,4 @@ double TorqueFactor(std::string& name); // every spelling becomes its row's cano
 double DistFactor(std::string& name);   // never rewritten
 double AngleFactor(std::string& name);  // becomes "degrees" or "radians"
 
-// Every name the lookup of that kind accepts, in the order tested (for the
-// completion of unit options in the shell).
-std::vector<std::string_view> UnitNames(UnitKind kind);
-
 } // namespace veltrox::mdlPublic

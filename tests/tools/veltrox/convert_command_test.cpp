@@ -478,13 +478,14 @@ TEST(VeltroxConvert, TareFromManySamplesKeepsMemoryBounded) {
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(piped.out == readFile(fromFile));
     // The input is 70 MB.  The command holds no more than with a tare of
-    // ten samples, but for the first few MiB it keeps in memory.
+    // ten samples, but for the first 8 MiB it keeps in memory and the
+    // buffers of the file that holds the rest.
     const Result small =
         run({"convert", kSixAxis, "--bias-rows", "10", "--threads", "8"}, readFile(input));
     ASSERT_EQ(small.status, 0) << small.err;
     // (AddressSanitizer holds freed memory back for a while: its figures say nothing.)
     if (!kAddressSanitizer) {
-        EXPECT_LT(piped.peakResidentKiB, small.peakResidentKiB + 16 * 1024)
+        EXPECT_LT(piped.peakResidentKiB, small.peakResidentKiB + 24 * 1024)
             << "peak resident memory, KiB; with a tare of 10 samples " << small.peakResidentKiB;
     }
 

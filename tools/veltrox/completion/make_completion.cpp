@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "units.hpp"
+#include <veltrox/unit_names.hpp>
 
 namespace {
 
@@ -19,7 +19,7 @@ using veltrox::UnitKind;
 
 std::string wordsOf(UnitKind kind) {
     std::string words;
-    for (const std::string_view name : veltrox::mdlPublic::UnitNames(kind)) {
+    for (const std::string& name : veltrox::KnownUnitNames(kind)) {
         words.append(words.empty() ? "" : " ").append(name);
     }
     return words;
