@@ -22,6 +22,8 @@ from ._dispatch import Object, _failure
 _ndarray = np.ndarray
 _float64 = np.dtype(np.float64)
 _from_buffer = ctypes.c_char.from_buffer
+_empty = np.empty
+_NO_ARGUMENT = object()
 
 
 class Doubles:
@@ -217,24 +219,28 @@ def _sample_binding(generic, member):
     which raises the error with all its fields."""
 
     @functools.wraps(generic)
-    def ConvertToFT(self, *args, **named):
-        if len(args) == 1 and not named:
-            v = args[0]
-            state = self._state
-            if state is not None and type(v) is _ndarray and v.dtype is _float64 \
-                    and v.ndim == 1 and v.flags.c_contiguous and v.flags.writeable:
-                axes = state.axes
-                out = np.empty(axes)
-                if state.library.convert_sample(self._c, v, 1, v.size, out, axes, None, None,
-                                                None) == 0:
+    def ConvertToFT(self, v=_NO_ARGUMENT, /, *more, **named):
+        if more or named or v is _NO_ARGUMENT:
+            return generic(self, *(() if v is _NO_ARGUMENT else (v,)), *more, **named)
+        state = self._state
+        if state is not None and type(v) is _ndarray and v.dtype is _float64 and v.ndim == 1 \
+                and v.size:
+            out = _empty(state.axes)
+            try:
+                if state.library.convert_sample(self._c, v, 1, v.size, out, state.axes, None,
+                                                None, None) == 0:
                     return out
-            result = generic(self, v)
-            if state is None and type(result) is _ndarray and result.size:
+            except ctypes.ArgumentError:
+                pass  # read-only or not contiguous: Invoke reads a copy
+        result = generic(self, v)
+        if type(result) is _ndarray and result.size:
+            if state is None:
                 library = _library(self)
                 if library is not None:
                     object.__setattr__(self, "_state", _SampleState(library, result.size))
-            return result
-        return generic(self, *args, **named)
+            else:
+                state.axes = result.size
+        return result
 
     return ConvertToFT
 

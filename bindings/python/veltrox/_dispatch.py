@@ -600,8 +600,7 @@ def _value_property(t, member):
         "" if member.get is None else ", read only" if member.put is None else "")
     if member.get is None:
         kind = "A property, write only"
-    return property(read, write if member.put is not None or not t.described else None,
-                    doc=_doc(t, member, kind))
+    return property(read, write, doc=_doc(t, member, kind))
 
 
 _NO_ARGUMENT = object()
