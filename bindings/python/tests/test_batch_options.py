@@ -100,7 +100,7 @@ def test_pandas_is_imported_only_for_a_dataframe(tmp_path):
 
 def test_sixteen_threads_with_different_units_each_get_their_own_rows(biased):
     samples = np.tile(recording(), (10, 1))
-    units = [("N", "Nm"), ("lbf", "in-lbf"), ("kgf", "Nmm"), ("klbf", "ft-lbf")]
+    units = [("N", "Nm"), ("lbf", "in-lbf"), ("kg", "Nmm"), ("klbf", "ft-lbf")]
     expected = {u: veltrox.convert_batch(biased, samples, force_units=u[0], torque_units=u[1],
                                          threads=1).tobytes() for u in units}
 
