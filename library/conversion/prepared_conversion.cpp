@@ -126,7 +126,7 @@ void PreparedConversion::ConvertRows(const double* voltages, std::size_t samples
     }
     // Six by six works in a local array of the kernel; the general path needs
     // gauges values of its own, on the stack for every usual transducer.
-    std::array<double, kLocalGauges> local{};
+    std::array<double, kLocalGauges> local; // written before it is read
     std::vector<double> large;
     if (!sixBySix) {
         if (gauges_ <= kLocalGauges) {
