@@ -39,6 +39,11 @@ SOURCE = pathlib.Path(__file__).resolve().parents[3]
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 
+def sanitizer_environment():
+    """Only what a sanitizer build needs loaded into the interpreter."""
+    return {k: os.environ[k] for k in ("LD_PRELOAD", "ASAN_OPTIONS") if k in os.environ}
+
+
 def search_path(python):
     """The folders the interpreter searches with no environment variable."""
     out = subprocess.run([python, "-I", "-c", "import sys; print('\\n'.join(sys.path))"],
@@ -94,7 +99,7 @@ def test_a_destdir_install_puts_the_package_into_the_searched_folder(tmp_path):
     out = subprocess.run(
         [SYSTEM_PYTHON, "-I", "-c", "import sys; sys.path.insert(0, sys.argv[1]); "
          "import veltrox; print(veltrox._runtime.SERVER_PATH)", str(staged.parent)],
-        capture_output=True, text=True, check=True, env={})
+        capture_output=True, text=True, check=True, env=sanitizer_environment())
     assert out.stdout.strip().startswith(str(stage))
 
 
