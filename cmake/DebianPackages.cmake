@@ -94,7 +94,7 @@ if(TARGET pendra)
     string(APPEND VELTROX_REGISTERED_SERVERS
         " ${CMAKE_INSTALL_FULL_LIBDIR}/$<TARGET_SONAME_FILE_NAME:pendra>")
 endif()
-set(VELTROX_PYTHON_PACKAGE_DIR ${CMAKE_INSTALL_PREFIX}/${VELTROX_INSTALL_PYTHONDIR}/veltrox)
+set(VELTROX_PYTHON_PACKAGE_DIR ${CMAKE_INSTALL_PREFIX}/${VELTROX_PYTHON_INSTALL_DIR}/veltrox)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-veltrox)
 foreach(script runtime.postinst runtime.prerm runtime.postrm python.postinst python.prerm)
     string(REPLACE "." ";" parts ${script})

@@ -7,7 +7,8 @@ packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest l
           qt6-base-dev libgl-dev locales python3
           libcli11-dev nlohmann-json3-dev libfast-float-dev libdragonbox-dev
           # The Python package and its tests.
-          python3-numpy python3-pytest
+          python3-numpy python3-pytest python3-pandas python3-setuptools python3-wheel python3-venv
+          python3-pip
           # The install test runs its C host under valgrind.
           valgrind libc6-dbg
           # The fuzz harnesses: clang and libFuzzer.
