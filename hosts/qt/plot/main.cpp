@@ -15,7 +15,7 @@
 #include "figure_file.hpp"
 #include "plot_options.hpp"
 #include "recording_file.hpp"
-#include "surface/file_output.hpp"
+#include <files/file_replacement.hpp>
 
 namespace {
 
@@ -89,12 +89,10 @@ int main(int argc, char** argv) {
 
     const QByteArray bytes = pendraplot::RenderFigure(*pendraplot::FormatOfName(options.output),
                                                       options.size, recording, range);
-    if (const auto error = surface::WriteFileReplacing(
+    if (const auto error = files::replaceFile(
             options.output.toStdString(),
             {bytes.constData(), static_cast<std::size_t>(bytes.size())})) {
-        return Fail(
-            QStringLiteral("%1: %2").arg(options.output, QString::fromStdString(error.message())),
-            1);
+        return Fail(QString::fromStdString(error.message()), 1);
     }
     return 0;
 }

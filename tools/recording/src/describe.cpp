@@ -1,69 +1,102 @@
+// The words of a problem.  Built by appending to one string: GCC 12 at -O2
+// and above warns falsely (-Wrestrict) on a literal added to a std::string.
 #include <recording/problem.hpp>
 
 namespace recording {
 namespace {
 
 // A field quoted in a message, shortened when it is long.
-std::string quoted(std::string_view field) {
+void appendQuoted(std::string& out, std::string_view field) {
     constexpr std::size_t kShown = 40;
-    std::string text = "\"" + std::string(field.substr(0, kShown));
+    out += '"';
+    out.append(field.substr(0, kShown));
     if (field.size() > kShown) {
-        text += "...";
+        out.append("...");
     }
-    return text + "\"";
+    out += '"';
 }
 
-std::string counted(std::uint64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
+void appendCount(std::string& out, std::uint64_t count, std::string_view one,
+                 std::string_view many) {
+    out.append(std::to_string(count));
+    out += ' ';
+    out.append(count == 1 ? one : many);
 }
 
-std::string allowed(Widths widths) {
-    if (widths.least == widths.most) {
-        return std::to_string(widths.least);
+void appendAllowed(std::string& out, Widths widths) {
+    out.append(std::to_string(widths.least));
+    if (widths.least != widths.most) {
+        out.append(widths.most == widths.least + 1 ? " or " : " to ");
+        out.append(std::to_string(widths.most));
     }
-    return std::to_string(widths.least) + (widths.most == widths.least + 1 ? " or " : " to ") +
-           std::to_string(widths.most);
 }
 
-std::string field(const Problem& p) {
-    return "field " + std::to_string(p.field);
+void appendField(std::string& out, const Problem& p) {
+    out.append("field ");
+    out.append(std::to_string(p.field));
 }
 
 } // namespace
 
 std::string describe(const Problem& p) {
+    std::string out;
     switch (p.fault) {
     case Fault::None:
-        return {};
+        break;
     case Fault::NotANumber:
-        return field(p) + " is not a number: " + quoted(p.text);
+        appendField(out, p);
+        out.append(" is not a number: ");
+        appendQuoted(out, p.text);
+        break;
     case Fault::NotFinite:
-        return field(p) + " is not a finite number: " + quoted(p.text);
+        appendField(out, p);
+        out.append(" is not a finite number: ");
+        appendQuoted(out, p.text);
+        break;
     case Fault::EmptyField:
-        return field(p) + " is empty";
+        appendField(out, p);
+        out.append(" is empty");
+        break;
     case Fault::DecimalComma:
-        return quoted(p.text) + " has a decimal comma; numbers are written with a full stop";
+        appendQuoted(out, p.text);
+        out.append(" has a decimal comma; numbers are written with a full stop");
+        break;
     case Fault::MixedFirstLine:
-        return field(p) + " is not a number: " + quoted(p.text) +
-               ", the others are: neither a header nor a sample";
+        appendField(out, p);
+        out.append(" is not a number: ");
+        appendQuoted(out, p.text);
+        out.append(", the others are: neither a header nor a sample");
+        break;
     case Fault::WrongWidth:
-        return counted(p.found, "value", "values") + (p.afterTime ? " after the time" : "") +
-               ", expected " + allowed(p.allowed);
+        appendCount(out, p.found, "value", "values");
+        out.append(p.afterTime ? " after the time, expected " : ", expected ");
+        appendAllowed(out, p.allowed);
+        break;
     case Fault::HeaderWidth:
-        return "the header has " + counted(p.found, "value column", "value columns") +
-               (p.afterTime ? " after the time" : "") + ", expected " + allowed(p.allowed);
+        out.append("the header has ");
+        appendCount(out, p.found, "value column", "value columns");
+        out.append(p.afterTime ? " after the time, expected " : ", expected ");
+        appendAllowed(out, p.allowed);
+        break;
     case Fault::MissingAxes:
-        return "the header names no column " + std::string(p.text);
+        out.append("the header names no column ");
+        out.append(p.text);
+        break;
     case Fault::NoValueColumn:
-        return "no value after the time";
+        out.append("no value after the time");
+        break;
     case Fault::BinaryLength: {
         const std::uint64_t sample = p.allowed.least;
-        return counted(p.found, "byte", "bytes") + ": not a whole number of samples of " +
-               counted(sample, "byte", "bytes") + " (" +
-               counted(sample == 0 ? 0 : p.found % sample, "byte", "bytes") + " left over)";
+        appendCount(out, p.found, "byte", "bytes");
+        out.append(": not a whole number of samples of ");
+        appendCount(out, sample, "byte", "bytes");
+        out.append(" (");
+        appendCount(out, sample == 0 ? 0 : p.found % sample, "byte", "bytes");
+        out.append(" left over)");
+        break;
     }
     }
-    return {};
+    return out;
 }
 
 } // namespace recording

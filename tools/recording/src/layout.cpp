@@ -234,7 +234,8 @@ StartReader::Step StartReader::header(std::vector<std::string_view> fields, std:
             missing_.clear();
             for (std::size_t a = 0; a < axes_.size(); ++a) {
                 if (found[a] == l.columns.size()) {
-                    missing_ += (missing_.empty() ? "" : ", ") + std::string(axes_[a]);
+                    missing_.append(missing_.empty() ? "" : ", ");
+                    missing_.append(axes_[a]);
                 }
             }
             return refuse({.fault = Fault::MissingAxes, .line = line, .text = missing_});

@@ -43,24 +43,29 @@ using detail::isBlank;
 
 } // namespace
 
-Row readRow(std::string_view line, std::uint64_t lineNumber, const Layout& layout,
-            double* values) noexcept {
-    Row row;
+namespace {
+
+// The row reader proper, for a layout read in place (Positional: the values
+// are the columns after the time, in order) or through its targets.  Writes
+// time and, for Refused, problem.
+template <bool Positional>
+Row::Kind readFields(std::string_view line, std::uint64_t lineNumber, const Layout& layout,
+                     double* values, std::string_view& time, Problem& problem) noexcept {
     const char* p = line.data();
     const char* const end = p + line.size();
     while (p != end && isBlank(*p)) {
         ++p;
     }
     if (p == end || *p == '#') {
-        return row; // blank or a comment
+        return Row::Kind::Skipped; // blank or a comment
     }
     const bool comma = layout.separator == Separator::Comma;
     const std::size_t columns = layout.columnCount;
+    const std::size_t skip = layout.time ? 1 : 0; // with Positional: the time first, if any
     const int* const target = layout.target.data();
-    const auto refuse = [&](Problem problem) {
-        row.kind = Row::Kind::Refused;
-        row.problem = problem;
-        return row;
+    const auto refuse = [&](Problem found) {
+        problem = found;
+        return Row::Kind::Refused;
     };
     std::size_t column = 0;
     for (;;) {
@@ -68,15 +73,18 @@ Row readRow(std::string_view line, std::uint64_t lineNumber, const Layout& layou
         if (comma && *p == ',') {
             return refuse({.fault = Fault::EmptyField, .line = lineNumber, .field = column + 1});
         }
-        const int to = column < columns ? target[column] : Layout::kIgnored;
+        int to = Layout::kIgnored;
+        if (column < columns) {
+            if constexpr (Positional) {
+                to = column < skip ? Layout::kTime : static_cast<int>(column - skip);
+            } else {
+                to = target[column];
+            }
+        }
         if (to >= 0) {
-            double& v = values[to];
-            const char* after = detail::scanNumber(p, end, v);
+            const char* after = detail::scanFinite(p, end, values[to]);
             if (after == nullptr ||
                 (after != end && !isBlank(*after) && !(comma && *after == ','))) {
-                return refuse(fieldProblem(line, field, column, lineNumber, layout.separator));
-            }
-            if (!std::isfinite(v)) {
                 return refuse(fieldProblem(line, field, column, lineNumber, layout.separator));
             }
             p = after;
@@ -90,7 +98,7 @@ Row readRow(std::string_view line, std::uint64_t lineNumber, const Layout& layou
                 --last;
             }
             if (to == Layout::kTime) {
-                row.time = std::string_view(field, static_cast<std::size_t>(last - field));
+                time = std::string_view(field, static_cast<std::size_t>(last - field));
             }
         }
         ++column;
@@ -116,14 +124,28 @@ Row readRow(std::string_view line, std::uint64_t lineNumber, const Layout& layou
         }
     }
     if (column != columns) {
-        const std::size_t time = layout.time ? 1 : 0;
         return refuse({.fault = Fault::WrongWidth,
                        .line = lineNumber,
-                       .found = column - std::min(time, column),
-                       .allowed = Widths::exactly(columns - time),
-                       .afterTime = time != 0});
+                       .found = column - std::min(skip, column),
+                       .allowed = Widths::exactly(columns - skip),
+                       .afterTime = skip != 0});
     }
-    row.kind = Row::Kind::Sample;
+    return Row::Kind::Sample;
+}
+
+// A layout is read in place when its time (if any) is first and its values follow in order.
+bool inPlace(const Layout& layout) noexcept {
+    return layout.positional && (!layout.time || *layout.time == 0);
+}
+
+} // namespace
+
+Row readRow(std::string_view line, std::uint64_t lineNumber, const Layout& layout,
+            double* values) noexcept {
+    Row row;
+    row.kind = inPlace(layout)
+                   ? readFields<true>(line, lineNumber, layout, values, row.time, row.problem)
+                   : readFields<false>(line, lineNumber, layout, values, row.time, row.problem);
     return row;
 }
 
@@ -132,23 +154,30 @@ Problem readBlock(std::string_view block, std::uint64_t firstLine, const Layout&
     rows.clear();
     const std::size_t width = layout.valueCount();
     const bool timed = layout.time.has_value();
+    const bool positional = inPlace(layout);
+    Problem problem;
+    std::string_view time;
     LineCursor cursor(block);
     std::string_view line;
     while (cursor.next(line)) {
         const std::uint64_t index = cursor.lines() - 1;
         const std::size_t at = rows.values.size();
         rows.values.resize(at + width);
-        const Row row = readRow(line, firstLine + index, layout, rows.values.data() + at);
-        if (row.kind != Row::Kind::Sample) {
+        const Row::Kind kind = positional
+                                   ? readFields<true>(line, firstLine + index, layout,
+                                                      rows.values.data() + at, time, problem)
+                                   : readFields<false>(line, firstLine + index, layout,
+                                                       rows.values.data() + at, time, problem);
+        if (kind != Row::Kind::Sample) {
             rows.values.resize(at);
-            if (row.kind == Row::Kind::Refused) {
+            if (kind == Row::Kind::Refused) {
                 rows.lines = index;
-                return row.problem;
+                return problem;
             }
             continue;
         }
         if (timed) {
-            rows.times.push_back(row.time);
+            rows.times.push_back(time);
         }
         rows.lineOfRow.push_back(static_cast<std::uint32_t>(index));
     }

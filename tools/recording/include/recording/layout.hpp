@@ -71,9 +71,11 @@ public:
 
     explicit StartReader(Shape shape);
 
-    // Feeds the next line, without its end.  Lines are counted from 1; a byte
-    // order mark at the start of the first line is skipped (a caller that
-    // reads that line again as a sample must skip it too).
+    // Feeds the next line, without its end.  Lines are counted from 1.  A
+    // byte order mark at the start of the first line is skipped here (hand
+    // the first line over with it: skipping it before as well would skip a
+    // second one); a caller that reads that line again as a sample skips it
+    // with byteOrderMarkLength.
     Step feed(std::string_view line);
 
     // The layout, once feed has returned Header or Sample.

@@ -12,7 +12,9 @@ namespace recording {
 inline constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
 // 3 when text starts with the UTF-8 byte order mark, else 0.  Only the start
-// of a recording may carry it.
+// of a recording may carry it, and it is skipped once: StartReader skips it
+// on the first line it is fed, so a reader hands that line over as it is and
+// uses this only when it reads the same line again as a sample.
 std::size_t byteOrderMarkLength(std::string_view text) noexcept;
 
 // Walks the lines of a buffer of whole lines (the last may lack its end).
