@@ -8,7 +8,7 @@
 #   python3-veltrox   python    the Python package
 #   libpendra-qt1     qt        PendraWidget and its Designer plugin
 #   libpendra-qt-dev  qt_dev    the widget's headers, CMake package and pkg-config file
-#   pendra-view       view      pendra-view and pendra-render
+#   pendra-view       view      pendra-view, pendra-plot and pendra-render
 #
 # Made by `cpack -G DEB` in a build configured for /usr (scripts/build-packages.sh).
 # The libraries' install scripts record the servers in the system's registry
@@ -72,7 +72,7 @@ if(TARGET pendra_qt)
         "${veltrox_blurb}\nThis package holds the headers, the CMake package and the\npkg-config file of PendraWidget." qt dev)
     set(CPACK_DEBIAN_QT_DEV_PACKAGE_DEPENDS "qt6-base-dev")
     veltrox_package(pendra-view view science "watch force and torque vectors live"
-        "${veltrox_blurb}\nThis package holds pendra-view and pendra-render." qt runtime)
+        "${veltrox_blurb}\nThis package holds pendra-view, pendra-plot and pendra-render." qt runtime)
 endif()
 set(CPACK_COMPONENTS_ALL ${veltrox_components})
 

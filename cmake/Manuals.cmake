@@ -25,6 +25,10 @@ if(TARGET pendra-view)
     veltrox_manual(TARGET pendra-view NAME pendra-view COMPONENT view
         SUMMARY "watch force and torque vectors live, from a recording or a pipe")
 endif()
+if(TARGET pendra-plot)
+    veltrox_manual(TARGET pendra-plot NAME pendra-plot COMPONENT view
+        SUMMARY "draw a converted recording of forces and torques as a figure")
+endif()
 if(TARGET pendra-render)
     veltrox_manual(TARGET pendra-render NAME pendra-render COMPONENT view
         SUMMARY "draw one frame of the force and torque vector view into a PNG file")

@@ -89,9 +89,9 @@ int main(int argc, char** argv) {
 
     const QByteArray bytes = pendraplot::RenderFigure(*pendraplot::FormatOfName(options.output),
                                                       options.size, recording, range);
-    if (const auto error = files::replaceFile(
-            options.output.toStdString(),
-            {bytes.constData(), static_cast<std::size_t>(bytes.size())})) {
+    if (const auto error =
+            files::replaceFile(options.output.toStdString(),
+                               {bytes.constData(), static_cast<std::size_t>(bytes.size())})) {
         return Fail(QString::fromStdString(error.message()), 1);
     }
     return 0;

@@ -53,7 +53,7 @@ ParsedPlotOptions ParsePlotOptions(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         result.action = ParsedPlotOptions::Action::Version;
-        result.text = QStringLiteral("pendra-plot " VELTROX_VERSION_TEXT);
+        result.text = QStringLiteral("pendra-plot " PROGRAM_VERSION);
         return result;
     }
     const QStringList positional = parser.positionalArguments();
