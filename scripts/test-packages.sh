@@ -42,6 +42,10 @@ cleanup() {
     exit $status
 }
 trap cleanup EXIT
+# Stopped from outside, the script still purges: the signal ends it through exit.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # What is there before, to find what the packages leave behind.
 snapshot() { find /usr /etc -xdev | LC_ALL=C sort; }
@@ -65,7 +69,17 @@ example=/usr/share/doc/veltrox/examples/ft-sensor-6axis.xml
 echo "== veltrox info"
 as_user "veltrox info $example" | tee "$work/info"
 grep -q "FT24017" "$work/info"
-as_user "veltrox --version" | grep -cx "veltrox [0-9.]*" >/dev/null
+
+echo "== --version of every program"
+# Each prints its name and the version of the package that holds it.
+for program in /usr/bin/veltrox /usr/bin/pendra-render /usr/bin/pendra-plot \
+    /usr/libexec/veltrox-automation/automation-register; do
+    version=$(dpkg-query -W -f '${Version}' "$(dpkg -S "$program" | cut -d: -f1)")
+    as_user "$program --version" | grep -cx "$(basename "$program") $version" >/dev/null || {
+        echo "$program --version does not print $(basename "$program") $version" >&2
+        exit 1
+    }
+done
 
 echo "== man veltrox"
 as_user "MANWIDTH=80 man -P cat veltrox" | grep -c "veltrox-convert" >/dev/null

@@ -1,11 +1,13 @@
 # The symbols a shared library exports (cmake -P, with -DLIBRARY=... -DNM=...
-# -DAPI=<regular expression> [-DWANTED=<list>]): every defined dynamic symbol
+# -DAPI=<regular expression> [-DWANTED=<list>] [-DINTERNAL=<regular
+# expression>]): every defined dynamic symbol
 # is one of its entry points, C functions and data, or its public C++ API
 # (API, which also covers the API's virtual tables and type information).
 # Weak or unique instantiations of templates (the standard library's, the run
 # time's templates over our public classes) are the compiler's; they pass,
 # unless they name an internal part.  No symbol of any kind names a detail
-# namespace or another internal part.  Each of WANTED must be there.
+# namespace or another internal part (INTERNAL adds the library's own, which
+# may share a namespace with its API).  Each of WANTED must be there.
 foreach(var LIBRARY NM API)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "check_exports.cmake needs -D${var}=...")
@@ -21,6 +23,9 @@ get_filename_component(name_of_library ${LIBRARY} NAME)
 # Internal parts: detail namespaces (not the standard library's __detail),
 # anonymous namespaces, the XML layer, the library's helpers and internals.
 set(internal "^detail::|[^_]detail::|\\(anonymous namespace\\)|xmldoc::|mdlPublic::|veltrox::scripts::|CalibrationInternals|veltrox::Axis|veltrox::Compensation|SampleKernel|user_locale")
+if(INTERNAL)
+    string(APPEND internal "|${INTERNAL}")
+endif()
 
 string(REPLACE "\n" ";" lines "${table}")
 set(strays)
@@ -30,9 +35,12 @@ foreach(line ${lines})
     endif()
     set(kind ${CMAKE_MATCH_1})
     set(symbol "${CMAKE_MATCH_2}")
-    # AddressSanitizer marks each exported global with an indicator of its own.
+    # AddressSanitizer marks each exported global with an indicator of its own;
+    # the sanitizers' other records are theirs.
     if(symbol MATCHES "^__odr_asan\\.(.*)$")
         set(symbol "${CMAKE_MATCH_1}")
+    elseif(symbol MATCHES "^__(asan|ubsan|tsan)")
+        continue()
     endif()
     if(symbol MATCHES "${internal}")
         list(APPEND strays "${line}")

@@ -46,3 +46,4 @@ add_test(NAME veltrox_install_hosts
         ${install_test_other_compilers}
         "-DVALGRIND=${install_test_valgrind}"
         -P ${CMAKE_CURRENT_LIST_DIR}/run_install_test.cmake)
+veltrox_test_environment(veltrox_install_hosts)

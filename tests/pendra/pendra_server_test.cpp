@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include <automation/com_ptr.hpp>
@@ -106,46 +105,41 @@ TEST_F(PendraRegistration, WritesTheTypeLibraryAndBothClassesWithTheirAttributes
     Snapshot after = snapshot(root_);
     const std::string path = libraryPath();
 
-    using Entries = std::map<std::string, std::string>;
-    EXPECT_EQ(entriesOf(after[kTypeLibEntry]), (Entries{{"name", "PENDRALib"},
-                                                        {"path", path},
-                                                        {"help", "Pendra ActiveX Control module"},
-                                                        {"lcid", "1033"}}));
-    EXPECT_EQ(entriesOf(after[kControlEntry]),
-              (Entries{{"name", "Pendra Control"},
-                       {"progid", "PENDRA.PendraCtrl.1"},
-                       {"server", path},
-                       {"threading", "Apartment"},
-                       {"typelib", "{f262b582-48a4-11d6-8423-00b0d0cbe16a}"},
-                       {"version", "1.0"},
-                       {"usertype", "Pendra Control"},
-                       {"control", ""},
-                       {"insertable", ""},
-                       {"toolboxbitmap", path + ",1"},
-                       {"miscstatus", "131473"},
-                       {"verbs", "0=&Edit;-7=&Properties"}}));
-    EXPECT_EQ(entriesOf(after[kPageEntry]),
-              (Entries{{"name", "Pendra Property Page"},
-                       {"progid", "PENDRA.PendraPropPage.1"},
-                       {"server", path},
-                       {"threading", "Apartment"},
-                       {"typelib", "{f262b582-48a4-11d6-8423-00b0d0cbe16a}"},
-                       {"version", "1.0"}}));
-    EXPECT_EQ(entriesOf(after[kControlProgId]),
-              (Entries{{"clsid", "{f262b585-48a4-11d6-8423-00b0d0cbe16a}"}}));
-    EXPECT_EQ(entriesOf(after[kPageProgId]),
-              (Entries{{"clsid", "{f262b586-48a4-11d6-8423-00b0d0cbe16a}"}}));
     for (const std::string& entry :
          {kTypeLibEntry, kControlEntry, kPageEntry, kControlProgId, kPageProgId}) {
-        after.erase(entry);
+        ASSERT_EQ(after.erase(entry), 1u) << entry;
     }
     EXPECT_EQ(after, before);
 
-    // The run time reads the attributes back.
-    const auto found = automation::lookupProgId("PENDRA.PendraCtrl.1");
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->clsid, pendra::kClsidPendra);
-    EXPECT_EQ(found->attributes.size(), 6u);
+    // What the run time reads back from them, the control's attributes sorted by key.
+    expectTypeLib(
+        automation::lookupTypeLib(pendra::kLibId, "1.0"),
+        {pendra::kLibId, "1.0", "PENDRALib", path, "Pendra ActiveX Control module", 0x409});
+    const automation::ClassRegistration control{pendra::kClsidPendra,
+                                                "Pendra Control",
+                                                "PENDRA.PendraCtrl.1",
+                                                path,
+                                                "Apartment",
+                                                pendra::kLibId,
+                                                "1.0",
+                                                {{"control", ""},
+                                                 {"insertable", ""},
+                                                 {"miscstatus", "131473"},
+                                                 {"toolboxbitmap", path + ",1"},
+                                                 {"usertype", "Pendra Control"},
+                                                 {"verbs", "0=&Edit;-7=&Properties"}}};
+    expectClass(automation::lookupClass(pendra::kClsidPendra), control);
+    expectClass(automation::lookupProgId("PENDRA.PendraCtrl.1"), control);
+    const automation::ClassRegistration page{pendra::kClsidPendraPropPage,
+                                             "Pendra Property Page",
+                                             "PENDRA.PendraPropPage.1",
+                                             path,
+                                             "Apartment",
+                                             pendra::kLibId,
+                                             "1.0",
+                                             {}};
+    expectClass(automation::lookupClass(pendra::kClsidPendraPropPage), page);
+    expectClass(automation::lookupProgId("PENDRA.PendraPropPage.1"), page);
 }
 
 TEST_F(PendraRegistration, UnregisteringLeavesTheRegistryAsItWasFound) {

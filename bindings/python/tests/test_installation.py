@@ -113,6 +113,9 @@ def test_pip_installs_a_package_that_converts_with_no_registry_nor_variable(tmp_
     subprocess.run([SYSTEM_PYTHON, "-m", "venv", "--system-site-packages", str(env)],
                    check=True)
     clean = {"PATH": os.environ["PATH"], "HOME": str(tmp_path)}
+    # The test's own (empty) system registry, not the machine's.
+    if "AUTOMATION_SYSTEM_REGISTRY" in os.environ:
+        clean["AUTOMATION_SYSTEM_REGISTRY"] = os.environ["AUTOMATION_SYSTEM_REGISTRY"]
     subprocess.run([str(env / "bin" / "pip"), "install", "--no-build-isolation", "--no-index",
                     str(source)], check=True, capture_output=True, env=clean, cwd=tmp_path)
     code = ("import sys, numpy, veltrox\n"

@@ -96,32 +96,26 @@ TEST_F(server_Registration, WritesExactlyTheServersEntries) {
     Snapshot after = snapshot(root_);
 
     for (const std::string& entry : {kTypeLibEntry, kClassEntry, kProgIdEntry}) {
-        ASSERT_EQ(after.count(entry), 1u) << entry;
-    }
-    const auto typeLib = entriesOf(after[kTypeLibEntry]);
-    const auto sensor = entriesOf(after[kClassEntry]);
-    const auto progId = entriesOf(after[kProgIdEntry]);
-    for (const std::string& entry : {kTypeLibEntry, kClassEntry, kProgIdEntry}) {
-        after.erase(entry);
+        ASSERT_EQ(after.erase(entry), 1u) << entry;
     }
     // Nothing else was added, changed or removed.
     EXPECT_EQ(after, before);
 
+    // What the run time reads back from them.
     const std::string path = libraryPath();
-    EXPECT_EQ(typeLib,
-              (std::map<std::string, std::string>{{"name", "VELTROX"},
-                                                  {"path", path},
-                                                  {"help", "Tamrix DAQ F/T Module (VELTROX.DLL)"},
-                                                  {"lcid", "1033"}}));
-    EXPECT_EQ(sensor, (std::map<std::string, std::string>{
-                          {"name", "FTSensor"},
-                          {"progid", "VELTROX.FTSensor"},
-                          {"server", path},
-                          {"threading", "Apartment"},
-                          {"typelib", "{c2127a39-0abe-4b3f-9331-5e766611b855}"},
-                          {"version", "18.1"}}));
-    EXPECT_EQ(progId, (std::map<std::string, std::string>{
-                          {"clsid", "{abd70618-f19d-479e-a455-63e13905c42f}"}}));
+    expectTypeLib(
+        automation::lookupTypeLib(veltrox::kLibId, "18.1"),
+        {veltrox::kLibId, "18.1", "VELTROX", path, "Tamrix DAQ F/T Module (VELTROX.DLL)", 0x409});
+    const automation::ClassRegistration sensor{veltrox::kClsidFTSensor,
+                                               "FTSensor",
+                                               "VELTROX.FTSensor",
+                                               path,
+                                               "Apartment",
+                                               veltrox::kLibId,
+                                               "18.1",
+                                               {}};
+    expectClass(automation::lookupClass(veltrox::kClsidFTSensor), sensor);
+    expectClass(automation::lookupProgId("VELTROX.FTSensor"), sensor);
 }
 
 TEST_F(server_Registration, RecordsTheAbsolutePathOfTheLibraryItself) {

@@ -1,5 +1,5 @@
-// Helpers of the server suite: a temporary registry folder and snapshots of
-// the files in it.
+// Helpers of the server suite: a temporary registry folder, snapshots of
+// the files in it and the registrations read back from it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include <automation/abi.h>
 #include <automation/com_ptr.hpp>
+#include <automation/registry.hpp>
 
 namespace server_support {
 
@@ -96,18 +97,30 @@ inline Snapshot snapshot(const fs::path& root) {
     return files;
 }
 
-// The key=value lines of one registry file.
-inline std::map<std::string, std::string> entriesOf(const std::string& content) {
-    std::map<std::string, std::string> entries;
-    std::istringstream in(content);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) {
-            entries[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-    }
-    return entries;
+// A registration as the run time reads it back (automation::lookupTypeLib,
+// lookupClass), member by member against the one expected.
+inline void expectTypeLib(const std::optional<automation::TypeLibRegistration>& found,
+                          const automation::TypeLibRegistration& expected) {
+    ASSERT_TRUE(found) << expected.libid.toString() << " " << expected.version;
+    EXPECT_EQ(found->libid, expected.libid) << found->libid.toString();
+    EXPECT_EQ(found->version, expected.version);
+    EXPECT_EQ(found->name, expected.name);
+    EXPECT_EQ(found->path, expected.path);
+    EXPECT_EQ(found->help, expected.help);
+    EXPECT_EQ(found->lcid, expected.lcid);
+}
+
+inline void expectClass(const std::optional<automation::ClassRegistration>& found,
+                        const automation::ClassRegistration& expected) {
+    ASSERT_TRUE(found) << expected.clsid.toString();
+    EXPECT_EQ(found->clsid, expected.clsid) << found->clsid.toString();
+    EXPECT_EQ(found->className, expected.className);
+    EXPECT_EQ(found->progId, expected.progId);
+    EXPECT_EQ(found->serverPath, expected.serverPath);
+    EXPECT_EQ(found->threadingModel, expected.threadingModel);
+    EXPECT_EQ(found->typeLib, expected.typeLib) << found->typeLib.toString();
+    EXPECT_EQ(found->typeLibVersion, expected.typeLibVersion);
+    EXPECT_EQ(found->attributes, expected.attributes);
 }
 
 // A registry of our own in a temporary folder, named by AUTOMATION_REGISTRY

@@ -1,5 +1,6 @@
-// Widget tests run in a QApplication on the offscreen platform: no display
-// is needed, and widgets render into images the tests read.
+// The suites that draw text or show widgets run in one QApplication on the
+// offscreen platform: no display is needed, and what they paint goes into
+// images the tests read.  Linked in as the object library gui_test_environment.
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -7,7 +8,7 @@
 
 namespace {
 
-class WidgetEnvironment : public testing::Environment {
+class GuiEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -17,12 +18,12 @@ public:
 
 private:
     int argc_ = 1;
-    char name_[16] = "qt_widget_tests";
+    char name_[6] = "tests";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QApplication> application_;
 };
 
-[[maybe_unused]] testing::Environment* const widgets =
-    testing::AddGlobalTestEnvironment(new WidgetEnvironment);
+[[maybe_unused]] testing::Environment* const gui =
+    testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 } // namespace
