@@ -66,6 +66,9 @@ void AddSaturated(QChart& chart, const ForceRecording& recording, const FigureRa
     lower->append(range.from, low);
     lower->append(range.to, low);
     auto* area = new QAreaSeries(upper, lower);
+    // The area draws the two lines but does not own them: its children go with it.
+    upper->setParent(area);
+    lower->setParent(area);
     area->setName(QStringLiteral("saturated"));
     area->setColor(SaturatedShade());
     area->setBorderColor(Qt::transparent);
