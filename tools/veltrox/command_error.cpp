@@ -16,26 +16,33 @@ std::string describe(const automation::Error& e) {
     return text;
 }
 
+// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+// a literal added to a temporary string.
 std::string describeCause(const veltrox::LoadFailure& cause) {
     std::string text = cause.path;
     if (cause.line > 0) {
-        text += ":" + std::to_string(cause.line);
+        text += ':';
+        text += std::to_string(cause.line);
         if (cause.column > 0) {
-            text += ":" + std::to_string(cause.column);
+            text += ':';
+            text += std::to_string(cause.column);
         }
     }
     text += ": ";
     if (!cause.element.empty()) {
         text += cause.element;
         if (!cause.attribute.empty()) {
-            text += "/@" + cause.attribute;
+            text += "/@";
+            text += cause.attribute;
             if (cause.value) {
-                text += " " + quotedText(*cause.value);
+                text += ' ';
+                text += quotedText(*cause.value);
             }
         }
         text += ": ";
     }
-    return text + cause.problem;
+    text += cause.problem;
+    return text;
 }
 
 std::string quotedText(std::string_view text) {
