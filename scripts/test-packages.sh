@@ -36,13 +36,14 @@ registry=/etc/veltrox-automation/registry
 cleanup() {
     local status=$?
     set +e
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${names[@]}" >/dev/null 2>&1
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq "${names[@]}" >/dev/null 2>&1
     id "$user" >/dev/null 2>&1 && userdel -r "$user" >/dev/null 2>&1
     rm -rf "$work"
     exit $status
 }
 trap cleanup EXIT
 # Stopped from outside, the script still purges: the signal ends it through exit.
+# (apt-get waits for another's dpkg run on a shared machine rather than fail.)
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -52,7 +53,7 @@ snapshot() { find /usr /etc -xdev | LC_ALL=C sort; }
 snapshot >"$work/before"
 
 echo "== apt-get install"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${debs[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${debs[@]}" >/dev/null
 
 useradd -m -s /bin/bash "$user"
 home=$(getent passwd "$user" | cut -d: -f6)
@@ -147,7 +148,7 @@ grep -q "\"$plugin_dir/libpendra_designer.so\" loaded library" "$work/designer" 
 
 echo "== apt-get purge"
 userdel -r "$user" >/dev/null 2>&1
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${names[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq "${names[@]}" >/dev/null
 snapshot >"$work/after"
 # New paths that no installed package owns are what ours left behind.
 left=()
