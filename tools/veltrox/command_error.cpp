@@ -16,33 +16,26 @@ std::string describe(const automation::Error& e) {
     return text;
 }
 
-// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
-// a literal added to a temporary string.
 std::string describeCause(const veltrox::LoadFailure& cause) {
     std::string text = cause.path;
     if (cause.line > 0) {
-        text += ':';
-        text += std::to_string(cause.line);
+        text += ":" + std::to_string(cause.line);
         if (cause.column > 0) {
-            text += ':';
-            text += std::to_string(cause.column);
+            text += ":" + std::to_string(cause.column);
         }
     }
     text += ": ";
     if (!cause.element.empty()) {
         text += cause.element;
         if (!cause.attribute.empty()) {
-            text += "/@";
-            text += cause.attribute;
+            text += "/@" + cause.attribute;
             if (cause.value) {
-                text += ' ';
-                text += quotedText(*cause.value);
+                text += " " + quotedText(*cause.value);
             }
         }
         text += ": ";
     }
-    text += cause.problem;
-    return text;
+    return text + cause.problem;
 }
 
 std::string quotedText(std::string_view text) {
