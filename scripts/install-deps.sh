@@ -12,8 +12,8 @@ packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest l
           valgrind libc6-dbg
           # The fuzz harnesses: clang and libFuzzer.
           clang-14 libfuzzer-14-dev
-          # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
-          qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
+          # The Qt host: the Designer plugin, and real-window tests under Xvfb.
+          qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
           # The second compiler and the formatting check.
           clang clang-format)
 missing=()
