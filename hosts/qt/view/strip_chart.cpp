@@ -2,10 +2,12 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QWheelEvent>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 
 #include "surface/file_output.hpp"
 
@@ -216,16 +218,26 @@ void StripChart::SetSeriesVisible(std::size_t component, bool visible) {
 
 // ---- Drawing ---------------------------------------------------------------------------
 
-void StripChart::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+namespace {
+
+QColor GridColour(const QPalette& colours) {
+    QColor grid = colours.color(QPalette::Mid);
+    grid.setAlpha(90);
+    return grid;
+}
+
+} // namespace
+
+// Everything that stays while only time moves: the legend, the plot's
+// ground, the value axes with their grid and the shared zero line, the titles.
+void StripChart::PaintBackground(QPainter& painter, const AxisRange& force,
+                                 const AxisRange& torque) const {
     const QPalette& colours = palette();
     painter.fillRect(rect(), colours.color(QPalette::Window));
     const QRect plot = PlotRect();
     painter.fillRect(plot, colours.color(QPalette::Base));
     const QFontMetrics metrics = fontMetrics();
     const QColor text = colours.color(QPalette::WindowText);
-    QColor grid = colours.color(QPalette::Mid);
-    grid.setAlpha(90);
 
     // The legend: a click on an item hides or shows its series.
     for (std::size_t c = 0; c < kComponents; ++c) {
@@ -245,31 +257,14 @@ void StripChart::paintEvent(QPaintEvent*) {
                          Qt::AlignRight | Qt::AlignVCenter, tr("paused"));
     }
 
-    const AxisRange time = TimeRange();
-    const auto [force, torque] = ValueRanges();
-    const auto xOf = [&](double t) { return plot.left() + time.Fraction(t) * plot.width(); };
     const auto yOf = [&](const AxisRange& range, double v) {
         return plot.bottom() - range.Fraction(v) * plot.height();
     };
-
-    // Time ticks below, force ticks left, torque ticks right; the grid and
-    // the shared zero line come from the force axis.
-    painter.setPen(text);
-    const double timeStep = RoundStep(time.Span(), std::max(2, plot.width() / 90));
-    for (const double t : Ticks(time, timeStep)) {
-        const int x = static_cast<int>(std::lround(xOf(t)));
-        painter.setPen(grid);
-        painter.drawLine(x, plot.top(), x, plot.bottom());
-        painter.setPen(text);
-        const QString label = TickLabel(t, timeStep);
-        painter.drawText(QRect(x - 40, plot.bottom() + 3, 80, metrics.height()), Qt::AlignHCenter,
-                         label);
-    }
     const int valueParts = std::max(2, plot.height() / 36);
     const double forceStep = RoundStep(force.Span(), valueParts);
     for (const double v : Ticks(force, forceStep)) {
         const int y = static_cast<int>(std::lround(yOf(force, v)));
-        painter.setPen(grid);
+        painter.setPen(GridColour(colours));
         painter.drawLine(plot.left(), y, plot.right(), y);
         painter.setPen(text);
         painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 4, metrics.height()),
@@ -291,7 +286,6 @@ void StripChart::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(colours.color(QPalette::Dark), 1.0));
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
 
-    // The titles.
     painter.setPen(text);
     painter.drawText(QRect(plot.left(), height() - metrics.height() - 4, plot.width(),
                            metrics.height()),
@@ -307,24 +301,77 @@ void StripChart::paintEvent(QPaintEvent*) {
     };
     vertical(metrics.height() / 2 + 2, ForceTitle(), -90.0);
     vertical(width() - metrics.height() / 2 - 2, TorqueTitle(), 90.0);
+}
+
+void StripChart::paintEvent(QPaintEvent*) {
+    const AxisRange time = TimeRange();
+    const auto [force, torque] = ValueRanges();
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5 %6 %7 %8 %9 %10")
+                            .arg(width())
+                            .arg(height())
+                            .arg(force.low, 0, 'g', 17)
+                            .arg(force.high, 0, 'g', 17)
+                            .arg(torque.low, 0, 'g', 17)
+                            .arg(torque.high, 0, 'g', 17)
+                            .arg(IsPaused())
+                            .arg(TimeTitle() + ForceTitle() + TorqueTitle())
+                            .arg(std::accumulate(visible_.begin(), visible_.end(), 0,
+                                                 [](int bits, bool on) { return bits * 2 + on; }))
+                            .arg(palette().cacheKey());
+    if (key != backgroundKey_ || background_.size() != size()) {
+        background_ = QImage(size(), QImage::Format_RGB32);
+        QPainter layer(&background_);
+        PaintBackground(layer, force, torque);
+        backgroundKey_ = key;
+    }
+
+    QPainter painter(this);
+    painter.drawImage(0, 0, background_);
+    const QRect plot = PlotRect();
+    const auto xOf = [&](double t) { return plot.left() + time.Fraction(t) * plot.width(); };
+    const auto yOf = [&](const AxisRange& range, double v) {
+        return plot.bottom() - range.Fraction(v) * plot.height();
+    };
+
+    // Time ticks move with the samples: drawn at every frame, their labels
+    // laid out once each.
+    const double timeStep = RoundStep(time.Span(), std::max(2, plot.width() / 90));
+    if (labels_.size() > 256) {
+        labels_.clear();
+    }
+    for (const double t : Ticks(time, timeStep)) {
+        const int x = static_cast<int>(std::lround(xOf(t)));
+        painter.setPen(GridColour(palette()));
+        painter.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
+        const QString text = TickLabel(t, timeStep);
+        auto label = labels_.find(text);
+        if (label == labels_.end()) {
+            label = labels_.insert(text, QStaticText(text));
+            label->prepare(QTransform(), font());
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawStaticText(
+            QPointF(x - label->size().width() / 2.0, plot.bottom() + 3), *label);
+    }
 
     // The series: the envelope's points, at most two per pixel column.
-    painter.setClipRect(plot);
+    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
     const StripBuffer& envelope = ShownEnvelope();
-    QList<QPointF> points;
     for (std::size_t c = 0; c < kComponents; ++c) {
         if (!visible_[c]) {
             continue;
         }
         const AxisRange& range = c < Tx ? force : torque;
-        points.clear();
+        points_.clear();
         envelope.CopyPoints(c, [&](const StripBuffer::Point& p) {
-            points.append({xOf(p.t), yOf(range, p.value)});
+            points_.append({xOf(p.t), yOf(range, p.value)});
         });
-        QPen pen(kColours[c], 1.5);
+        // One pixel wide: the raster engine's thin-line path, far cheaper
+        // than stroking a wider outline at every frame.
+        QPen pen(kColours[c], 1.0);
         pen.setStyle(c >= Tx ? Qt::DashLine : Qt::SolidLine);
         painter.setPen(pen);
-        painter.drawPolyline(points.constData(), static_cast<int>(points.size()));
+        painter.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
     }
 }
 

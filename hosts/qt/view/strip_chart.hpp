@@ -15,6 +15,11 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -108,6 +113,8 @@ private:
     std::size_t Columns() const;
     int LegendHeight() const;
     void Freeze();
+    void PaintBackground(QPainter& painter, const AxisRange& force,
+                         const AxisRange& torque) const;
 
     double seconds_;
     double rate_;
@@ -122,6 +129,12 @@ private:
     bool dirty_ = false;
     std::optional<QPoint> panFrom_;
     Ranges panStart_;
+    // What was drawn last time, kept: the unchanging layer and its key, the
+    // time labels laid out, the points of one series.
+    QImage background_;
+    QString backgroundKey_;
+    QHash<QString, QStaticText> labels_;
+    QList<QPointF> points_;
 };
 
 } // namespace pendraview

@@ -26,6 +26,10 @@ constexpr std::size_t kInboxCapacity = 200000;
 // About one screen refresh: samples arriving within it are shown together.
 constexpr int kFrameMs = 16;
 
+// The title is read, not watched: it follows the samples a few times a
+// second (the legend shows every frame's), and always shows the last one.
+constexpr int kTitleMs = 200;
+
 QString Number(double value) {
     return QString::number(value, 'g', 6);
 }
@@ -82,6 +86,9 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     connect(picture, &QPushButton::clicked, this, &ViewWindow::ExportPicture);
     connect(samples, &QPushButton::clicked, this, &ViewWindow::ExportSamples);
 
+    titleTimer_.setSingleShot(true);
+    titleTimer_.setInterval(kTitleMs);
+    connect(&titleTimer_, &QTimer::timeout, this, &ViewWindow::UpdateTitle);
     drainTimer_.setSingleShot(true);
     drainTimer_.setInterval(kFrameMs);
     connect(&drainTimer_, &QTimer::timeout, this, &ViewWindow::Drain);
@@ -132,7 +139,11 @@ void ViewWindow::Drain() {
         ended_ = batch.ended;
         chart_->SetEnded(ended_);
         chart_->Refresh();
-        UpdateTitle();
+        if (ended_) {
+            UpdateTitle();
+        } else if (!titleTimer_.isActive()) {
+            titleTimer_.start();
+        }
     }
 }
 
@@ -200,6 +211,7 @@ QString ViewWindow::TitleFor(const Sample& sample, const ColumnLayout& layout, b
 }
 
 void ViewWindow::UpdateTitle() {
+    titleTimer_.stop();
     if (latest_) {
         setWindowTitle(TitleFor(*latest_, layout_, ended_));
     } else if (ended_) {

@@ -56,6 +56,7 @@ private:
     QPushButton* pause_ = nullptr;
     SampleInbox inbox_;
     QTimer drainTimer_;
+    QTimer titleTimer_;
     std::optional<Sample> latest_;
     ColumnLayout layout_;
     bool ended_ = false;

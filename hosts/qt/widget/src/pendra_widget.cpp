@@ -373,6 +373,10 @@ QSize PendraWidget::minimumSizeHint() const {
 
 void PendraWidget::paintEvent(QPaintEvent*) {
     surface::RasterSurface& surface = site_->Surface(width(), height());
+    // Kept from the last paint, the surface starts each one as a new one
+    // would: a frame leaves XOR and a transparent background behind.
+    surface.SetROP2(surface::RasterOp::CopyPen);
+    surface.SetBkMode(surface::BackgroundMode::Opaque);
     const QRect view = viewRect();
     // The control fills only its bounds; the frame around them gets the same
     // colour, so that the vectors' XOR colours come out the same everywhere.
