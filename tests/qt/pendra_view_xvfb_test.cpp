@@ -187,11 +187,19 @@ protected:
             })) {
             return false;
         }
-        QThread::msleep(300); // the dialog takes its keyboard focus once shown
-        Tool("xdotool", {"windowfocus", "--sync", dialog, "key", "ctrl+a"});
-        Tool("xdotool", {"type", "--delay", "5", path});
-        Tool("xdotool", {"key", "Return"});
-        return WaitFor([&] { return QFile::exists(path); }, 10000);
+        // The dialog takes its keyboard focus a moment after it shows; on a
+        // busy machine the first keys may come too early, so try again while
+        // the dialog is still there.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            QThread::msleep(300);
+            Tool("xdotool", {"windowfocus", "--sync", dialog, "key", "ctrl+a"});
+            Tool("xdotool", {"type", "--delay", "5", path});
+            Tool("xdotool", {"key", "Return"});
+            if (WaitFor([&] { return QFile::exists(path); }, 3000)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Runs a tool against the test's display; its standard output.
