@@ -8,7 +8,9 @@
 //   - the same batch on eight threads, and eight threads copying the same
 //     bytes as its baseline;
 //   - for diagnosis, a batch small enough to stay in the caches (the cost of
-//     the arithmetic per sample without the memory traffic).
+//     the arithmetic per sample without the memory traffic);
+//   - the same per-sample conversion and batches through a prepared
+//     conversion, against the calibration's own.
 // The calibration is the shipped six-gauge, six-axis example (SI units), and
 // its temperature-compensated sibling for the compensated cases.
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@
 #include <veltrox/calibration.hpp>
 #include <veltrox/calibrations.hpp>
 #include <veltrox/ft_sensor.hpp>
+#include <veltrox/prepared_conversion.hpp>
 
 namespace {
 
@@ -201,6 +204,40 @@ void BM_Memcpy10MThreads8(benchmark::State& state) {
         static_cast<std::int64_t>(state.iterations() * d.in.size() * sizeof(double)));
 }
 
+// ---- Through a prepared conversion --------------------------------------------
+
+void BM_PreparedPerSample(benchmark::State& state) {
+    const auto snapshot = prepared(false, 6)->Prepare();
+    const std::vector<double> in = samples(1024, 6);
+    double out[6];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        snapshot->Convert(std::span<const double>(in.data() + i * 6, 6), out);
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void preparedBatch(benchmark::State& state, unsigned threads) {
+    const auto snapshot = prepared(false, 6)->Prepare();
+    BatchData& d = batchData();
+    for (auto _ : state) {
+        snapshot->ConvertBatch(d.in, 6, d.out, threads);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatchSamples));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * d.in.size() * sizeof(double)));
+}
+
+void BM_PreparedBatch10M(benchmark::State& state) {
+    preparedBatch(state, 1);
+}
+void BM_PreparedBatch10MThreads8(benchmark::State& state) {
+    preparedBatch(state, 8);
+}
+
 } // namespace
 
 BENCHMARK(BM_Batch10MThreads8)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -211,5 +248,8 @@ BENCHMARK(BM_InvokePerSample);
 BENCHMARK(BM_Batch10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchInCache);
 BENCHMARK(BM_Memcpy10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreparedBatch10MThreads8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreparedPerSample);
+BENCHMARK(BM_PreparedBatch10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -7,6 +7,9 @@
 #   - batch conversion bandwidth over memcpy bandwidth for the same input bytes
 #     (target: at least 0.5), and the same on eight threads against eight
 #     threads copying (target: at least 0.8);
+#   - a batch through a prepared conversion over the calibration's own batch,
+#     on one core and on eight threads (target: at most 1.1 each: the
+#     snapshot costs nothing per sample);
 #   - the load cost per axis of a calibration with 100,000 axes over that of
 #     one with 1,000 (target: at most 4; a cost per axis that grew with the
 #     count would make it about 100).
@@ -105,6 +108,13 @@ figures = [
 batch8 = need("BM_Batch10MThreads8")
 memcpy8 = need("BM_Memcpy10MThreads8")
 figures.append(("8-thread batch bandwidth / 8-thread memcpy bandwidth", memcpy8 / batch8, ">=", 0.8))
+prepared = fastest.get("BM_PreparedBatch10M")
+prepared8 = fastest.get("BM_PreparedBatch10MThreads8")
+if prepared is not None:
+    figures.append(("prepared batch cost / calibration batch cost, one core", prepared / batch, "<=", 1.1))
+if prepared8 is not None:
+    figures.append(("prepared batch cost / calibration batch cost, 8 threads",
+                    prepared8 / batch8, "<=", 1.1))
 if "BM_LoadAxes/1000" in fastest and "BM_LoadAxes/100000" in fastest:
     per_axis = (fastest["BM_LoadAxes/100000"] / 1e5) / (fastest["BM_LoadAxes/1000"] / 1e3)
     figures.append(("load cost per axis, 100,000 axes / 1,000 axes", per_axis, "<=", 4.0))
@@ -120,6 +130,12 @@ if in_cache is not None:
 print(f"memcpy of the same bytes {memcpy / 1e6:10.1f} ms")
 print(f"batch, 8 threads         {batch8 / 1e6:10.1f} ms")
 print(f"memcpy, 8 threads        {memcpy8 / 1e6:10.1f} ms")
+if "BM_PreparedPerSample" in fastest:
+    print(f"prepared, per sample     {fastest['BM_PreparedPerSample']:10.1f} ns")
+if prepared is not None:
+    print(f"prepared batch           {prepared / 1e6:10.1f} ms")
+if prepared8 is not None:
+    print(f"prepared, 8 threads      {prepared8 / 1e6:10.1f} ms")
 print()
 missed = 0
 for label, value, op, target in figures:

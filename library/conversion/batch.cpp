@@ -1,7 +1,8 @@
 // Batch conversion: many samples laid out row by row, each converted exactly
 // as ConvertToFT converts it on its own (the same code path, so the results
-// are bit for bit the same), for C++ hosts and, through a plain C function,
-// for foreign ones.
+// are bit for bit the same), for C++ hosts and, through plain C functions,
+// for foreign ones: straight from a calibration, or through a prepared
+// conversion that many threads share.
 #include <limits>
 #include <new>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <automation/com_ptr.hpp>
 #include <automation/error.hpp>
 #include <veltrox/calibration.hpp>
+#include <veltrox/prepared_conversion.hpp>
 #include <veltrox/veltrox_batch.h>
 
 #include "axes.hpp"
@@ -51,6 +53,52 @@ HRESULT calibrationOf(IDispatch* object, automation::ComPtr<veltrox::Calibration
     return out ? S_OK : E_NOINTERFACE;
 }
 
+// What a failed call of the C functions reports: the error's number, with
+// error filled when the caller gave one.
+HRESULT reportFailure(const automation::Error& e, EXCEPINFO* error) {
+    automation::fillExcepInfo(e, error);
+    return e.scode();
+}
+
+// Runs body, which returns S_OK or a failure of its own, and reports what it raises.
+template <class Body>
+HRESULT reportingFailures(EXCEPINFO* error, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const automation::Error& e) {
+        return reportFailure(e, error);
+    } catch (const std::bad_alloc&) {
+        return reportFailure(automation::runtimeError(automation::RuntimeError::OutOfMemory),
+                             error);
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+// The values samples rows of channelsPerSample take; the run time's overflow,
+// translated as the guarded operations translate it, when no buffer could
+// hold them (the layout does not fit).
+std::size_t valuesInRows(std::size_t samples, std::size_t channelsPerSample) {
+    if (channelsPerSample != 0 &&
+        samples > std::numeric_limits<size_t>::max() / channelsPerSample) {
+        throw automation::translateForeign(
+            automation::runtimeError(automation::RuntimeError::Overflow), veltrox::guardPolicy());
+    }
+    return samples * channelsPerSample;
+}
+
+// The C handle is the C++ object itself.
+const veltrox::PreparedConversion* snapshotOf(const veltrox_prepared* prepared) {
+    return reinterpret_cast<const veltrox::PreparedConversion*>(prepared);
+}
+veltrox::PreparedConversion* snapshotOf(veltrox_prepared* prepared) {
+    return reinterpret_cast<veltrox::PreparedConversion*>(prepared);
+}
+
+std::string_view unitsArgument(const char* name) {
+    return name ? std::string_view(name) : std::string_view();
+}
+
 } // namespace
 
 extern "C" HRESULT veltrox_convert_batch(IDispatch* calibration, const double* voltages,
@@ -72,33 +120,81 @@ extern "C" HRESULT veltrox_convert_batch_threads(IDispatch* calibration, const d
     if (calibration == nullptr || (samples != 0 && (voltages == nullptr || out == nullptr))) {
         return E_POINTER;
     }
-    try {
+    return reportingFailures(error, [&]() -> HRESULT {
         automation::ComPtr<veltrox::Calibration> target;
         const HRESULT hr = calibrationOf(calibration, target);
         if (FAILED(hr)) {
             return hr;
         }
-        if (channelsPerSample != 0 &&
-            samples > std::numeric_limits<size_t>::max() / channelsPerSample) {
-            // No buffer can hold that many values: the layout does not fit.
-            throw automation::translateForeign(
-                automation::runtimeError(automation::RuntimeError::Overflow),
-                veltrox::guardPolicy());
-        }
-        target->ConvertBatch(std::span<const double>(voltages, samples * channelsPerSample),
-                             channelsPerSample, std::span<double>(out, outLength),
-                             forceUnits ? std::string_view(forceUnits) : std::string_view(),
-                             torqueUnits ? std::string_view(torqueUnits) : std::string_view(),
-                             threads);
+        const std::size_t values = valuesInRows(samples, channelsPerSample);
+        target->ConvertBatch(std::span<const double>(voltages, values), channelsPerSample,
+                             std::span<double>(out, outLength), unitsArgument(forceUnits),
+                             unitsArgument(torqueUnits), threads);
         return S_OK;
-    } catch (const automation::Error& e) {
-        automation::fillExcepInfo(e, error);
-        return e.scode();
-    } catch (const std::bad_alloc&) {
-        const automation::Error e = automation::runtimeError(automation::RuntimeError::OutOfMemory);
-        automation::fillExcepInfo(e, error);
-        return e.scode();
-    } catch (...) {
-        return E_UNEXPECTED;
+    });
+}
+
+extern "C" HRESULT veltrox_prepare(IDispatch* calibration, const char* forceUnits,
+                                   const char* torqueUnits, veltrox_prepared** prepared,
+                                   EXCEPINFO* error) {
+    if (error != nullptr) {
+        *error = EXCEPINFO{};
+    }
+    if (prepared == nullptr) {
+        return E_POINTER;
+    }
+    *prepared = nullptr;
+    if (calibration == nullptr) {
+        return E_POINTER;
+    }
+    return reportingFailures(error, [&]() -> HRESULT {
+        automation::ComPtr<veltrox::Calibration> target;
+        const HRESULT hr = calibrationOf(calibration, target);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        automation::ComPtr<veltrox::PreparedConversion> snapshot =
+            target->Prepare(unitsArgument(forceUnits), unitsArgument(torqueUnits));
+        *prepared = reinterpret_cast<veltrox_prepared*>(snapshot.detach());
+        return S_OK;
+    });
+}
+
+extern "C" HRESULT veltrox_prepared_convert(const veltrox_prepared* prepared,
+                                            const double* voltages, size_t samples,
+                                            size_t channelsPerSample, double* out, size_t outLength,
+                                            unsigned threads, EXCEPINFO* error) {
+    if (error != nullptr) {
+        *error = EXCEPINFO{};
+    }
+    if (prepared == nullptr || (samples != 0 && (voltages == nullptr || out == nullptr))) {
+        return E_POINTER;
+    }
+    return reportingFailures(error, [&]() -> HRESULT {
+        const std::size_t values = valuesInRows(samples, channelsPerSample);
+        snapshotOf(prepared)->ConvertBatch(std::span<const double>(voltages, values),
+                                           channelsPerSample, std::span<double>(out, outLength),
+                                           threads);
+        return S_OK;
+    });
+}
+
+extern "C" size_t veltrox_prepared_axes(const veltrox_prepared* prepared) {
+    return prepared ? snapshotOf(prepared)->Axes() : 0;
+}
+
+extern "C" size_t veltrox_prepared_channels(const veltrox_prepared* prepared) {
+    return prepared ? snapshotOf(prepared)->ChannelsPerSample() : 0;
+}
+
+extern "C" void veltrox_prepared_addref(veltrox_prepared* prepared) {
+    if (prepared) {
+        snapshotOf(prepared)->AddRef();
+    }
+}
+
+extern "C" void veltrox_prepared_release(veltrox_prepared* prepared) {
+    if (prepared) {
+        snapshotOf(prepared)->Release();
     }
 }

@@ -25,6 +25,7 @@
 
 #include <automation/error.hpp>
 #include <veltrox/calibration.hpp>
+#include <veltrox/prepared_conversion.hpp>
 
 #include "axes.hpp"
 #include "compensation.hpp"
@@ -235,16 +236,17 @@ void Calibration::ConvertSamples(const double* voltages, std::size_t samples, st
         return;
     }
     // The first row alone on this thread, in the order of a single conversion
-    // (it runs the shared steps); the others then need only read what those
-    // steps prepared.
+    // (it runs the shared steps and fills the cache); the others go through a
+    // snapshot of what those steps prepared, so that the threads share
+    // nothing of the calibration.
     std::size_t done = 0;
     if (splitFirst) {
         detail::ConvertRows(k, voltages, out, 1, true, shared, &context, rowsInErrors);
         done = 1;
     }
-    k.firstRow = done;
-    detail::ConvertRowsInParallel(k, voltages + done * channels, out + done * axes, samples - done,
-                                  workers, rowsInErrors);
+    const automation::ComPtr<PreparedConversion> prepared = Prepare(forceUnits, torqueUnits);
+    prepared->ConvertRows(voltages + done * channels, samples - done, channels, out + done * axes,
+                          rowsInErrors, threads, done);
 }
 
 automation::Variant Calibration::ConvertToFT(const automation::Variant& voltages,

@@ -315,6 +315,16 @@ void ConvertOneSixBySix(const SampleKernel& kernel, const double* sample, double
     }
 }
 
+std::vector<double> ColumnsOf(const Matrix& w) {
+    std::vector<double> columns(w.rows() * w.columns());
+    for (std::size_t i = 0; i < w.rows(); ++i) {
+        for (std::size_t j = 0; j < w.columns(); ++j) {
+            columns[j * w.rows() + i] = w(i, j);
+        }
+    }
+    return columns;
+}
+
 void ConvertRows(SampleKernel& kernel, const double* in, double* out, std::size_t samples,
                  bool splitFirst, SharedSteps shared, void* context, bool annotate) {
     if (kernel.axes == 6 && kernel.gauges == 6) {

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include <veltrox/matrix.hpp>
 
 #include "compensation.hpp"
 
@@ -47,6 +50,10 @@ void ConvertRows(SampleKernel& kernel, const double* in, double* out, std::size_
 // cache, by the same operations as ConvertRows.  Raises as ConvertRows does,
 // naming no row.
 void ConvertOneSixBySix(const SampleKernel& kernel, const double* sample, double* out);
+
+// w column by column, as SampleKernel::columns holds it: element (i, j) at
+// j * rows + i.
+std::vector<double> ColumnsOf(const Matrix& w);
 
 // True when none of the n values is a NaN or an infinity (the exponent bits
 // of x are all ones exactly then); integer arithmetic, no branch per value.

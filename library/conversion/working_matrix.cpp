@@ -23,6 +23,7 @@
 #include "axes.hpp"
 #include "errors.hpp"
 #include "matrix_procedures.hpp"
+#include "sample_kernel.hpp"
 #include "tool_transform_internals.hpp"
 #include "units.hpp"
 
@@ -46,7 +47,7 @@ bool isForceAxis(const std::string& name) {
 // short, the elements are computed in the same order without being stored,
 // which raises the same error (or an earlier division's) without allocating
 // axes × NumGages elements, a size the file could make as large as it likes.
-Matrix Calibration::GetCalMatrix() {
+Matrix Calibration::GetCalMatrix() const {
     const automation::ComPtr<veltrox::Axes> axes = axes_;
     const std::size_t rows = axes->size();
     if (rows == 0 || numGages_ <= 0) {
@@ -83,7 +84,7 @@ Matrix Calibration::GetCalMatrix() {
 // TorqueFactor(CalTorqueUnits) / (DistFactor(CalDistUnits) × ForceFactor(CalForceUnits)),
 // the factors looked up in the order force, distance, torque.  An empty unit
 // name reaches its factor function, which raises errBadUnits.
-double Calibration::TorquePerForceDist() {
+double Calibration::TorquePerForceDist() const {
     std::string force = calForceUnits_;
     std::string dist = calDistUnits_;
     std::string torque = calTorqueUnits_;
@@ -94,7 +95,8 @@ double Calibration::TorquePerForceDist() {
                                      automation::checkedMultiply(distFactor, forceFactor));
 }
 
-Matrix Calibration::BuildWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits) {
+Matrix Calibration::BuildWorkingMatrix(std::string_view forceUnits,
+                                       std::string_view torqueUnits) const {
     return Guard([&]() -> Matrix {
         std::string f(forceUnits.empty() ? std::string_view(forceUnits_) : forceUnits);
         std::string t(torqueUnits.empty() ? std::string_view(torqueUnits_) : torqueUnits);
@@ -146,12 +148,7 @@ const Matrix& Calibration::CachedWorkingMatrix(std::string_view forceUnits,
         return workingMatrix_;
     }
     Matrix w = BuildWorkingMatrix(forceUnits, torqueUnits);
-    std::vector<double> columns(w.rows() * w.columns());
-    for (std::size_t i = 0; i < w.rows(); ++i) {
-        for (std::size_t j = 0; j < w.columns(); ++j) {
-            columns[j * w.rows() + i] = w(i, j);
-        }
-    }
+    std::vector<double> columns = detail::ColumnsOf(w);
     std::string f(forceUnits);
     std::string t(torqueUnits);
     // Nothing below can fail.

@@ -166,6 +166,47 @@ TEST_F(AllocationTest, BatchWithValidCacheAllocatesNothing) {
     }
 }
 
+// A prepared conversion allocates nothing per call, one sample or a batch on
+// one thread, on the six-by-six paths and the general one (eight gauges).
+TEST_F(AllocationTest, PreparedConversionAllocatesNothing) {
+    for (const bool eightGauges : {false, true}) {
+        for (const Setting& s : kSettings) {
+            SCOPED_TRACE(s.what);
+            SCOPED_TRACE(eightGauges ? "eight gauges" : "six gauges");
+            CalibrationFile file = fixtureFile();
+            if (eightGauges) {
+                file.gauges = 8;
+                for (AxisRow& axis : file.axes) {
+                    axis.values.push_back(0.5);
+                    axis.values.push_back(-0.25);
+                }
+                file.biasSlopes->resize(8, 0.002);
+                file.gainSlopes->resize(8, 0.001);
+            }
+            auto cal = loadCalibration(folder, file);
+            cal->LetTempCompEnabled(s.compensation);
+            if (s.tools) {
+                cal->ToolTransforms()->Add("Dz", 20.0, "mm");
+            }
+            const std::size_t channels = file.gauges + 1;
+            const std::vector<double> in(channels * 100, 0.25);
+            if (s.bias) {
+                cal->Bias(doubles(std::vector<double>(in.begin(), in.begin() + channels)));
+            }
+            const auto prepared = cal->Prepare("lbf", "Nm");
+            std::vector<double> out(6 * 100);
+            const std::span<const double> sample(in.data(), channels);
+
+            const long before = allocations.load();
+            for (int i = 0; i < 100; ++i) {
+                prepared->Convert(sample, std::span<double>(out.data(), 6));
+                prepared->ConvertBatch(in, channels, out);
+            }
+            EXPECT_EQ(allocations.load() - before, 0);
+        }
+    }
+}
+
 // A file may declare far more gauges than its value lists hold: the first
 // conversion fails as a short list does, without first allocating a matrix
 // of axes × NumGages elements (here 200 × 32767 doubles, 52 MB).

@@ -13,6 +13,7 @@
 #include <automation/dispatch.hpp>
 #include <automation/variant.hpp>
 #include <veltrox/matrix.hpp>
+#include <veltrox/prepared_conversion.hpp>
 #include <veltrox/tool_transforms.hpp>
 #include <veltrox/veltrox.h>
 
@@ -54,11 +55,24 @@ public:
     // The same on up to threads threads (0: one per hardware thread), each
     // taking a run of consecutive rows: every row gets exactly the bits of a
     // one-thread conversion, and a failure names the same row.  Small batches
-    // use fewer threads.  The calibration must not be used from another
-    // thread meanwhile.
+    // use fewer threads.  The rows other than the first are converted through
+    // a prepared conversion, so the other threads never touch the
+    // calibration; the calibration itself must still not be used from another
+    // thread during the call.
     void ConvertBatch(std::span<const double> voltages, std::size_t channelsPerSample,
                       std::span<double> out, std::string_view forceUnits,
                       std::string_view torqueUnits, unsigned threads);
+    // A snapshot of the conversion for the given units (empty: the current
+    // ForceUnits / TorqueUnits): the working matrix (the cached one when the
+    // cache serves these units, as ConvertToFT would use it), the stored bias
+    // as ConvertToFT applies it, the compensation setting and data.  Reads the
+    // calibration and changes nothing in it, the cache included, so any
+    // number of threads may prepare from a calibration that none of them
+    // changes.  Raises the errors ConvertToFT raises for the steps every
+    // sample shares, in its order (compensating the stored bias, the bias
+    // count, the units and the matrix).
+    automation::ComPtr<PreparedConversion> Prepare(std::string_view forceUnits = {},
+                                                   std::string_view torqueUnits = {}) const;
     automation::Variant GetMatrix(std::string_view forceUnits = {},
                                   std::string_view torqueUnits = {});
     void Bias(const automation::Variant& voltages);
@@ -106,9 +120,9 @@ private:
     friend class CalibrationInternals;
     ~Calibration() override;
 
-    Matrix GetCalMatrix();
-    double TorquePerForceDist();
-    Matrix BuildWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits);
+    Matrix GetCalMatrix() const;
+    double TorquePerForceDist() const;
+    Matrix BuildWorkingMatrix(std::string_view forceUnits, std::string_view torqueUnits) const;
     // Corrects v (gauge values followed by the thermistor reading) in place.
     void CompensateTemperature(std::span<double> v) const;
     // What QueryInterface gives for the private identifier that FromDispatch

@@ -79,6 +79,87 @@ VELTROX_API HRESULT veltrox_convert_batch_threads(IDispatch* calibration, const 
                                                   const char* forceUnits, const char* torqueUnits,
                                                   unsigned threads, EXCEPINFO* error);
 
+/*
+ * A prepared conversion: a snapshot of a calibration's conversion for one
+ * pair of units (working matrix, stored bias, temperature compensation,
+ * tool transforms), which never changes after it is made.  Any number of
+ * threads may convert through one prepared conversion at the same time,
+ * without a lock; changes to the calibration after veltrox_prepare do not
+ * reach it.  Each sample gives exactly the result of ConvertToFT with the
+ * calibration as it was when prepared.
+ *
+ *     veltrox_prepared* prepared = NULL;
+ *     EXCEPINFO error;
+ *     HRESULT hr = veltrox_prepare(calibration, "N", "Nm", &prepared, &error);
+ *     ... on any number of threads:
+ *     hr = veltrox_prepared_convert(prepared, volts, 1000, 6, ft, 1000 * 6, 1, &error);
+ *     ...
+ *     veltrox_prepared_release(prepared);
+ */
+typedef struct veltrox_prepared veltrox_prepared;
+
+/*
+ * Prepares the conversion of calibration into forceUnits and torqueUnits
+ * (UTF-8; NULL or "" for the calibration's current ForceUnits or
+ * TorqueUnits).  On success *prepared holds one reference, which the caller
+ * gives back with veltrox_prepared_release.  The calibration is only read,
+ * its working-matrix cache included, so several threads may prepare from one
+ * calibration that none of them changes.
+ *
+ * Returns S_OK, or:
+ *   E_POINTER      calibration or prepared is NULL;
+ *   E_NOINTERFACE  calibration is not a Calibration of this library;
+ *   otherwise the number of the error that ConvertToFT raises for the steps
+ *   every sample shares (errBadUnits for an unknown unit, errUnknown
+ *   "Internal error: ..." for a failure of the working matrix or of the
+ *   stored bias), with error (when not NULL) filled as for
+ *   veltrox_convert_batch.  *prepared is NULL after every failure.
+ */
+VELTROX_API HRESULT veltrox_prepare(IDispatch* calibration, const char* forceUnits,
+                                    const char* torqueUnits, veltrox_prepared** prepared,
+                                    EXCEPINFO* error);
+
+/*
+ * Converts samples rows of channelsPerSample voltages, laid out as for
+ * veltrox_convert_batch, into samples rows of veltrox_prepared_axes results
+ * in out, which holds exactly that many values (outLength) and must not
+ * overlap voltages; on up to threads threads (0: one per hardware thread;
+ * small batches use fewer).  channelsPerSample is the calibration's gauge
+ * count, or that count plus one with the thermistor reading last; while
+ * temperature compensation is on it must be the latter
+ * (veltrox_prepared_channels).
+ *
+ * Returns S_OK, or:
+ *   E_POINTER      prepared is NULL, or voltages or out is NULL while
+ *                  samples is not 0;
+ *   otherwise the number of the error, with error filled as for
+ *   veltrox_convert_batch: errBadVoltages "n voltage channels expected."
+ *   (n = veltrox_prepared_channels) for any other channelsPerSample;
+ *   errUnknown "Internal error: Invalid procedure call or argument" for an
+ *   outLength other than samples * veltrox_prepared_axes; an error of a
+ *   row's own values names the first such row, counted from 0, after the
+ *   description ("Internal error: Division by zero (row 41)").  When a call
+ *   fails, the rows of out before the named row hold their results and the
+ *   others are unspecified.
+ */
+VELTROX_API HRESULT veltrox_prepared_convert(const veltrox_prepared* prepared,
+                                             const double* voltages, size_t samples,
+                                             size_t channelsPerSample, double* out,
+                                             size_t outLength, unsigned threads, EXCEPINFO* error);
+
+/* The results of one sample (the calibration's NumAxes); 0 for NULL. */
+VELTROX_API size_t veltrox_prepared_axes(const veltrox_prepared* prepared);
+
+/*
+ * The values one sample holds: the gauge count, plus one for the thermistor
+ * reading while temperature compensation is on; 0 for NULL.
+ */
+VELTROX_API size_t veltrox_prepared_channels(const veltrox_prepared* prepared);
+
+/* Takes one more reference, or gives one back (the last ends the snapshot); NULL is ignored. */
+VELTROX_API void veltrox_prepared_addref(veltrox_prepared* prepared);
+VELTROX_API void veltrox_prepared_release(veltrox_prepared* prepared);
+
 #ifdef __cplusplus
 }
 #endif
