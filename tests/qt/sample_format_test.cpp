@@ -53,9 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"commas", {"1,2,3,4,5,6"}, k123456},
         ReadCase{"white_space", {"1 2\t3   4 5 6"}, k123456},
         ReadCase{"commas_with_blanks", {" 1, 2 ,3,\t4,5 , 6 "}, k123456},
-        ReadCase{"first_six_of_more", {"1,2,3,4,5,6,7,8"}, k123456},
         ReadCase{"notation", {"+1,-2.5,3e2,.5,-0,1E-3"}, {1, -2.5, 300, 0.5, -0.0, 0.001}},
-        ReadCase{"carriage_return", {"1,2,3,4,5,6\r"}, k123456},
         ReadCase{"byte_order_mark",
                  {"\xef\xbb\xbf"
                   "1,2,3,4,5,6"},
@@ -80,12 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"spaced_header_with_units",
                  {"Fx [N]  Fy [N]  Fz [N]  Tx [Nm]  Ty [Nm]  Tz [Nm]", "1 2 3 4 5 6"},
                  k123456},
-        ReadCase{
-            "header_without_the_names", {"g0,g1,g2,g3,g4,g5,thermistor", "1,2,3,4,5,6,7"}, k123456},
+        ReadCase{"comment_header",
+                 {"# t [s] Fx [N] Fy [N] Fz [N] Tx [Nm] Ty [Nm] Tz [Nm]", "0.5 1 2 3 4 5 6"},
+                 k123456,
+                 0.5},
+        ReadCase{"header_in_order_without_the_names", {"a,b,c,d,e,f", "1,2,3,4,5,6"}, k123456},
+        ReadCase{"bad_first_line_then_good", {"1,2,nan,4,5,6", "1,2,3,4,5,6"}, k123456},
         ReadCase{"bad_line_then_good", {"1,2,3,4,5,6", "1,2", "1,2,3,4,5,6"}, k123456}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(SampleHeader, KeepsUnitsAndSaysWhenItNamesTooLittle) {
+TEST(SampleHeader, KeepsUnitsAndRefusesWhatItCannotMap) {
     SampleParser named;
     const auto header = named.Feed("t [s],Fx [N],Fy [N],Fz [N],Tx [N-m],Ty [N-m],Tz [N-m]");
     EXPECT_EQ(header.kind, Kind::Header);
@@ -93,18 +95,26 @@ TEST(SampleHeader, KeepsUnitsAndSaysWhenItNamesTooLittle) {
     EXPECT_TRUE(named.Layout().named);
     EXPECT_EQ(named.Layout().forceUnit, "N");
     EXPECT_EQ(named.Layout().torqueUnit, "N-m");
+    EXPECT_EQ(named.Layout().time, 0u);
 
-    SampleParser partial;
-    const auto other = partial.Feed("Fx,Fy,Fz,Mx,My,Mz");
-    EXPECT_EQ(other.kind, Kind::Header);
-    EXPECT_EQ(other.note, "the header names no column Tx, Ty, Tz; taking the first six numbers "
-                          "of each line as Fx Fy Fz Tx Ty Tz");
-    EXPECT_FALSE(partial.Layout().named);
-
-    // A time column in an unknown unit is not taken as seconds.
-    SampleParser minutes;
-    minutes.Feed("t [min],Fx,Fy,Fz,Tx,Ty,Tz");
-    EXPECT_FALSE(minutes.Layout().time);
+    // Columns that are not all six axes, or a time in a unit not known: no
+    // line of the input can be shown rightly, so none is.
+    const struct {
+        const char* header;
+        const char* note;
+    } refused[] = {
+        {"Fx,Fy,Fz,Mx,My,Mz", "the header names no column Tx, Ty, Tz"},
+        {"g0,g1,g2,g3,g4,g5,thermistor", "the header has 7 value columns, expected 6"},
+        {"t [min],Fx,Fy,Fz,Tx,Ty,Tz", "the time column's unit 'min' is not s, ms or us"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.header);
+        SampleParser parser;
+        const auto outcome = parser.Feed(r.header);
+        EXPECT_EQ(outcome.kind, Kind::Refused);
+        EXPECT_EQ(outcome.note, r.note);
+        EXPECT_EQ(parser.Feed("1,2,3,4,5,6").kind, Kind::Skipped);
+    }
 }
 
 struct BadCase {
@@ -134,24 +144,32 @@ TEST_P(SkipsUnreadable, SaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SkipsUnreadable,
-    testing::Values(BadCase{"too_few", {"1,2,3"}, "expected 6 values, found 3"},
-                    BadCase{"word", {"1,2,3,4,5,6", "1,2,x,4,5,6"}, "'x' is not a number"},
-                    BadCase{"empty_field", {"1,,3,4,5,6"}, "value 2 is empty"},
-                    BadCase{"two_points", {"1.2.3 2 3 4 5 6"}, "'1.2.3' is not a number"},
-                    BadCase{"double_sign", {"1,2,3,4,5,+-6"}, "'+-6' is not a number"},
-                    BadCase{"overflow", {"1e999,2,3,4,5,6"}, "'1e999' is not a finite number"},
-                    BadCase{"not_a_number", {"1,2,3,nan,5,6"}, "'nan' is not a finite number"},
-                    BadCase{"infinity", {"1,2,3,4,5,-inf"}, "'-inf' is not a finite number"},
-                    BadCase{"missing_named_column",
-                            {"t,Fx,Fy,Fz,Tx,Ty,Tz", "0,1,2,3,4,5"},
-                            "expected 7 values, found 6"},
-                    BadCase{"second_header",
-                            {"Fx,Fy,Fz,Tx,Ty,Tz", "1,2,3,4,5,6", "Fx,Fy,Fz,Tx,Ty,Tz"},
-                            "'Fx' is not a number"},
-                    BadCase{"long_word_is_cut",
-                            {"1,2,3,4,5,6",
-                             "1,2,3,4,5,abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"},
-                            "'abcdefghijklmnopqrstuvwxyzabcdefghijklmn...' is not a number"}),
+    testing::Values(
+        BadCase{"too_few", {"1,2,3"}, "expected 6 values, found 3"},
+        BadCase{"word", {"1,2,3,4,5,6", "1,2,x,4,5,6"}, "'x' is not a number"},
+        BadCase{"empty_field", {"1,,3,4,5,6"}, "value 2 is empty"},
+        BadCase{"two_points", {"1.2.3 2 3 4 5 6"}, "'1.2.3' is not a number"},
+        BadCase{"double_sign", {"1,2,3,4,5,+-6"}, "'+-6' is not a number"},
+        BadCase{"overflow", {"1e999,2,3,4,5,6"}, "'1e999' is not a finite number"},
+        BadCase{"not_a_number", {"1,2,3,nan,5,6"}, "'nan' is not a finite number"},
+        BadCase{"infinity", {"1,2,3,4,5,-inf"}, "'-inf' is not a finite number"},
+        BadCase{"missing_named_column",
+                {"t,Fx,Fy,Fz,Tx,Ty,Tz", "0,1,2,3,4,5"},
+                "expected 7 values, found 6"},
+        BadCase{"more_than_six", {"1,2,3,4,5,6,7,8"}, "expected 6 values, found 8"},
+        BadCase{"width_changes", {"1,2,3,4,5,6", "1,2,3,4,5,6,7"}, "expected 6 values, found 7"},
+        BadCase{"decimal_comma",
+                {"0,1;0,2;0,3;0,4;0,5;0,6"},
+                "\"0,1\" has a decimal comma; numbers are written with a full stop"},
+        BadCase{"time_not_a_number",
+                {"time,Fx,Fy,Fz,Tx,Ty,Tz", "12:00,1,2,3,4,5,6"},
+                "'12:00' is not a number"},
+        BadCase{"second_header",
+                {"Fx,Fy,Fz,Tx,Ty,Tz", "1,2,3,4,5,6", "Fx,Fy,Fz,Tx,Ty,Tz"},
+                "'Fx' is not a number"},
+        BadCase{"long_word_is_cut",
+                {"1,2,3,4,5,6", "1,2,3,4,5,abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"},
+                "'abcdefghijklmnopqrstuvwxyzabcdefghijklmn...' is not a number"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SampleLines, TooLongCountsAsALine) {

@@ -11,46 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "line_splitter.hpp"
 #include "sample_inbox.hpp"
 #include "sample_stream.hpp"
 
 namespace {
 
 using namespace pendraview;
-
-std::vector<std::string> Split(LineSplitter& splitter, const std::vector<std::string>& chunks,
-                               bool finish = true) {
-    std::vector<std::string> lines;
-    const auto onLine = [&](std::string_view line) { lines.emplace_back(line); };
-    const auto onTooLong = [&] { lines.emplace_back("<too long>"); };
-    for (const auto& chunk : chunks) {
-        splitter.Feed(chunk, onLine, onTooLong);
-    }
-    if (finish) {
-        splitter.Finish(onLine, onTooLong);
-    }
-    return lines;
-}
-
-TEST(LineSplitter, SameLinesHoweverTheBytesArrive) {
-    const std::string text = "1,2\n\nabc\r\nlast";
-    const std::vector<std::string> expected{"1,2", "", "abc\r", "last"};
-    LineSplitter whole(100);
-    EXPECT_EQ(Split(whole, {text}), expected);
-    std::vector<std::string> bytes;
-    for (const char ch : text) {
-        bytes.emplace_back(1, ch);
-    }
-    LineSplitter byByte(100);
-    EXPECT_EQ(Split(byByte, bytes), expected);
-}
-
-TEST(LineSplitter, DropsOverlongLinesOnceAndKeepsTheNext) {
-    LineSplitter splitter(4);
-    EXPECT_EQ(Split(splitter, {"abcd\nabc", "de", "fgh\nok\n", "toolong"}),
-              (std::vector<std::string>{"abcd", "<too long>", "ok", "<too long>"}));
-}
 
 TEST(SampleInbox, WakesOnceUntilTakenAndDropsTheOldest) {
     int wakes = 0;

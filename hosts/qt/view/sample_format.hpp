@@ -1,6 +1,6 @@
-// How pendra-view reads force/torque samples from text: one sample a line,
-// numbers separated by commas or white space, and an optional header line
-// that names the columns.
+// How pendra-view reads force/torque samples from text: the recording
+// format's grammar (recording/recording.hpp) with the six axes as the values,
+// named by a header or, without one, in the order Fx Fy Fz Tx Ty Tz.
 #pragma once
 
 #include <array>
@@ -11,13 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include <recording/layout.hpp>
+
 namespace pendraview {
 
 // The six components, always in the order Fx, Fy, Fz, Tx, Ty, Tz.
 enum Component : std::size_t { Fx, Fy, Fz, Tx, Ty, Tz };
 constexpr std::size_t kComponents = 6;
-constexpr std::array<std::string_view, kComponents> kComponentNames = {"Fx", "Fy", "Fz",
-                                                                       "Tx", "Ty", "Tz"};
+constexpr std::array<std::string_view, kComponents> kComponentNames = recording::kForceTorqueAxes;
 
 struct Sample {
     std::array<double, kComponents> values{};
@@ -43,21 +44,17 @@ struct ColumnLayout {
     bool named = false;
 };
 
-// Reads a stream line by line.  Blank lines and lines starting with '#' are
-// skipped.  The first other line is a header when any of its fields is not a
-// number: when it names Fx ... Tz (a name may carry a unit in brackets or
-// parentheses, "Fx [N]"; names ignore letter case), those columns are read,
-// and a leading column named t or time ("t [s]", "time [ms]") gives each
-// sample its time; otherwise the first six numbers of each line are taken.
-// A line with commas is split at the commas, any other at white space.
-// Numbers are read in the C locale's notation and must be finite.
+// Reads a stream line by line, each line without its end.  Lines the grammar
+// refuses are reported and skipped; a header that cannot be read as forces
+// and torques stops the reading.
 class SampleParser {
 public:
     enum class Kind {
         Skipped,    // blank or comment
-        Header,     // the header line; note may say how it was understood
+        Header,     // the header line
         Sample,     // sample holds the values
         Unreadable, // note says why; the line is to be skipped
+        Refused,    // note says why no line of this input can be read
     };
     struct Outcome {
         Kind kind = Kind::Skipped;
@@ -65,8 +62,8 @@ public:
         std::string note;
     };
 
-    // line is one line without its end-of-line characters; a trailing
-    // carriage return is ignored.
+    SampleParser();
+
     Outcome Feed(std::string_view line);
     // For a line that was too long to keep: counts it and gives the outcome
     // to report.
@@ -77,16 +74,15 @@ public:
     const ColumnLayout& Layout() const noexcept { return layout_; }
 
 private:
-    Outcome ReadHeader(std::string_view line);
+    Outcome Start(std::string_view line);
     Outcome ReadSample(std::string_view line) const;
 
+    recording::StartReader start_;
+    recording::Layout format_;
     ColumnLayout layout_;
     std::uint64_t line_ = 0;
-    bool started_ = false; // a header or a first sample was seen
+    bool started_ = false; // a header or a first sample was read
+    bool refused_ = false;
 };
-
-// A whole field as a finite number: optional sign, decimal or exponent
-// notation, surrounding blanks and double quotes allowed.
-std::optional<double> ParseNumber(std::string_view field);
 
 } // namespace pendraview

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <vector>
 
-#include "line_splitter.hpp"
+#include <recording/lines.hpp>
 
 namespace pendraview {
 
@@ -86,7 +86,7 @@ bool SampleStream::Wait(int fd, int timeoutMs) {
 }
 
 void SampleStream::Run() {
-    LineSplitter splitter(kMaxLine);
+    recording::LineSplitter splitter(kMaxLine);
     SampleParser parser;
     std::vector<Sample> batch;
     std::vector<char> buffer(64 * 1024);
@@ -116,6 +116,9 @@ void SampleStream::Run() {
             if (!outcome.note.empty()) {
                 report(where() + ": " + outcome.note);
             }
+            return;
+        case SampleParser::Kind::Refused:
+            report(where() + ": " + outcome.note + "; no samples read");
             return;
         case SampleParser::Kind::Unreadable:
             ++unreadable;
@@ -156,7 +159,7 @@ void SampleStream::Run() {
         batch.push_back(sample);
     };
     const auto onLine = [&](std::string_view line) { handle(parser.Feed(line)); };
-    const auto onTooLong = [&] { handle(parser.FeedTooLong(splitter.Limit())); };
+    const auto onTooLong = [&] { handle(parser.FeedTooLong(splitter.limit())); };
 
     while (!stopping_ && Wait(options_.fd, -1)) {
         const auto got = ::read(options_.fd, buffer.data(), buffer.size());
@@ -171,12 +174,12 @@ void SampleStream::Run() {
             break;
         }
         now = Clock::now();
-        splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), onLine,
+        splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), onLine,
                       onTooLong);
         flush();
     }
     if (!stopping_) {
-        splitter.Finish(onLine, onTooLong);
+        splitter.finish(onLine, onTooLong);
         flush();
         if (unreadable > kReportedLines) {
             report(options_.name + ": " + std::to_string(unreadable) +
