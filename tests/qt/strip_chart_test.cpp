@@ -226,6 +226,25 @@ TEST_F(ChartFixture, ABurstPaintsOnceAndNothingNewPaintsNothing) {
     EXPECT_EQ(counter.paints, 1);
 }
 
+TEST(StripChart, ACsvBySampleNumberReadsBackToo) {
+    StripChart chart(1.0, 0.0);
+    chart.Add(Ramp(3, 0.0));
+    std::istringstream lines(chart.Csv());
+    std::string line;
+    SampleParser parser;
+    std::vector<Sample> read;
+    while (std::getline(lines, line)) {
+        const auto outcome = parser.Feed(line);
+        EXPECT_NE(outcome.kind, SampleParser::Kind::Unreadable) << line << ": " << outcome.note;
+        EXPECT_NE(outcome.kind, SampleParser::Kind::Refused) << line << ": " << outcome.note;
+        if (outcome.kind == SampleParser::Kind::Sample) {
+            read.push_back(outcome.sample);
+        }
+    }
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_DOUBLE_EQ(read.back().values[Fx], 10.0 * 2 / 3);
+}
+
 TEST(StripChart, TheCsvHoldsTheShownSamplesAndReadsBack) {
     StripChart chart(1.0, 0.0);
     chart.SetUnits("N", "Nm");
