@@ -35,7 +35,8 @@ TEST(DesignerPlugin, LoadsAndCreatesTheWidget) {
                                            .firstChildElement("customwidget")
                                            .firstChildElement("propertyspecifications");
     for (const auto& p : pendra::CPendraCtrl::Properties()) {
-        const QString name = QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size()));
+        const QString name =
+            QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size()));
         QString value;
         for (auto e = widgetElement.firstChildElement("property"); !e.isNull();
              e = e.nextSiblingElement("property")) {
@@ -51,9 +52,11 @@ TEST(DesignerPlugin, LoadsAndCreatesTheWidget) {
                 tip = e.text();
             }
         }
-        EXPECT_TRUE(tip.contains(QString::fromUtf8(p.unit.data(), static_cast<qsizetype>(p.unit.size()))))
+        EXPECT_TRUE(
+            tip.contains(QString::fromUtf8(p.unit.data(), static_cast<qsizetype>(p.unit.size()))))
             << name.toStdString() << ": " << tip.toStdString();
-        EXPECT_TRUE(tip.contains(QString::fromUtf8(p.range.data(), static_cast<qsizetype>(p.range.size()))))
+        EXPECT_TRUE(
+            tip.contains(QString::fromUtf8(p.range.data(), static_cast<qsizetype>(p.range.size()))))
             << tip.toStdString();
     }
 

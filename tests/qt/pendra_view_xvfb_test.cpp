@@ -5,9 +5,9 @@
 // The tools are required: without them the test fails and says what to
 // install, rather than passing without having looked.
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -303,7 +303,8 @@ protected:
 };
 
 TEST_F(PendraViewWindow, AnimatesFromAPipeAndTurnsWithTheMouse) {
-    StartView({"--default-view", "--azimuth=0", "--elevation=0", "--max-force=20", "--max-torque", "5"});
+    StartView(
+        {"--default-view", "--azimuth=0", "--elevation=0", "--max-force=20", "--max-torque", "5"});
     // A force up and to the right, off the axes; a small torque.
     Feed("Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n"
          "0,4,4,0,0,1\n"
@@ -539,8 +540,8 @@ TEST_F(PendraViewWindow, TheChartSpansARecordingsOwnTimesWhenSentAtOnce) {
         // The step: the column where the line climbs.
         int stepColumn = -1, tallest = 0;
         for (int column = line.bounds.left(); column <= line.bounds.right(); ++column) {
-            const Pixels at = Find(image, fx.rgb(), QRect(column, line.bounds.top(), 1,
-                                                          line.bounds.height()));
+            const Pixels at =
+                Find(image, fx.rgb(), QRect(column, line.bounds.top(), 1, line.bounds.height()));
             if (at.count > tallest) {
                 tallest = at.count;
                 stepColumn = column;
@@ -561,7 +562,7 @@ TEST_F(PendraViewWindow, TheWholeCubeShowsAtEveryAngleAndWindowSize) {
         double azimuth, elevation;
         int width, height;
     } cases[] = {
-        {35, 25, 760, 820}, {0, 0, 760, 820}, {45, 35.26, 500, 900},
+        {35, 25, 760, 820},  {0, 0, 760, 820},     {45, 35.26, 500, 900},
         {-60, 80, 900, 500}, {135, 145, 420, 420},
     };
     for (const auto& c : cases) {
@@ -570,8 +571,11 @@ TEST_F(PendraViewWindow, TheWholeCubeShowsAtEveryAngleAndWindowSize) {
         ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.startsWith("pendra-view"); }));
         Tool("xdotool", {"windowsize", "--sync", window_, QString::number(c.width),
                          QString::number(c.height)});
-        const QString name =
-            QStringLiteral("cube-%1-%2-%3x%4.png").arg(c.azimuth).arg(c.elevation).arg(c.width).arg(c.height);
+        const QString name = QStringLiteral("cube-%1-%2-%3x%4.png")
+                                 .arg(c.azimuth)
+                                 .arg(c.elevation)
+                                 .arg(c.width)
+                                 .arg(c.height);
         // The window may show the frame of its old size for a moment: look
         // until the resized frame is on the screen, then judge it.
         QImage image;
@@ -673,9 +677,7 @@ TEST_F(PendraViewWindow, ExportWritesAPictureAndSamplesThatReadBack) {
     QFile csv(samples);
     QByteArray text;
     EXPECT_TRUE(WaitFor(
-        [&] {
-            return csv.open(QIODevice::ReadOnly) && (text = csv.readAll()).count('\n') == 4;
-        },
+        [&] { return csv.open(QIODevice::ReadOnly) && (text = csv.readAll()).count('\n') == 4; },
         5000));
     EXPECT_EQ(text, "time [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n"
                     "0.25,1,2,3,0.5,0.125,-4\n"
@@ -721,9 +723,8 @@ TEST_F(PendraViewWindow, ASavedViewThatCannotBeDrawnIsRefused) {
     QDir().mkpath(QFileInfo(config).path());
     {
         QSettings settings(config, QSettings::IniFormat);
-        settings.setValue("view/state",
-                          "_Version=1.0\nMaxForce=-20\nMaxTorque=20\nElevation=0\n"
-                          "Inclination=0\nAzimuth=0\n");
+        settings.setValue("view/state", "_Version=1.0\nMaxForce=-20\nMaxTorque=20\nElevation=0\n"
+                                        "Inclination=0\nAzimuth=0\n");
     }
     const Pixels shown = ShowOneSample({});
     EXPECT_GT(shown.count, 20);

@@ -96,7 +96,7 @@ QRect CubeBounds(const QImage& image) {
 TEST_F(WidgetFixture, TheWholeCubeStaysInsideAtEveryAngleAndSize) {
     widget_.setLegendVisible(true);
     const QSize sizes[] = {{200, 200}, {420, 160}, {150, 480}, {90, 90}};
-    const double angles[][3] = {{0, 0, 0},    {35, 25, 0},  {45, 35.26, 0}, {-60, 80, 0},
+    const double angles[][3] = {{0, 0, 0},    {35, 25, 0},   {45, 35.26, 0}, {-60, 80, 0},
                                 {180, 0, 45}, {20, -40, 90}, {135, 145, 30}};
     for (const QSize& size : sizes) {
         widget_.resize(size);
@@ -109,8 +109,8 @@ TEST_F(WidgetFixture, TheWholeCubeStaysInsideAtEveryAngleAndSize) {
             widget_.setInclination(a[2]);
             const QRect cube = CubeBounds(Picture());
             const std::string what = std::to_string(size.width()) + "x" +
-                                     std::to_string(size.height()) + " at " +
-                                     std::to_string(a[0]) + "/" + std::to_string(a[1]);
+                                     std::to_string(size.height()) + " at " + std::to_string(a[0]) +
+                                     "/" + std::to_string(a[1]);
             ASSERT_FALSE(cube.isEmpty()) << what;
             // Inside the room under the legend, clear of every edge.
             EXPECT_TRUE(room.adjusted(2, 2, -2, -2).contains(cube)) << what;

@@ -58,8 +58,8 @@ TEST(StripChart, TheTimeAxisIsTheInputsTimeElseTheRateElseTheSampleNumber) {
     const struct {
         const char* what;
         double rate;
-        double dt;     // the time column's step; 0 for none
-        int count;     // samples sent at once, then the input ends
+        double dt; // the time column's step; 0 for none
+        int count; // samples sent at once, then the input ends
         const char* title;
         double low, high;
     } cases[] = {
@@ -264,7 +264,8 @@ TEST(StripChart, TheCsvHoldsTheShownSamplesAndReadsBack) {
             EXPECT_EQ(outcome.kind, SampleParser::Kind::Header) << line;
         }
     }
-    EXPECT_EQ(csv.substr(0, csv.find('\n')), "time [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "time [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]");
     EXPECT_EQ(parser.Layout().forceUnit, "N");
     ASSERT_EQ(read.size(), 101u); // 2 .. 3 s
     EXPECT_DOUBLE_EQ(read.front().time, 2.0);

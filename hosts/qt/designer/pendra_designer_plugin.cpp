@@ -67,10 +67,11 @@ QString PendraDesignerPlugin::domXml() const {
         const QString name = Text(property.name);
         properties += QStringLiteral("  <property name=\"%1\"><double>%2</double></property>\n")
                           .arg(name, QString::number(property.defaultValue, 'g', 17));
-        tooltips += QStringLiteral("    <tooltip name=\"%1\">%2 [%3]; %4; default %5</tooltip>\n")
-                        .arg(name, Text(property.description).toHtmlEscaped(),
-                             Text(property.unit).toHtmlEscaped(), Text(property.range).toHtmlEscaped(),
-                             QString::number(property.defaultValue, 'g', 17));
+        tooltips +=
+            QStringLiteral("    <tooltip name=\"%1\">%2 [%3]; %4; default %5</tooltip>\n")
+                .arg(name, Text(property.description).toHtmlEscaped(),
+                     Text(property.unit).toHtmlEscaped(), Text(property.range).toHtmlEscaped(),
+                     QString::number(property.defaultValue, 'g', 17));
     }
     return QStringLiteral(R"(<ui language="c++">
  <widget class="PendraWidget" name="pendraWidget">

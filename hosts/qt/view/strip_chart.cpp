@@ -287,16 +287,16 @@ void StripChart::PaintBackground(QPainter& painter, const AxisRange& force,
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
 
     painter.setPen(text);
-    painter.drawText(QRect(plot.left(), height() - metrics.height() - 4, plot.width(),
-                           metrics.height()),
-                     Qt::AlignHCenter, TimeTitle());
+    painter.drawText(
+        QRect(plot.left(), height() - metrics.height() - 4, plot.width(), metrics.height()),
+        Qt::AlignHCenter, TimeTitle());
     const auto vertical = [&](int x, const QString& title, double angle) {
         painter.save();
         painter.translate(x, plot.center().y());
         painter.rotate(angle);
-        painter.drawText(QRect(-plot.height() / 2, -metrics.height() / 2, plot.height(),
-                               metrics.height()),
-                         Qt::AlignCenter, title);
+        painter.drawText(
+            QRect(-plot.height() / 2, -metrics.height() / 2, plot.height(), metrics.height()),
+            Qt::AlignCenter, title);
         painter.restore();
     };
     vertical(metrics.height() / 2 + 2, ForceTitle(), -90.0);
@@ -350,8 +350,7 @@ void StripChart::paintEvent(QPaintEvent*) {
             label->prepare(QTransform(), font());
         }
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawStaticText(
-            QPointF(x - label->size().width() / 2.0, plot.bottom() + 3), *label);
+        painter.drawStaticText(QPointF(x - label->size().width() / 2.0, plot.bottom() + 3), *label);
     }
 
     // The series: the envelope's points, at most two per pixel column.
@@ -444,7 +443,8 @@ void StripChart::wheelEvent(QWheelEvent* event) {
         ranges.force = scale(ranges.force, 0.0);
         ranges.torque = scale(ranges.torque, 0.0);
     } else {
-        const double t = ranges.time.low + (at.x() - plot.left()) / plot.width() * ranges.time.Span();
+        const double t =
+            ranges.time.low + (at.x() - plot.left()) / plot.width() * ranges.time.Span();
         ranges.time = scale(ranges.time, t);
     }
     Recompute();

@@ -113,8 +113,7 @@ private:
     std::size_t Columns() const;
     int LegendHeight() const;
     void Freeze();
-    void PaintBackground(QPainter& painter, const AxisRange& force,
-                         const AxisRange& torque) const;
+    void PaintBackground(QPainter& painter, const AxisRange& force, const AxisRange& torque) const;
 
     double seconds_;
     double rate_;

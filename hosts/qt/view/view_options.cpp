@@ -56,7 +56,8 @@ ParsedOptions ParseViewOptions(const QStringList& arguments) {
         "A");
     const QCommandLineOption elevation(
         "elevation",
-        QStringLiteral("Tilt toward the viewer, degrees (default %1).").arg(kDefaultElevation), "E");
+        QStringLiteral("Tilt toward the viewer, degrees (default %1).").arg(kDefaultElevation),
+        "E");
     const QCommandLineOption inclination("inclination", "Roll in the picture plane, degrees.", "I");
     const QCommandLineOption replay(
         "replay", "Play the input at RATE samples per second instead of as fast as it comes.",
@@ -70,9 +71,8 @@ ParsedOptions ParseViewOptions(const QStringList& arguments) {
                                      "S");
     const QCommandLineOption defaultView(
         "default-view", "Start at the default view and scales, not at the ones saved last time.");
-    parser.addOptions(
-        {help, version, maxForce, maxTorque, azimuth, elevation, inclination, replay, rate, seconds,
-         defaultView});
+    parser.addOptions({help, version, maxForce, maxTorque, azimuth, elevation, inclination, replay,
+                       rate, seconds, defaultView});
     parser.addPositionalArgument("FILE", "Samples to show; - or nothing reads standard input.",
                                  "[FILE]");
 

@@ -58,10 +58,10 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     for (QPushButton* button : {pause_, picture, samples}) {
         button->setFocusPolicy(Qt::NoFocus); // the space bar stays the window's
     }
-    auto* hint = new QLabel(
-        tr("Drag the view to turn it. Chart: wheel zooms (Ctrl: values), drag pans, "
-           "double-click resumes, click a legend entry to hide it."),
-        this);
+    auto* hint =
+        new QLabel(tr("Drag the view to turn it. Chart: wheel zooms (Ctrl: values), drag pans, "
+                      "double-click resumes, click a legend entry to hide it."),
+                   this);
     hint->setWordWrap(true);
 
     auto* buttons = new QHBoxLayout;
@@ -169,8 +169,9 @@ bool ViewWindow::WritePicture(const QString& path, QString& error) {
 }
 
 void ViewWindow::Report(const QString& what, bool ok, const QString& path, const QString& error) {
-    const QString message = ok ? QStringLiteral("%1 saved to '%2'").arg(what, path)
-                               : QStringLiteral("cannot save %1 to '%2': %3").arg(what, path, error);
+    const QString message =
+        ok ? QStringLiteral("%1 saved to '%2'").arg(what, path)
+           : QStringLiteral("cannot save %1 to '%2': %3").arg(what, path, error);
     std::fprintf(stderr, "pendra-view: %s\n", message.toLocal8Bit().constData());
 }
 

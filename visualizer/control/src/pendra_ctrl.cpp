@@ -89,15 +89,11 @@ std::vector<automation::MemberDesc> CPendraCtrl::PropertyMembers(std::index_sequ
 const automation::InterfaceDesc& CPendraCtrl::Interface() {
     using automation::param;
     static const automation::InterfaceDesc desc = [] {
-        automation::InterfaceDesc interface{"_DPendra",
-                                            kIidDPendra,
-                                            "Pendra",
-                                            kClsidPendra,
-                                            "Pendra Control",
-                                            0,
-                                            &Module(),
-                                            PropertyMembers(std::make_index_sequence<kPropertyCount>()),
-                                            "Dispatch interface for Pendra Control"};
+        automation::InterfaceDesc interface {
+            "_DPendra", kIidDPendra, "Pendra", kClsidPendra, "Pendra Control", 0, &Module(),
+                PropertyMembers(std::make_index_sequence<kPropertyCount>()),
+                "Dispatch interface for Pendra Control"
+        };
         interface.members.push_back(automation::method<&CPendraCtrl::setForceVector>(
             "setForceVector", PENDRA_DISPID_SETFORCEVECTOR,
             {param("xComponent"), param("yComponent"), param("zComponent")}));

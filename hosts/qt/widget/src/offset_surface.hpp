@@ -28,8 +28,8 @@ public:
     }
     surface::RasterOp SetROP2(surface::RasterOp op) override { return target_.SetROP2(op); }
     void FillSolidRect(const surface::Rect& rect, surface::ColorRef colour) override {
-        target_.FillSolidRect({rect.left + dx_, rect.top + dy_, rect.right + dx_, rect.bottom + dy_},
-                              colour);
+        target_.FillSolidRect(
+            {rect.left + dx_, rect.top + dy_, rect.right + dx_, rect.bottom + dy_}, colour);
     }
 
 private:

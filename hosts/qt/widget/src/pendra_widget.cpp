@@ -35,8 +35,8 @@ const auto& Properties() {
 
 // The change signals, in the order of the control's properties.
 const std::array<Notify, pendra::CPendraCtrl::kPropertyCount> kSignals = {
-    &PendraWidget::maxForceChanged, &PendraWidget::maxTorqueChanged,
-    &PendraWidget::azimuthChanged,  &PendraWidget::elevationChanged,
+    &PendraWidget::maxForceChanged,    &PendraWidget::maxTorqueChanged,
+    &PendraWidget::azimuthChanged,     &PendraWidget::elevationChanged,
     &PendraWidget::inclinationChanged,
 };
 
@@ -291,8 +291,9 @@ bool PendraWidget::restoreState(const QByteArray& state, QString* reason) {
     // Only a saved state of the control carries its persistence version.
     if (bag.Read(control::PropExchange::kVersionName) == nullptr) {
         return refuse(QStringLiteral("not a saved view: it has no %1")
-                          .arg(QString::fromUtf8(control::PropExchange::kVersionName.data(),
-                                                static_cast<qsizetype>(control::PropExchange::kVersionName.size()))));
+                          .arg(QString::fromUtf8(
+                              control::PropExchange::kVersionName.data(),
+                              static_cast<qsizetype>(control::PropExchange::kVersionName.size()))));
     }
     // Read as the control reads it, then taken only if it can be drawn.
     const auto trial = pendra::CPendraCtrl::CreateInstance();
@@ -310,8 +311,7 @@ void PendraWidget::saveSettings(QSettings& settings, const QString& key) const {
     settings.setValue(key, QString::fromUtf8(saveState()));
 }
 
-bool PendraWidget::restoreSettings(const QSettings& settings, const QString& key,
-                                   QString* reason) {
+bool PendraWidget::restoreSettings(const QSettings& settings, const QString& key, QString* reason) {
     const QVariant value = settings.value(key);
     if (!value.isValid()) {
         if (reason != nullptr) {
@@ -414,10 +414,20 @@ void PendraWidget::paintLegend(QPainter& painter) {
         const char* names[3];
     };
     const std::array<Row, 2> rows = {{
-        {QColor(255, 0, 0), QColor(0, 0, 0), tr("Force"), maxForce(), forceUnit_, force_,
+        {QColor(255, 0, 0),
+         QColor(0, 0, 0),
+         tr("Force"),
+         maxForce(),
+         forceUnit_,
+         force_,
          {"Fx", "Fy", "Fz"}},
-        {QColor(0, 255, 255), QColor(128, 128, 128), tr("Torque"), maxTorque(), torqueUnit_,
-         torque_, {"Tx", "Ty", "Tz"}},
+        {QColor(0, 255, 255),
+         QColor(128, 128, 128),
+         tr("Torque"),
+         maxTorque(),
+         torqueUnit_,
+         torque_,
+         {"Tx", "Ty", "Tz"}},
     }};
     int y = area.top() + 6;
     for (const Row& row : rows) {
@@ -425,8 +435,8 @@ void PendraWidget::paintLegend(QPainter& painter) {
         int x = area.left() + 6;
         painter.fillRect(x, middle - 1, swatch, 3, row.normal);
         x += swatch + 4;
-        const QString name = tr("%1 (full scale %2%3)")
-                                 .arg(row.what, Number(row.scale), unitSuffix(row.unit));
+        const QString name =
+            tr("%1 (full scale %2%3)").arg(row.what, Number(row.scale), unitSuffix(row.unit));
         painter.drawText(x, y + metrics.ascent(), name);
         x += metrics.horizontalAdvance(name) + 12;
         painter.fillRect(x, middle - 2, swatch, 5, row.clipped);
@@ -434,11 +444,11 @@ void PendraWidget::paintLegend(QPainter& painter) {
         const QString beyond = tr("beyond full scale");
         painter.drawText(x, y + metrics.ascent(), beyond);
         x += metrics.horizontalAdvance(beyond) + 16;
-        const QString latest = QStringLiteral("%1 %2  %3 %4  %5 %6%7")
-                                   .arg(QLatin1String(row.names[0]), Number(row.latest[0]),
-                                        QLatin1String(row.names[1]), Number(row.latest[1]),
-                                        QLatin1String(row.names[2]), Number(row.latest[2]),
-                                        unitSuffix(row.unit));
+        const QString latest =
+            QStringLiteral("%1 %2  %3 %4  %5 %6%7")
+                .arg(QLatin1String(row.names[0]), Number(row.latest[0]),
+                     QLatin1String(row.names[1]), Number(row.latest[1]),
+                     QLatin1String(row.names[2]), Number(row.latest[2]), unitSuffix(row.unit));
         const QRect values(x, y, area.right() - 6 - x, line);
         painter.drawText(values, Qt::AlignRight | Qt::AlignVCenter,
                          metrics.elidedText(latest, Qt::ElideLeft, values.width()));
