@@ -54,7 +54,6 @@ StripChart::StripChart(double seconds, double rate, QWidget* parent)
     : QWidget(parent), seconds_(seconds), rate_(rate),
       history_(rate > 0.0 ? seconds : seconds * kSamplesPerSecondOfSpan, kMaxKept, 600) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(false);
     setMinimumSize(240, 140);
 }
 

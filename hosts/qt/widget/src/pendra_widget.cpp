@@ -274,6 +274,10 @@ QByteArray PendraWidget::saveState() const {
     return QByteArray::fromStdString(bag.ToText());
 }
 
+bool PendraWidget::restoreState(const QByteArray& state) {
+    return restoreState(state, nullptr);
+}
+
 bool PendraWidget::restoreState(const QByteArray& state, QString* reason) {
     const auto refuse = [reason](const QString& why) {
         if (reason != nullptr) {
@@ -309,6 +313,10 @@ bool PendraWidget::restoreState(const QByteArray& state, QString* reason) {
 
 void PendraWidget::saveSettings(QSettings& settings, const QString& key) const {
     settings.setValue(key, QString::fromUtf8(saveState()));
+}
+
+bool PendraWidget::restoreSettings(const QSettings& settings, const QString& key) {
+    return restoreSettings(settings, key, nullptr);
 }
 
 bool PendraWidget::restoreSettings(const QSettings& settings, const QString& key, QString* reason) {

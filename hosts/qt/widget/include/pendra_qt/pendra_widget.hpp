@@ -55,10 +55,12 @@ public:
     // that is not finite and above 0, an angle that is not finite); reason,
     // when given, then says what was wrong.
     QByteArray saveState() const;
-    bool restoreState(const QByteArray& state, QString* reason = nullptr);
+    bool restoreState(const QByteArray& state);
+    bool restoreState(const QByteArray& state, QString* reason);
     // The same state kept under key in settings.
     void saveSettings(QSettings& settings, const QString& key) const;
-    bool restoreSettings(const QSettings& settings, const QString& key, QString* reason = nullptr);
+    bool restoreSettings(const QSettings& settings, const QString& key);
+    bool restoreSettings(const QSettings& settings, const QString& key, QString* reason);
 
     bool isLegendVisible() const { return legendVisible_; }
     void setLegendVisible(bool visible);
