@@ -62,7 +62,8 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
         new QLabel(tr("Drag the view to turn it. Chart: wheel zooms (Ctrl: values), drag pans, "
                       "double-click resumes, click a legend entry to hide it."),
                    this);
-    hint->setWordWrap(true);
+    // One line, cut off in a narrow window rather than taking room from the view.
+    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 4, 6, 4);
