@@ -12,15 +12,18 @@ the same run (bench/run-command.sh builds the command and runs this).
          shortest form that keeps every double, as veltrox writes);
        - veltrox convert, one thread (one converting thread; the file is
          read and written on threads of their own, alongside it);
-       - veltrox convert --threads 8.
+       - veltrox convert --threads 8;
+       - veltrox convert --threads 8 reading the same file in bulk through a
+         pipe (cat file | veltrox convert), which converts in full chunks
+         just as a file is.
      Processor time (all threads, user and system) is printed beside the
      wall time of veltrox's runs.
   3. veltrox convert reads 10,000,000 samples through a pipe, and 1,000,000;
      the maximum resident set size of both runs is compared.
 
 Prints the figures and the targets: NumPy time / one-thread time >= 10,
-one-thread time / eight-thread time >= 4, memory of 10 million samples /
-memory of 1 million <= 1.25.  With VELTROX_BENCH_CHECK=1 a missed target
+one-thread time / eight-thread time >= 4, eight-thread file time / eight-thread
+pipe time >= 0.8, memory of 10 million samples / memory of 1 million <= 1.25.  With VELTROX_BENCH_CHECK=1 a missed target
 makes the exit status 1.
 """
 
@@ -48,6 +51,20 @@ def run_timed(args, stdin=None, stdout=subprocess.DEVNULL):
     if proc.returncode != 0:
         sys.exit(f"{' '.join(args)} failed ({proc.returncode}): {err}")
     return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def fastest_piped(args, source):
+    """The fastest of a few runs of args reading source through a pipe that
+    cat fills, the time counted from the start of cat to the end of args."""
+    best = (float("inf"), 0.0)
+    for _ in range(REPEATS):
+        start = time.perf_counter()
+        feeder = subprocess.Popen(["cat", source], stdout=subprocess.PIPE)
+        elapsed, cpu, _ = run_timed(args, stdin=feeder.stdout)
+        feeder.stdout.close()
+        feeder.wait()
+        best = min(best, (time.perf_counter() - start, cpu))
+    return best
 
 
 def fastest(args, output):
@@ -100,9 +117,15 @@ def main():
         (t_one, cpu_one) = fastest([veltrox, "convert", calibration, recording, "-o", out1], out1)
         (t_eight, cpu_eight) = fastest([veltrox, "convert", calibration, recording, "--threads", "8",
                            "-o", out8], out8)
+        piped_out = os.path.join(folder, "piped.csv")
+        (t_pipe, cpu_pipe) = fastest_piped([veltrox, "convert", calibration, "--threads", "8",
+                                            "-o", piped_out], recording)
         with open(out1, "rb") as a, open(out8, "rb") as b:
             if a.read() != b.read():
                 sys.exit("one and eight threads wrote different results")
+        with open(out8, "rb") as a, open(piped_out, "rb") as b:
+            if a.read() != b.read():
+                sys.exit("a file and a pipe wrote different results")
         check = np.loadtxt(out1, delimiter=",", skiprows=1, max_rows=1000)
         reference = np.loadtxt(numpy_out, delimiter=",", skiprows=1, max_rows=1000)
         if not np.allclose(check, reference, rtol=1e-12, atol=1e-9):
@@ -138,6 +161,7 @@ def main():
     figures = [
         ("NumPy pipeline time / veltrox convert time (1 thread)", t_numpy / t_one, ">=", 10.0),
         ("veltrox convert 1 thread / 8 threads", t_one / t_eight, ">=", 4.0),
+        ("8 threads: file time / bulk pipe time", t_eight / t_pipe, ">=", 0.8),
         ("max RSS, 10,000,000 samples / 1,000,000 samples", rss_ten / rss_one, "<=", 1.25),
     ]
     print()
@@ -146,6 +170,7 @@ def main():
     print(f"  the same, savetxt fmt='%.17g'      {t_numpy_g:8.3f} s")
     print(f"  veltrox convert, 1 thread          {t_one:8.3f} s   (processor {cpu_one:.3f} s)")
     print(f"  veltrox convert, 8 threads         {t_eight:8.3f} s   (processor {cpu_eight:.3f} s)")
+    print(f"  the same through a pipe            {t_pipe:8.3f} s   (processor {cpu_pipe:.3f} s)")
     print(f"max RSS of veltrox convert through a pipe")
     print(f"  1,000,000 samples                  {rss_one / 1024:8.1f} MiB")
     print(f"  10,000,000 samples                 {rss_ten / 1024:8.1f} MiB")

@@ -2,9 +2,12 @@
 """Speed of the Python package, as ratios of measurements taken in this one
 process (bench/run-python.sh installs the build and runs this):
   - per-sample ConvertToFT through the package over NumPy's own per-sample
-    W @ (v - b) with the same working matrix and bias (target: at most 2);
-  - convert_batch's rate over that of the C batch function called directly
-    on the same arrays (target: at least 0.8).
+    W @ (v - b) with the same working matrix and bias (target: at most 1.5);
+  - convert_batch's rate with out= on one thread over that of the C batch
+    function called directly on the same million samples (target: at least
+    0.9);
+  - convert_batch's rate on eight threads over its rate on one (target: at
+    least 3).
 Each case runs several times, interleaved with the others; the figures use
 the fastest run of each, the one least disturbed by other work."""
 
@@ -34,8 +37,7 @@ def fastest(cases):
 
 
 def main():
-    sensor = veltrox.Dispatch("VELTROX.FTSensor")
-    sensor.CalFilePath = str(EXAMPLES / "calibrations" / "ft-sensor-6axis.xml")
+    sensor = veltrox.FTSensor(EXAMPLES / "calibrations" / "ft-sensor-6axis.xml")
     cal = sensor.Calibrations[1]
     recording = np.loadtxt(EXAMPLES / "recordings" / "ft-sensor-6axis-recording.csv",
                            delimiter=",", skiprows=1)[:, :6]
@@ -61,7 +63,7 @@ def main():
     package_us = per_sample["package"] / len(rows) * 1e6
 
     # ---- batches ----
-    big = np.ascontiguousarray(np.tile(recording, (50, 1)))  # 100,000 samples
+    big = np.ascontiguousarray(np.tile(recording, (500, 1)))  # 1,000,000 samples
     out = np.empty((len(big), 6))
     library = ctypes.CDLL(veltrox._runtime.library_serving(cal._as_parameter_))
     c_batch = library.veltrox_convert_batch
@@ -76,23 +78,32 @@ def main():
                      None, None)
         assert hr == 0, hr
 
+    package_out = np.empty_like(out)
+
     def package_batch():
-        veltrox.convert_batch(cal, big)
+        veltrox.convert_batch(cal, big, out=package_out, threads=1)
+
+    def package_threads():
+        veltrox.convert_batch(cal, big, out=package_out, threads=8)
 
     c_function()
-    np.testing.assert_array_equal(veltrox.convert_batch(cal, big), out)
-    batch = fastest({"c": c_function, "package": package_batch})
+    package_batch()
+    np.testing.assert_array_equal(package_out, out)
+    batch = fastest({"c": c_function, "package": package_batch, "threads": package_threads})
     c_rate = len(big) / batch["c"]
     package_rate = len(big) / batch["package"]
+    threads_rate = len(big) / batch["threads"]
 
     print("per-sample ConvertToFT, package   %8.2f us" % package_us)
     print("per-sample W @ (v - b), NumPy     %8.2f us" % numpy_us)
-    print("convert_batch, package            %8.1f million samples/s" % (package_rate / 1e6))
+    print("convert_batch out=, 1 thread      %8.1f million samples/s" % (package_rate / 1e6))
+    print("convert_batch out=, 8 threads     %8.1f million samples/s" % (threads_rate / 1e6))
     print("veltrox_convert_batch, C          %8.1f million samples/s" % (c_rate / 1e6))
     print()
     figures = [
-        ("per-sample ConvertToFT / NumPy per-sample W @ (v - b)", package_us / numpy_us, "<=", 2.0),
-        ("convert_batch rate / C batch function rate", package_rate / c_rate, ">=", 0.8),
+        ("per-sample ConvertToFT / NumPy per-sample W @ (v - b)", package_us / numpy_us, "<=", 1.5),
+        ("convert_batch out= rate / C batch function rate", package_rate / c_rate, ">=", 0.9),
+        ("convert_batch rate, 8 threads / 1 thread", threads_rate / package_rate, ">=", 3.0),
     ]
     missed = 0
     for label, value, op, target in figures:

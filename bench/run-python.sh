@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, registers the library into a
-# temporary registry and runs bench/python_bench.py with the installed
-# package, on one core; it prints the package's figures as ratios measured in
-# one process.
+# Installs the build into a temporary prefix and runs bench/python_bench.py
+# with the installed package (which needs no registry); it prints the
+# package's figures as ratios measured in one process.
 #
 # Usage: bench/run-python.sh [BUILD_DIR]
 #   BUILD_DIR  an existing, optimised build tree; without it the `default`
@@ -23,13 +22,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-python_dir="$(cmake -L -N "$build_dir" | sed -n 's/^VELTROX_INSTALL_PYTHONDIR:STRING=//p')"
-export AUTOMATION_REGISTRY="$work/registry"
-"$work/prefix/bin/veltrox" register >/dev/null
+python_dir="$(cmake -L -N "$build_dir" | sed -n 's/^VELTROX_PYTHON_INSTALL_DIR:STRING=//p')"
 
-pin=()
-if command -v taskset >/dev/null 2>&1; then
-    pin=(taskset -c "$(($(nproc) - 1))")
-fi
 PYTHONPATH="$work/prefix/$python_dir" PYTHONDONTWRITEBYTECODE=1 \
-    "${pin[@]}" /usr/bin/python3 bench/python_bench.py
+    /usr/bin/python3 bench/python_bench.py

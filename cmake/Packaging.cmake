@@ -1,4 +1,5 @@
-# Installation: headers, libraries, a CMake package config and pkg-config files.
+# Installation: headers, libraries, a CMake package config and pkg-config files,
+# in components that become the Debian packages (cmake/DebianPackages.cmake).
 #
 # Layout under the prefix (GNUInstallDirs):
 #   include/automation/        the run time's headers (abi.h for C hosts, the C++ helpers)
@@ -6,12 +7,14 @@
 #                              for C hosts, the C++ classes); its internal headers stay behind
 #   lib/libveltrox.so, lib/libveltrox-automation.so
 #   lib/cmake/veltrox/         veltroxConfig.cmake, its version file and the exported targets
-#   lib/pkgconfig/             veltrox.pc, veltrox-automation.pc
+#   lib/pkgconfig/             veltrox.pc, veltrox-automation.pc, veltrox-c.pc, pendra.pc
+#                              and pendra-qt.pc
 #
 # A CMake host writes find_package(veltrox) and links veltrox::veltrox (or only
 # veltrox::automation to create objects by programmatic identifier); a host
-# built otherwise asks pkg-config for veltrox or veltrox-automation.  Both are
-# relocatable: nothing in them names the prefix they were installed to.
+# built otherwise asks pkg-config for veltrox or veltrox-automation (C++, with
+# the C++ standard their headers need), or veltrox-c (the C headers only).
+# Both are relocatable: nothing in them names the prefix they were installed to.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -25,31 +28,30 @@ add_library(veltrox::automation ALIAS automation)
 
 install(TARGETS automation veltrox
     EXPORT veltroxTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/automation/include/automation
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev
     FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
 # Each layer of the library contributes its public headers (<layer>/include/veltrox).
 foreach(layer ${veltrox_layers})
     string(REPLACE "veltrox_" "" folder ${layer})
     if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/library/${folder}/include/veltrox)
         install(DIRECTORY ${PROJECT_SOURCE_DIR}/library/${folder}/include/veltrox
-            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev
             FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
     endif()
 endforeach()
 install(FILES ${veltrox_generated_include}/veltrox/version.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/veltrox)
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/veltrox COMPONENT dev)
 
 # ---- CMake package ------------------------------------------------------------
 
 install(EXPORT veltroxTargets
     NAMESPACE veltrox::
-    DESTINATION ${VELTROX_CMAKE_INSTALL_DIR}
-   )
+    DESTINATION ${VELTROX_CMAKE_INSTALL_DIR} COMPONENT dev)
 
 set(veltrox_config_template ${PROJECT_BINARY_DIR}/packaging/veltroxConfig.cmake.in)
 file(WRITE ${veltrox_config_template} [=[
@@ -70,8 +72,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/packaging/veltroxConfigVe
 install(FILES
     ${PROJECT_BINARY_DIR}/packaging/veltroxConfig.cmake
     ${PROJECT_BINARY_DIR}/packaging/veltroxConfigVersion.cmake
-    DESTINATION ${VELTROX_CMAKE_INSTALL_DIR}
-   )
+    DESTINATION ${VELTROX_CMAKE_INSTALL_DIR} COMPONENT dev)
 
 # ---- pkg-config -----------------------------------------------------------------
 
@@ -88,34 +89,56 @@ else()
     set(VELTROX_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
     set(VELTROX_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
+# The C++ headers need the standard the libraries are built with (std::span
+# and concepts among them); a compiler's default may be older.
+set(VELTROX_PC_CXX_STANDARD "-std=c++${CMAKE_CXX_STANDARD}")
 
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/veltrox-automation.pc @ONLY CONTENT [=[
+# Writes <name>.pc for the component and installs it.  CFLAGS are added to
+# -I${includedir}.
+function(veltrox_pkg_config name)
+    cmake_parse_arguments(ARG "" "DESCRIPTION;VERSION;REQUIRES;CFLAGS;LIBS;COMPONENT" "" ${ARGN})
+    set(requires "")
+    if(ARG_REQUIRES)
+        set(requires "Requires: ${ARG_REQUIRES}\n")
+    endif()
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/${name}.pc @ONLY CONTENT [=[
 prefix=@VELTROX_PC_PREFIX@
 libdir=@VELTROX_PC_LIBDIR@
 includedir=@VELTROX_PC_INCLUDEDIR@
 
-Name: veltrox-automation
-Description: COM-compatible automation run time: objects, variants, dispatch, creation by programmatic identifier
-Version: @PROJECT_VERSION@
-Cflags: -I${includedir}
-Libs: -L${libdir} -lveltrox-automation
+Name: @name@
+Description: @ARG_DESCRIPTION@
+Version: @ARG_VERSION@
+@requires@Cflags: -I${includedir}@ARG_CFLAGS@
+Libs: -L${libdir} @ARG_LIBS@
 ]=])
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/${name}.pc
+        DESTINATION ${VELTROX_PKGCONFIG_INSTALL_DIR} COMPONENT ${ARG_COMPONENT})
+endfunction()
 
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/packaging/veltrox.pc @ONLY CONTENT [=[
-prefix=@VELTROX_PC_PREFIX@
-libdir=@VELTROX_PC_LIBDIR@
-includedir=@VELTROX_PC_INCLUDEDIR@
+veltrox_pkg_config(veltrox-automation COMPONENT dev VERSION ${PROJECT_VERSION}
+    DESCRIPTION "COM-compatible automation run time: objects, variants, dispatch, creation by programmatic identifier"
+    CFLAGS " ${VELTROX_PC_CXX_STANDARD}" LIBS "-lveltrox-automation")
+veltrox_pkg_config(veltrox COMPONENT dev VERSION ${PROJECT_VERSION}
+    DESCRIPTION "Force/torque transducer conversion library (in-process automation server)"
+    REQUIRES "veltrox-automation = ${PROJECT_VERSION}" LIBS "-lveltrox")
+# For hosts written in C: automation/abi.h, veltrox/veltrox.h and
+# veltrox/veltrox_batch.h, without the C++ standard (a C compiler refuses it).
+veltrox_pkg_config(veltrox-c COMPONENT dev VERSION ${PROJECT_VERSION}
+    DESCRIPTION "The C interfaces of the VELTROX library and its automation run time"
+    LIBS "-lveltrox -lveltrox-automation")
+if(TARGET pendra)
+    veltrox_pkg_config(pendra COMPONENT dev VERSION ${PENDRA_VERSION}
+        DESCRIPTION "Pendra, the force and torque vector visualizer control (in-process server)"
+        REQUIRES "veltrox-automation = ${PROJECT_VERSION}" CFLAGS " -I\${includedir}/pendra"
+        LIBS "-lpendra")
+endif()
+if(TARGET pendra_qt)
+    veltrox_pkg_config(pendra-qt COMPONENT qt_dev VERSION ${PENDRA_VERSION}
+        DESCRIPTION "PendraWidget, the Pendra control on a Qt form"
+        REQUIRES "Qt6Widgets >= ${Qt6_VERSION}" CFLAGS " ${VELTROX_PC_CXX_STANDARD}"
+        LIBS "-lpendra-qt")
+endif()
 
-Name: veltrox
-Description: Force/torque transducer conversion library (in-process automation server)
-Version: @PROJECT_VERSION@
-Requires: veltrox-automation = @PROJECT_VERSION@
-Cflags: -I${includedir}
-Libs: -L${libdir} -lveltrox
-]=])
-
-install(FILES
-    ${PROJECT_BINARY_DIR}/packaging/veltrox.pc
-    ${PROJECT_BINARY_DIR}/packaging/veltrox-automation.pc
-    DESTINATION ${VELTROX_PKGCONFIG_INSTALL_DIR}
-   )
+include(${CMAKE_CURRENT_LIST_DIR}/Manuals.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/DebianPackages.cmake)

@@ -38,8 +38,7 @@ def main(argv=None):
 
     volts = np.loadtxt(args.recording, delimiter=",", skiprows=1, ndmin=2)
 
-    sensor = veltrox.Dispatch("VELTROX.FTSensor")
-    sensor.CalFilePath = str(args.calibration)
+    sensor = veltrox.FTSensor(args.calibration)
     cal = sensor.Calibrations[1]
     cal.ForceUnits = "N"
     cal.TorqueUnits = "Nm"

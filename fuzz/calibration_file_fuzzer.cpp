@@ -1,5 +1,6 @@
 // Loads arbitrary bytes as a calibration file and, when the load succeeds,
-// reads back everything the file set and converts a sample with it.
+// reads back everything the file set and converts a sample with it; a load
+// that fails must leave its cause.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,9 @@ void ExerciseCalibration(veltrox::Calibration& calibration, int channels) {
         (void)calibration.TempCompAvailable();
     });
     const std::int16_t axes = calibration.NumAxes();
+    if (calibration.Description().axes.size() != static_cast<std::size_t>(axes)) {
+        fuzzing::Fail("the description holds another number of axes");
+    }
     for (std::int16_t i = 0; i <= axes + 1; ++i) {
         const auto index = automation::Variant::fromInt16(i);
         fuzzing::Attempt([&] { (void)calibration.AxisName(index); });
@@ -45,7 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.Write(data, size);
     auto sensor = automation::make<veltrox::FTSensor>();
     if (!fuzzing::Attempt([&] { sensor->LetCalFilePath(file.Path()); })) {
+        if (!sensor->LoadFailureCause() || sensor->LoadFailureCause()->problem.empty()) {
+            fuzzing::Fail("a failed load leaves no cause");
+        }
         return 0;
+    }
+    if (sensor->LoadFailureCause()) {
+        fuzzing::Fail("a successful load leaves a cause");
     }
     fuzzing::Attempt([&] {
         (void)sensor->Serial();

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 #include <automation/convert.hpp>
 #include <automation/variant.hpp>
 
@@ -70,7 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)automation::toText(automation::Variant::fromDate(automation::textToDate(text)));
     });
     fuzzing::Attempt([&] { (void)automation::toInt32(automation::Variant::fromString(text)); });
-    (void)veltrox::mdlPublic::ReadNumber(text);
+    const double lenient = veltrox::mdlPublic::ReadNumber(text);
+    const veltrox::mdlPublic::NumberReading reading = veltrox::mdlPublic::ReadNumberExactly(text);
+    if (!(reading.value == lenient || (std::isnan(reading.value) && std::isnan(lenient)))) {
+        fuzzing::Fail("ReadNumberExactly reads another value than ReadNumber");
+    }
+    if (reading.exact && std::fabs(reading.value) >= 1.7976931348623157e308) {
+        fuzzing::Fail("a clamped reading counts as exact");
+    }
     fuzzing::Attempt([&] { (void)veltrox::mdlPublic::ParseNumberList(text); });
 
     if (text.size() >= sizeof(double)) {

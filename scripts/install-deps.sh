@@ -5,17 +5,24 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest libbenchmark-dev
           qt6-base-dev libgl-dev locales python3
-          libcli11-dev nlohmann-json3-dev libfast-float-dev libfmt-dev
+          libcli11-dev nlohmann-json3-dev libfast-float-dev libdragonbox-dev
           # The Python package and its tests.
-          python3-numpy python3-pytest
+          python3-numpy python3-pytest python3-pandas python3-setuptools python3-wheel python3-venv
+          python3-pip
           # The install test runs its C host under valgrind.
           valgrind libc6-dbg
           # The fuzz harnesses: clang and libFuzzer.
           clang-14 libfuzzer-14-dev
-          # The Qt host: the Designer plugin, and real-window tests under Xvfb.
-          qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
+          # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
+          qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
+          # HDF5 files, the low-pass filter's design, pendra-plot's SVG output, and the
+          # tools its tests read HDF5 and PDF files with.
+          libhdf5-dev libliquid-dev qt6-svg-dev python3-h5py poppler-utils
           # The second compiler and the formatting check.
-          clang clang-format)
+          clang clang-format
+          # Manual pages from --help texts; the Debian packages, their check and
+          # their trial (scripts/test-packages.sh).
+          help2man dpkg-dev lintian bash-completion man-db)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <automation/error.hpp>
+#include <veltrox/unit_kind.hpp>
 #include <veltrox/veltrox.h>
 
 namespace veltrox {
@@ -75,8 +76,6 @@ enum class Failure {
     VELTROX_FOR_EACH_FAILURE(VELTROX_FAILURE_NAME)
 #undef VELTROX_FAILURE_NAME
 };
-
-enum class UnitKind { Force, Torque, Distance, Angle };
 
 automation::Error makeError(Failure failure);
 [[noreturn]] void raise(Failure failure);

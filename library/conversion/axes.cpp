@@ -2,18 +2,29 @@
 #include "axes.hpp"
 
 #include "errors.hpp"
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 
 namespace veltrox {
 
 // Attributes are read in a fixed order: scale, Name, max, values.  Only scale
 // is optional; a missing Name, max or values fails the load with the
 // missing-attribute error naming this element.
+void Axis::LoadFromElement(const xmldoc::Node& element, FileReading& reading,
+                           AxisDescription& description) {
+    description.line = element.line();
+    description.scale = reading.Number(element, "scale", false, "1");
+    scale_ = description.scale.value;
+    name_ = reading.Text(element, "Name", true, "");
+    description.name = name_;
+    description.max = reading.Number(element, "max", true, "");
+    max_ = description.max.value;
+    description.values = reading.NumberList(element, "values", values_);
+}
+
 void Axis::LoadFromElement(const xmldoc::Node& element) {
-    scale_ = mdlPublic::ReadNumber(mdlPublic::ReadAttribute(element, "scale", false, "1"));
-    name_ = mdlPublic::ReadAttribute(element, "Name", true, "");
-    max_ = mdlPublic::ReadNumber(mdlPublic::ReadAttribute(element, "max", true, ""));
-    values_ = mdlPublic::ParseNumberList(mdlPublic::ReadAttribute(element, "values", true, ""));
+    FileReading reading;
+    AxisDescription description;
+    LoadFromElement(element, reading, description);
 }
 
 double Axis::GetValue(std::int16_t gauge) const {

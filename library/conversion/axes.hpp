@@ -10,6 +10,9 @@
 #include <automation/dispatch.hpp>
 #include <automation/keyed_collection.hpp>
 
+#include <veltrox/calibration_description.hpp>
+
+#include "file_reading.hpp"
 #include "xmldoc/document.hpp"
 
 namespace veltrox {
@@ -20,6 +23,10 @@ public:
 
     std::string Name() const { return name_; }
     double Max() const { return max_; }
+    // Reads the axis through reading, its texts into description.
+    void LoadFromElement(const xmldoc::Node& element, FileReading& reading,
+                         AxisDescription& description);
+    // The same, for an element read on its own.
     void LoadFromElement(const xmldoc::Node& element);
     // Values at gauge; the run time's Subscript out of range outside the array.
     double GetValue(std::int16_t gauge) const;

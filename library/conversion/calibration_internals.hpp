@@ -15,6 +15,7 @@
 #include <veltrox/calibrations.hpp>
 
 #include "axes.hpp"
+#include "file_reading.hpp"
 #include "internals_of.hpp"
 #include "xmldoc/document.hpp"
 
@@ -27,7 +28,10 @@ public:
     // The steps run strictly in this order, so that the first failure in the
     // file is the one reported: attributes of the element first, then the
     // child nodes in document order.
-    void LoadFromElement(const xmldoc::Node& element, std::int16_t gaugeCount);
+    // reading keeps each text for the calibration's description and names
+    // the attribute at fault when a step fails.
+    void LoadFromElement(const xmldoc::Node& element, std::int16_t gaugeCount,
+                         FileReading& reading);
 
     void SetIndex(std::int16_t value) { c_.index_ = value; }
     void SetOutputMode(std::string_view value) { c_.outputMode_ = value; }
@@ -46,7 +50,8 @@ public:
     const ToolTransforms& BasicTransforms() const { return *c_.basicTransforms_; }
 
 private:
-    void ReadBasicTransformAxis(const xmldoc::Node& element, std::string_view axisName);
+    void ReadBasicTransformAxis(const xmldoc::Node& element, std::string_view axisName,
+                                FileReading& reading);
 
     Calibration& c_;
 };

@@ -31,9 +31,9 @@
 #include "compensation.hpp"
 #include "errors.hpp"
 #include "matrix_vector.hpp"
-#include "mdl_public.hpp"
 #include "parallel_rows.hpp"
 #include "sample_kernel.hpp"
+#include "value_reading.hpp"
 
 namespace veltrox {
 namespace {

@@ -6,8 +6,8 @@
 #include <veltrox/calibrations.hpp>
 
 #include "errors.hpp"
-#include "mdl_public.hpp"
 #include "scripts.hpp"
+#include "value_reading.hpp"
 #include "xmldoc/document.hpp"
 
 namespace veltrox {

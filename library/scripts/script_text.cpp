@@ -5,7 +5,7 @@
 #include <automation/convert.hpp>
 #include <automation/text.hpp>
 
-#include "mdl_public.hpp"
+#include "value_reading.hpp"
 
 namespace veltrox::scripts {
 namespace {

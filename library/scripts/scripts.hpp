@@ -15,6 +15,12 @@ namespace veltrox::scripts {
 // its tool transforms (their properties read in a fixed order).
 std::string ScriptText(std::string_view calFilePath, Calibrations& calibrations);
 
+// Makes text the whole content of the file at scriptPath, so that the file
+// holds either its old content or all of the new (files::FileReplacement
+// says how links, FIFOs, devices and files with several names are written).
+// Raises errSaveScriptFile when the file cannot be created, written or closed.
+void WriteScriptFile(std::string_view scriptPath, std::string_view text);
+
 // What a replayed script sets: the sensor's calibration file, and the
 // calibrations as they are when each element is replayed.
 struct ScriptTarget {

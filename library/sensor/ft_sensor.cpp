@@ -1,6 +1,7 @@
 // The root object: loading a calibration file and reporting the sensor's description.
 #include <veltrox/ft_sensor.hpp>
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,10 +12,10 @@
 
 #include "calibration_internals.hpp"
 #include "errors.hpp"
+#include "file_reading.hpp"
 #include "identifiers.hpp"
-#include "mdl_public.hpp"
-#include "script_output.hpp"
 #include "scripts.hpp"
+#include "value_reading.hpp"
 #include "xmldoc/document.hpp"
 
 namespace veltrox {
@@ -24,6 +25,74 @@ namespace {
 constexpr int kVersionMajor = VELTROX_VERSION_MAJOR;
 constexpr int kVersionMinor = VELTROX_VERSION_MINOR;
 constexpr int kVersionRevision = VELTROX_VERSION_PATCH;
+
+// What a calibration file holds for the sensor, read in full before the
+// sensor takes any of it.
+struct LoadedFile {
+    automation::ComPtr<Calibrations> calibrations;
+    std::string serial;
+    std::string bodyStyle;
+    std::string family;
+    std::string numGages;
+    SensorDescription description;
+};
+
+// Every attribute is read through reading, which knows at each step which
+// one the load works on; a failure of the document as a whole, or of its
+// root, leaves its cause in failure before the library's error is raised.
+LoadedFile readCalibrationFile(const std::string& location, FileReading& reading,
+                               std::optional<LoadFailure>& failure) {
+    xmldoc::Document document;
+    if (!document.load(location)) {
+        failure = reading.DocumentFailure(document.error());
+        raise(Failure::LoadCalFile);
+    }
+    const std::optional<xmldoc::Node> root = document.root();
+    if (!root || root->localName() != "FTSensor") {
+        if (root) {
+            failure = reading.ElementFailure(
+                *root, "the root element of a calibration file must be named FTSensor");
+        }
+        raise(Failure::ParseCalFile);
+    }
+
+    LoadedFile file;
+    file.description.line = root->line();
+    file.serial = reading.Text(*root, "Serial", true, "");
+    file.bodyStyle = reading.Text(*root, "BodyStyle", true, "");
+    file.family = reading.Text(*root, "Family", true, "");
+    file.numGages = reading.Text(*root, "NumGages", true, "");
+    file.description.numGages = file.numGages;
+
+    file.calibrations = automation::make<Calibrations>();
+    std::vector<automation::ComPtr<Calibration>> loaded;
+    for (const xmldoc::Node& element : root->descendantsByName("Calibration")) {
+        const std::string partNumber =
+            reading.Text(element, "PartNumber", true, "",
+                         "the same part number as an earlier calibration (letter case aside)");
+        automation::ComPtr<Calibration> calibration =
+            internalsOf(file.calibrations).AddNew(partNumber);
+        // Converted again for each element: a gauge count that is not a
+        // number fails here, after the calibration was added.
+        reading.Focus(*root, "NumGages", file.numGages, "not a whole number from -32768 to 32767");
+        const std::int16_t gauges = automation::textToInt16(file.numGages);
+        internalsOf(calibration).LoadFromElement(element, gauges, reading);
+        loaded.push_back(std::move(calibration));
+    }
+
+    // An input range that reads exactly 10, compared as text (so 10.0,
+    // 1e1 and "10 V" count too), overrides every calibration's output
+    // description.
+    file.description.inputRange = reading.Number(*root, "InputRange", false, "");
+    if (automation::doubleToText(file.description.inputRange.value) == "10") {
+        for (const automation::ComPtr<Calibration>& calibration : loaded) {
+            internalsOf(calibration).SetOutputMode("True Differential");
+            internalsOf(calibration).SetOutputRange(20.0);
+            internalsOf(calibration).SetOutputBipolar(true);
+        }
+    }
+    return file;
+}
 
 } // namespace
 
@@ -83,57 +152,38 @@ std::string FTSensor::CalFilePath() const {
 // the old collection are untouched either way).  The document lives only for
 // the duration of this call.
 void FTSensor::LetCalFilePath(std::string_view path) {
-    Guard([&] {
-        xmldoc::Document document;
-        std::string location(path);
-        if (!document.load(location)) {
-            raise(Failure::LoadCalFile);
-        }
-        const std::optional<xmldoc::Node> root = document.root();
-        if (!root || root->localName() != "FTSensor") {
-            raise(Failure::ParseCalFile);
-        }
-
-        std::string serial = mdlPublic::ReadAttribute(*root, "Serial", true, "");
-        std::string bodyStyle = mdlPublic::ReadAttribute(*root, "BodyStyle", true, "");
-        std::string family = mdlPublic::ReadAttribute(*root, "Family", true, "");
-        std::string numGages = mdlPublic::ReadAttribute(*root, "NumGages", true, "");
-
-        automation::ComPtr<veltrox::Calibrations> calibrations =
-            automation::make<veltrox::Calibrations>();
-        std::vector<automation::ComPtr<Calibration>> loaded;
-        for (const xmldoc::Node& element : root->descendantsByName("Calibration")) {
-            const std::string partNumber =
-                mdlPublic::ReadAttribute(element, "PartNumber", true, "");
-            automation::ComPtr<Calibration> calibration =
-                internalsOf(calibrations).AddNew(partNumber);
-            // Converted again for each element: a gauge count that is not a
-            // number fails here, after the calibration was added.
-            internalsOf(calibration).LoadFromElement(element, automation::textToInt16(numGages));
-            loaded.push_back(std::move(calibration));
-        }
-
-        // An input range that reads exactly 10, compared as text (so 10.0,
-        // 1e1 and "10 V" count too), overrides every calibration's output
-        // description.
-        const double inputRange =
-            mdlPublic::ReadNumber(mdlPublic::ReadAttribute(*root, "InputRange", false, ""));
-        if (automation::doubleToText(inputRange) == "10") {
-            for (const automation::ComPtr<Calibration>& calibration : loaded) {
-                internalsOf(calibration).SetOutputMode("True Differential");
-                internalsOf(calibration).SetOutputRange(20.0);
-                internalsOf(calibration).SetOutputBipolar(true);
+    std::optional<LoadFailure> failure;
+    try {
+        Guard([&] {
+            std::string location(path);
+            FileReading reading(location);
+            try {
+                LoadedFile file = readCalibrationFile(location, reading, failure);
+                // Nothing below can fail: the sensor changes all at once.
+                calibrations_ = std::move(file.calibrations);
+                serial_ = std::move(file.serial);
+                bodyStyle_ = std::move(file.bodyStyle);
+                family_ = std::move(file.family);
+                numGages_ = std::move(file.numGages);
+                description_ = std::move(file.description);
+                calFilePath_ = std::move(location);
+            } catch (const automation::Error& error) {
+                if (!failure) {
+                    failure = reading.Failure(error.description());
+                }
+                throw;
+            } catch (const std::exception& error) {
+                if (!failure) {
+                    failure = reading.Failure(error.what());
+                }
+                throw;
             }
-        }
-
-        // Nothing below can fail: the sensor changes all at once.
-        calibrations_ = std::move(calibrations);
-        serial_ = std::move(serial);
-        bodyStyle_ = std::move(bodyStyle);
-        family_ = std::move(family);
-        numGages_ = std::move(numGages);
-        calFilePath_ = std::move(location);
-    });
+        });
+    } catch (...) {
+        loadFailure_ = std::move(failure);
+        throw;
+    }
+    loadFailure_.reset();
 }
 
 std::int16_t FTSensor::NumChannels() const {
@@ -178,9 +228,7 @@ void FTSensor::SaveScript(std::string_view scriptPath) {
     CheckLoaded();
     // The whole text is built before the file is touched.
     const std::string text = scripts::ScriptText(CalFilePath(), *Calibrations());
-    if (!scripts::WriteWholeFile(std::string(scriptPath), text)) {
-        raise(Failure::SaveScriptFile);
-    }
+    scripts::WriteScriptFile(scriptPath, text);
 }
 
 void FTSensor::CheckLoaded() const {

@@ -6,8 +6,8 @@
 #include "errors.hpp"
 #include "identifiers.hpp"
 #include "matrix_procedures.hpp"
-#include "mdl_public.hpp"
 #include "tool_transform_internals.hpp"
+#include "value_reading.hpp"
 
 namespace veltrox {
 namespace {

@@ -9,6 +9,8 @@
 #include <array>
 #include <string_view>
 
+#include <veltrox/unit_names.hpp>
+
 #include "errors.hpp"
 
 namespace veltrox::mdlPublic {
@@ -82,6 +84,16 @@ const UnitRow* findUnit(const std::array<UnitRow, N>& table, std::string_view na
     return nullptr;
 }
 
+template <std::size_t N>
+std::vector<std::string> namesOf(const std::array<UnitRow, N>& table) {
+    std::vector<std::string> names;
+    names.reserve(N);
+    for (const UnitRow& row : table) {
+        names.emplace_back(row.name);
+    }
+    return names;
+}
+
 // The first exact match decides; the caller's string is only rewritten once
 // the name is known to be good.
 template <std::size_t N>
@@ -121,3 +133,21 @@ double AngleFactor(std::string& name) {
 }
 
 } // namespace veltrox::mdlPublic
+
+namespace veltrox {
+
+std::vector<std::string> KnownUnitNames(UnitKind kind) {
+    switch (kind) {
+    case UnitKind::Force:
+        return mdlPublic::namesOf(mdlPublic::kForceUnits);
+    case UnitKind::Torque:
+        return mdlPublic::namesOf(mdlPublic::kTorqueUnits);
+    case UnitKind::Distance:
+        return mdlPublic::namesOf(mdlPublic::kDistanceUnits);
+    case UnitKind::Angle:
+        return mdlPublic::namesOf(mdlPublic::kAngleUnits);
+    }
+    return {};
+}
+
+} // namespace veltrox

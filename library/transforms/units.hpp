@@ -3,6 +3,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors.hpp"
 
 namespace veltrox::mdlPublic {
 

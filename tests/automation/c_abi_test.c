@@ -199,7 +199,35 @@ static void testIdentifiers(void) {
     CHECK(IID_NULL.Data1 == 0 && IID_NULL.Data4[7] == 0);
 }
 
+/* The run time's messages for failure codes that carry no error record. */
+static void testErrorMessages(void) {
+    static const struct {
+        HRESULT code;
+        const char* message;
+    } cases[] = {
+        {CO_E_CLASSSTRING, "Invalid class string."},
+        {REGDB_E_CLASSNOTREG, "Class not registered."},
+        {DISP_E_MEMBERNOTFOUND, "Member not found."},
+        {DISP_E_BADPARAMCOUNT, "Invalid number of parameters."},
+        {E_NOINTERFACE, "No such interface supported."},
+        {E_OUTOFMEMORY, "Out of memory."},
+        /* Run-time errors by their number. */
+        {(HRESULT)(AUTOMATION_RUNTIME_ERROR_BASE + 13), "Type mismatch"},
+        {(HRESULT)(AUTOMATION_RUNTIME_ERROR_BASE + 429), "Cannot create object"},
+        {(HRESULT)(AUTOMATION_RUNTIME_ERROR_BASE + 1000),
+         "Application-defined or object-defined error"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const char* message = AutomationErrorMessage(cases[i].code);
+        CHECK(message != NULL && strcmp(message, cases[i].message) == 0);
+    }
+    /* Codes the run time does not define: success, and a library's own numbers. */
+    CHECK(AutomationErrorMessage(S_OK) == NULL);
+    CHECK(AutomationErrorMessage((HRESULT)0x80040204) == NULL);
+}
+
 int main(void) {
+    testErrorMessages();
     testStrings();
     testVariants();
     testArrays();

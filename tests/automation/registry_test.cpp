@@ -69,13 +69,19 @@ protected:
                ("automation-registry-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
+        system = root.string() + "-system";
+        fs::remove_all(system);
         setenv("AUTOMATION_REGISTRY", root.c_str(), 1);
+        setenv("AUTOMATION_SYSTEM_REGISTRY", system.c_str(), 1);
     }
     void TearDown() override {
         std::error_code ec;
         fs::permissions(root, fs::perms::owner_all, ec);
         fs::remove_all(root, ec);
+        fs::remove_all(system, ec);
         unsetenv("AUTOMATION_REGISTRY");
+        unsetenv("AUTOMATION_SYSTEM_REGISTRY");
+        setRegistrationScope(RegistryScope::User);
     }
 
     // The type library and class of server number n.
@@ -99,7 +105,63 @@ protected:
     }
 
     fs::path root;
+    fs::path system;
 };
+
+// The system's folder serves every user without registering; a user's own
+// registration of the same class comes first, entry by entry.
+TEST_F(RegistryFolder, TheSystemsFolderIsReadAfterTheUsers) {
+    EXPECT_EQ(systemRegistryRoot(), system);
+    const TypeLibRegistration lib = library(3);
+    ClassRegistration installed = thing(3);
+    installed.serverPath = "/usr/lib/libthing.so";
+    setRegistrationScope(RegistryScope::System);
+    EXPECT_EQ(registrationRoot(), system);
+    ASSERT_EQ(registerServer(lib, std::span(&installed, 1)), S_OK);
+    setRegistrationScope(RegistryScope::User);
+    EXPECT_EQ(registrationRoot(), root);
+    // Written to the system's folder only.
+    EXPECT_FALSE(fs::exists(root / "progid"));
+    ASSERT_TRUE(fs::exists(system / "progid" / installed.progId));
+    // Readable by every user.
+    EXPECT_EQ(fs::status(system / "progid" / installed.progId).permissions() &
+                  fs::perms::others_read,
+              fs::perms::others_read);
+
+    auto found = lookupProgId(installed.progId);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->serverPath, installed.serverPath);
+    ASSERT_TRUE(lookupTypeLib(lib.libid, lib.version));
+
+    ClassRegistration own = installed;
+    own.serverPath = "/home/someone/build/libthing.so";
+    ASSERT_EQ(registerServer(lib, std::span(&own, 1)), S_OK);
+    found = lookupProgId(installed.progId);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->serverPath, own.serverPath);
+
+    // Unregistering the user's leaves the system's in force.
+    ASSERT_EQ(unregisterServer(lib, std::span(&own, 1)), S_OK);
+    found = lookupProgId(installed.progId);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->serverPath, installed.serverPath);
+
+    setRegistrationScope(RegistryScope::System);
+    ASSERT_EQ(unregisterServer(lib, std::span(&installed, 1)), S_OK);
+    EXPECT_FALSE(lookupProgId(installed.progId));
+    EXPECT_FALSE(lookupTypeLib(lib.libid, lib.version));
+}
+
+// Without the variable the system's folder is the one built in, named alike
+// with or without a trailing separator when the variable is set.
+TEST_F(RegistryFolder, TheSystemsFolderIsTheBuiltInOneUnlessNamed) {
+    setenv("AUTOMATION_SYSTEM_REGISTRY", (system.string() + "/").c_str(), 1);
+    EXPECT_EQ(systemRegistryRoot(), system);
+    unsetenv("AUTOMATION_SYSTEM_REGISTRY");
+    EXPECT_EQ(systemRegistryRoot(), defaultSystemRegistryRoot());
+    EXPECT_TRUE(defaultSystemRegistryRoot().is_absolute());
+    setenv("AUTOMATION_SYSTEM_REGISTRY", system.c_str(), 1);
+}
 
 TEST_F(RegistryFolder, EntriesThatAreNoSmallRegularFilesAreNoEntries) {
     const ClassRegistration c = thing(1);
@@ -163,7 +225,12 @@ TEST_F(RegistryFolder, UnregisterReportsEntriesItCouldNotRemove) {
     fs::remove(typeLib);
     fs::create_directories(typeLib / "held");
     EXPECT_EQ(unregisterServer(lib, std::span(&c, 1)), SELFREG_E_TYPELIB);
+    // Unregistration stops where registration would: the classes of a type
+    // library that stays registered stay registered too.
+    EXPECT_TRUE(lookupProgId(c.progId));
     fs::remove_all(typeLib);
+    EXPECT_EQ(unregisterServer(lib, std::span(&c, 1)), S_OK);
+    EXPECT_FALSE(lookupProgId(c.progId));
 
     // A registry that may not be written (permissions bind only without root).
     ASSERT_EQ(registerServer(lib, std::span(&c, 1)), S_OK);

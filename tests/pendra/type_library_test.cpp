@@ -8,6 +8,7 @@
 #include "automation/typelib.hpp"
 #include "module.hpp"
 #include "pendra/pendra_ctrl.hpp"
+#include "pendra/pendra_prop_page.hpp"
 
 namespace {
 
@@ -67,6 +68,33 @@ library PENDRALib
 
 };
 )");
+}
+
+// The type flags of what each object serves: the control's dispatch interface
+// is hidden; the property page's plain IDispatch is not.
+TEST(PendraTypeLibrary, MarksExactlyTheControlsDispatchInterfaceHidden) {
+    const struct {
+        const char* what;
+        automation::ComPtr<IDispatch> object;
+        WORD flags;
+    } cases[] = {
+        {"_DPendra", automation::ComPtr<IDispatch>(pendra::CPendraCtrl::CreateInstance()),
+         TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN},
+        {"property page",
+         automation::ComPtr<IDispatch>(automation::make<pendra::CPendraPropPage>()),
+         TYPEFLAG_FDISPATCHABLE},
+    };
+    for (const auto& c : cases) {
+        ITypeInfo* info = nullptr;
+        ASSERT_EQ(c.object->GetTypeInfo(0, 0x409, &info), S_OK) << c.what;
+        TYPEATTR* attr = nullptr;
+        ASSERT_EQ(info->GetTypeAttr(&attr), S_OK) << c.what;
+        EXPECT_EQ(attr->wTypeFlags, c.flags) << c.what;
+        info->ReleaseTypeAttr(attr);
+        info->Release();
+    }
+    // The event interface is no class's dispatch interface and stays visible.
+    EXPECT_FALSE(pendra::CPendraCtrl::EventInterface().hidden);
 }
 
 TEST(PendraTypeLibrary, ServesTheDispatchInterfaceAsTypeInformation) {

@@ -314,6 +314,10 @@ TEST_P(LoadFailures, FailQuietlyAndLeaveNoRoot) {
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(doc_.root().has_value()); // the earlier document is gone, too
     EXPECT_EQ(printed, "");
+    // The parser's own words, on one line.
+    EXPECT_EQ(doc_.error().kind, xmldoc::LoadError::Kind::Malformed);
+    EXPECT_FALSE(doc_.error().message.empty());
+    EXPECT_EQ(doc_.error().message.find('\n'), std::string::npos) << doc_.error().message;
 }
 
 std::string nested(int depth) {
@@ -383,10 +387,51 @@ TEST_F(XmlFiles, PathsThatNameNoReadableDocumentFail) {
         Document doc;
         EXPECT_FALSE(doc.load(path)) << path;
         EXPECT_FALSE(doc.root().has_value()) << path;
+        EXPECT_EQ(doc.error().kind, xmldoc::LoadError::Kind::Unreadable) << path;
+        EXPECT_FALSE(doc.error().message.empty()) << path;
+        EXPECT_EQ(doc.error().line, 0) << path;
+    }
+    // Why, in the system's words where it has them.
+    const std::pair<std::string, std::string> reasons[] = {
+        {(dir_ / "missing.xml").string(), "No such file or directory"},
+        {dir_.string(), "a folder, not a file"},
+        {fifo.string(), "not a regular file"},
+    };
+    for (const auto& [path, reason] : reasons) {
+        Document doc;
+        EXPECT_FALSE(doc.load(path));
+        EXPECT_EQ(doc.error().message, reason) << path;
     }
     Document doc;
     EXPECT_TRUE(doc.load(good));
     fs::permissions(unreadable, fs::perms::owner_all);
+}
+
+TEST_F(XmlFiles, AFailureNamesTheParsersMessageLineAndColumn) {
+    Document doc;
+    ASSERT_FALSE(doc.load(write("bad.xml", "<?xml version=\"1.0\"?>\n<a>\n  <b>\n</a>\n")));
+    const xmldoc::LoadError& error = doc.error();
+    EXPECT_EQ(error.kind, xmldoc::LoadError::Kind::Malformed);
+    EXPECT_NE(error.message.find("mismatch"), std::string::npos) << error.message;
+    EXPECT_EQ(error.line, 4);
+    EXPECT_GT(error.column, 0);
+    // A later successful load has no failure to tell.
+    ASSERT_TRUE(doc.load(write("good.xml", "<good/>")));
+    EXPECT_EQ(doc.error().kind, xmldoc::LoadError::Kind::None);
+    EXPECT_EQ(doc.error().message, "");
+}
+
+TEST_F(XmlFiles, ElementsKnowTheLineTheirStartTagBeginsOn) {
+    const Node root =
+        loadRoot("<?xml version=\"1.0\"?>\n<!-- two\nlines -->\n<r a=\"1\"\n   b=\"2\">\n"
+                 "  <c/><d\n e=\"x&#10;y\"\n f=\"&lt;\"/>\n"
+                 "  <g>text\n</g>\n</r>\n");
+    EXPECT_EQ(root.line(), 4);
+    const std::vector<Node> kids = root.children();
+    ASSERT_EQ(kids.size(), 3u);
+    EXPECT_EQ(kids[0].line(), 6);
+    EXPECT_EQ(kids[1].line(), 6);
+    EXPECT_EQ(kids[2].line(), 9);
 }
 
 TEST_F(XmlFiles, RelativePathIsAFileSystemPath) {
@@ -428,6 +473,9 @@ TEST_F(XmlFiles, ExternalEntityReferencesFailTheLoad) {
         EXPECT_FALSE(doc.load(path)) << what;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << what;
         EXPECT_FALSE(doc.root().has_value()) << what;
+        EXPECT_EQ(doc.error().kind, xmldoc::LoadError::Kind::ExternalReference) << what;
+        EXPECT_EQ(doc.error().message, what == std::string("parameter entity") ? "p" : "x") << what;
+        EXPECT_EQ(doc.error().line, 1) << what;
         if (doc.root()) {
             const std::string seen = doc.root()->text() + doc.root()->attribute("a").value_or("");
             EXPECT_EQ(seen.find("SECRET-MARKER"), std::string::npos) << what;

@@ -5,7 +5,7 @@
 // bounds (0, 0, width, height).  Bad options end with a message on stderr and
 // exit status 2; a file that cannot be written with the reason and status 1.
 // The picture replaces the output file only once it is wholly written (see
-// surface::WriteFileReplacing), so a failure leaves no partial file.
+// files::FileReplacement), so a failure leaves no partial file.
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "pendra/vector_scene.hpp"
@@ -48,7 +49,8 @@ constexpr const char* kUsage =
     "  --background RRGGBB   background colour as hexadecimal red, green, blue\n"
     "                        (default ffffff)\n"
     "  -o, --output FILE     the PNG file to write (required)\n"
-    "  -h, --help            show this help and exit\n";
+    "  -h, --help            show this help and exit\n"
+    "  --version             show the version and exit\n";
 
 // A bad option: its message goes to stderr and the program exits with 2.
 class UsageError : public std::runtime_error {
@@ -170,14 +172,18 @@ surface::ColorRef ColourOption(std::string_view text) {
                             static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb));
 }
 
-// Returns nothing when help was asked for.
-std::optional<Options> ParseOptions(int argc, char** argv) {
+// What was asked for instead of a picture.
+enum class Shown { Help, Version };
+
+// Returns what to show instead when help or the version was asked for.
+std::variant<Options, Shown> ParseOptions(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version("version");
     const QCommandLineOption size("size", {}, "WxH");
     const QCommandLineOption azimuth("azimuth", {}, "A");
     const QCommandLineOption elevation("elevation", {}, "E");
@@ -188,13 +194,16 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     const QCommandLineOption torque("torque", {}, "X,Y,Z");
     const QCommandLineOption background("background", {}, "RRGGBB");
     const QCommandLineOption output(QStringList{"o", "output"}, {}, "FILE");
-    parser.addOptions({help, size, azimuth, elevation, inclination, maxForce, maxTorque, force,
-                       torque, background, output});
+    parser.addOptions({help, version, size, azimuth, elevation, inclination, maxForce, maxTorque,
+                       force, torque, background, output});
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText().toStdString());
     }
     if (parser.isSet(help)) {
-        return std::nullopt;
+        return Shown::Help;
+    }
+    if (parser.isSet(version)) {
+        return Shown::Version;
     }
     if (!parser.positionalArguments().isEmpty()) {
         throw UsageError("unexpected argument " +
@@ -287,17 +296,21 @@ int Render(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::optional<Options> options;
+    std::variant<Options, Shown> parsed;
     try {
-        options = ParseOptions(argc, argv);
+        parsed = ParseOptions(argc, argv);
     } catch (const UsageError& error) {
         std::cerr << kProgram << ": " << error.what() << '\n'
                   << "Try '" << kProgram << " --help' for more information.\n";
         return 2;
     }
-    if (!options) {
-        std::cout << kUsage;
+    if (const Shown* shown = std::get_if<Shown>(&parsed)) {
+        if (*shown == Shown::Help) {
+            std::cout << kUsage;
+        } else {
+            std::cout << kProgram << ' ' << PROGRAM_VERSION << '\n';
+        }
         return 0;
     }
-    return Render(*options);
+    return Render(std::get<Options>(parsed));
 }

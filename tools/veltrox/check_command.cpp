@@ -1,7 +1,11 @@
 // veltrox check: loads a calibration file and reports, before any conversion
 // is tried, what would make a later conversion fail or mislead.  Each
-// finding names its calibration and axis or gauge; the exit status is 1 when
-// a conversion would fail.
+// finding names its calibration and axis or gauge.  What the file holds comes
+// from the library alone (its members and its description of what it read),
+// so a finding is about the very values conversions use.  The exit status is
+// 1 when a conversion would fail or mislead: a value the conversion needs is
+// missing or unusable, or a number's text is not exactly a number, so that
+// the library reads it as something the file does not say.
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -11,7 +15,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "calibration_file.hpp"
 #include "command_error.hpp"
 #include "commands.hpp"
 #include "number_text.hpp"
@@ -22,16 +25,47 @@
 namespace veltrox_cli {
 namespace {
 
+// How a finding counts: an error (a conversion would fail, or use a number
+// the file does not write) or a warning (the format's rules fill something
+// in, or leave something out, as documented).
+enum class Severity { Fails, Misleads, Warning };
+
 struct Finding {
-    bool fails; // a conversion would fail (else it would only mislead)
+    Severity severity;
     std::string where;
     std::string what;
 };
 
+// "rated load "1,5" is not exactly a number; the library reads 1 (line 9)".
+std::string notExactly(const std::string& what, const veltrox::NumberText& number) {
+    std::string text = what + " " + quotedText(number.text) +
+                       " is not exactly a number; the library reads " + numberText(number.value);
+    if (number.line > 0) {
+        text += " (line " + std::to_string(number.line) + ")";
+    }
+    return text;
+}
+
+// Findings of the numbers of the root element.
+void checkSensorNumbers(const veltrox::SensorDescription& file, std::vector<Finding>& findings) {
+    if (file.inputRange.written && !file.inputRange.exact) {
+        findings.push_back(
+            {Severity::Misleads, "sensor", notExactly("InputRange", file.inputRange)});
+    }
+    const std::string& gauges = file.numGages;
+    const bool digits =
+        !gauges.empty() && gauges.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) {
+        findings.push_back({Severity::Misleads, "sensor",
+                            "NumGages " + quotedText(gauges) +
+                                " is not written as a whole number; the library rounds it"});
+    }
+}
+
 class Checker {
 public:
-    Checker(veltrox::Calibration& cal, const FileCalibration& file, std::size_t gauges)
-        : cal_(cal), file_(file), gauges_(gauges) {
+    Checker(veltrox::Calibration& cal, std::size_t gauges)
+        : cal_(cal), file_(cal.Description()), gauges_(gauges) {
         where_ = "calibration " + std::to_string(cal.Index());
         if (!cal.PartNumber().empty()) {
             where_ += " (" + cal.PartNumber() + ")";
@@ -39,6 +73,7 @@ public:
     }
 
     std::vector<Finding> run() {
+        checkNumbers();
         checkUnits();
         checkAxes();
         checkTransforms();
@@ -49,7 +84,44 @@ public:
 
 private:
     void add(bool fails, const std::string& where, const std::string& what) {
-        findings_.push_back({fails, where, what});
+        findings_.push_back({fails ? Severity::Fails : Severity::Warning, where, what});
+    }
+
+    void number(const std::string& where, const std::string& what, const veltrox::NumberText& n) {
+        if (n.written && !n.exact) {
+            findings_.push_back({Severity::Misleads, where, notExactly(what, n)});
+        }
+    }
+
+    // Each item of a list, by the gauge it stands for.
+    void list(const std::string& where, const std::string& what,
+              const veltrox::NumberListText& values) {
+        for (std::size_t g = 0; g < values.items.size(); ++g) {
+            number(where + ", gauge " + std::to_string(g), what, values.items[g]);
+        }
+    }
+
+    // Every number whose text the library does not read as written.
+    void checkNumbers() {
+        number(where_, "OutputRange", file_.outputRange);
+        for (const veltrox::AxisDescription& axis : file_.axes) {
+            const std::string at = where_ + ", axis " + axis.name;
+            number(at, "scale", axis.scale);
+            number(at, "rated load", axis.max);
+            list(at, "coefficient", axis.values);
+        }
+        for (const veltrox::BasicTransformDescription& t : file_.basicTransforms) {
+            number(where_ + ", built-in transform " + t.axis, "value", t.value);
+        }
+        if (file_.biasSlopes) {
+            list(where_, "bias slope", *file_.biasSlopes);
+        }
+        if (file_.gainSlopes) {
+            list(where_, "gain slope", *file_.gainSlopes);
+        }
+        if (file_.thermistor) {
+            number(where_, "thermistor reference", *file_.thermistor);
+        }
     }
 
     void checkUnits() {
@@ -69,13 +141,13 @@ private:
         if (cal_.NumAxes() == 0) {
             add(true, where_, "no axes");
         }
-        for (const FileAxis& axis : file_.axes) {
+        for (const veltrox::AxisDescription& axis : file_.axes) {
             const std::string at = where_ + ", axis " + axis.name;
-            if (axis.scale == 0.0) {
+            if (axis.scale.value == 0.0) {
                 add(true, at, "scale is 0");
             }
             // The library stores one 0 more than the list holds.
-            const std::size_t listed = axis.values;
+            const std::size_t listed = axis.values.items.size();
             const std::string counts =
                 std::to_string(listed) + " values for " + std::to_string(gauges_) + " gauges";
             if (listed + 1 < gauges_) {
@@ -86,14 +158,17 @@ private:
                 add(false, at,
                     counts + ": the last " + std::to_string(listed - gauges_) + " are ignored");
             }
-            if (!(axis.max > 0.0)) {
-                add(false, at, "rated load " + numberText(axis.max) + " is not positive");
+            if (!(axis.max.value > 0.0)) {
+                add(false, at, "rated load " + numberText(axis.max.value) + " is not positive");
             }
         }
     }
 
     void checkTransforms() {
-        if (!file_.builtIn.empty() && cal_.NumAxes() != 6) {
+        const bool builtIn =
+            std::any_of(file_.basicTransforms.begin(), file_.basicTransforms.end(),
+                        [](const veltrox::BasicTransformDescription& t) { return t.builtIn(); });
+        if (builtIn && cal_.NumAxes() != 6) {
             add(false, where_,
                 "built-in transforms are ignored: the calibration has " +
                     std::to_string(cal_.NumAxes()) + " axes, not 6");
@@ -124,8 +199,9 @@ private:
                     std::string(kind) + " slope missing: compensated conversions fail");
                 continue;
             }
-            const std::optional<std::size_t> listed = bias ? file_.biasSlopes : file_.gainSlopes;
-            if (listed && *listed + 1 == gauges_) {
+            const std::optional<veltrox::NumberListText>& listed =
+                bias ? file_.biasSlopes : file_.gainSlopes;
+            if (listed && listed->items.size() + 1 == gauges_) {
                 add(false, where_ + ", gauge " + std::to_string(gauges_ - 1),
                     std::string(kind) + " slope missing: it counts as 0");
             }
@@ -144,8 +220,9 @@ private:
             std::vector<double> out(static_cast<std::size_t>(cal_.NumAxes()));
             cal_.ConvertToFT(volts, out);
         } catch (const automation::Error& e) {
-            const bool explained = std::any_of(findings_.begin(), findings_.end(),
-                                               [](const Finding& f) { return f.fails; });
+            const bool explained =
+                std::any_of(findings_.begin(), findings_.end(),
+                            [](const Finding& f) { return f.severity == Severity::Fails; });
             if (!explained) {
                 add(true, where_, "a conversion fails: " + describe(e));
             }
@@ -153,7 +230,7 @@ private:
     }
 
     veltrox::Calibration& cal_;
-    const FileCalibration& file_;
+    const veltrox::CalibrationDescription& file_;
     std::size_t gauges_;
     std::string where_;
     std::vector<Finding> findings_;
@@ -168,43 +245,49 @@ void addCheckCommand(CLI::App& app, int& status) {
     cmd->add_option("calibration-file", *file, "The sensor's calibration file (XML)")
         ->required()
         ->check(CLI::ExistingFile);
-    cmd->footer("Exit status: 0 when every calibration converts (warnings may remain), "
-                "1 when a conversion would fail or the file does not load.");
+    cmd->footer("Exit status: 0 when every calibration converts as its file reads (warnings may "
+                "remain: what the format's rules fill in or leave out); 1 when a conversion would "
+                "fail or mislead (a number whose text is not exactly a number, so that it is "
+                "read as something the file does not say), or the file does not load.");
     cmd->callback([file, &status] {
-        automation::ComPtr<veltrox::FTSensor> sensor;
+        auto sensor = automation::make<veltrox::FTSensor>();
         try {
-            sensor = loadSensor(*file);
+            sensor->LetCalFilePath(*file);
         } catch (const automation::Error& e) {
             std::cout << "error: " << *file << " does not load: " << describe(e) << "\n";
+            if (const auto& cause = sensor->LoadFailureCause()) {
+                std::cout << "error: " << describeCause(*cause) << "\n";
+            }
             std::cout.flush();
             status = 1;
             return;
         }
         const auto calibrations = sensor->Calibrations();
-        const std::vector<FileCalibration> view = readCalibrationFile(*file);
         const std::size_t gauges = static_cast<std::size_t>(std::max(sensor->NumChannels() - 1, 0));
-        std::size_t failures = 0;
-        std::size_t warnings = 0;
+        std::vector<Finding> findings;
+        checkSensorNumbers(sensor->Description(), findings);
         for (std::int32_t i = 1; i <= static_cast<std::int32_t>(calibrations->Count()); ++i) {
-            static const FileCalibration none;
-            const auto at = static_cast<std::size_t>(i - 1);
-            Checker checker(*calibrations->Item(i), at < view.size() ? view[at] : none, gauges);
-            for (const Finding& f : checker.run()) {
-                std::cout << (f.fails ? "error: " : "warning: ") << f.where << ": " << f.what
-                          << "\n";
-                (f.fails ? failures : warnings) += 1;
+            Checker checker(*calibrations->Item(i), gauges);
+            for (Finding& f : checker.run()) {
+                findings.push_back(std::move(f));
             }
         }
         if (calibrations->Count() == 0) {
-            std::cout << "warning: the file holds no calibration\n";
-            ++warnings;
+            findings.push_back({Severity::Warning, "sensor", "the file holds no calibration"});
+        }
+        std::size_t errors = 0;
+        std::size_t warnings = 0;
+        for (const Finding& f : findings) {
+            const bool error = f.severity != Severity::Warning;
+            std::cout << (error ? "error: " : "warning: ") << f.where << ": " << f.what << "\n";
+            (error ? errors : warnings) += 1;
         }
         std::cout << *file << ": " << static_cast<long>(calibrations->Count()) << " calibration"
-                  << (calibrations->Count() == 1 ? "" : "s") << ", " << failures << " error"
-                  << (failures == 1 ? "" : "s") << ", " << warnings << " warning"
+                  << (calibrations->Count() == 1 ? "" : "s") << ", " << errors << " error"
+                  << (errors == 1 ? "" : "s") << ", " << warnings << " warning"
                   << (warnings == 1 ? "" : "s") << "\n";
         std::cout.flush();
-        status = failures > 0 ? 1 : 0;
+        status = errors > 0 || !std::cout ? 1 : 0;
     });
 }
 

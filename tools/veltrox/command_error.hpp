@@ -5,12 +5,19 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <automation/error.hpp>
+
+namespace veltrox {
+struct LoadFailure;
+}
 
 namespace veltrox_cli {
 
 // A failure of the command itself (bad input, a file that cannot be written).
+// The message may hold several lines: the library's error first, then what
+// the command knows of its cause.
 class CommandError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -19,7 +26,18 @@ public:
 // "description (error 0x8004020C, help context 1306)".
 std::string describe(const automation::Error& e);
 
-// Writes "veltrox: " and the message to standard error.
+// The cause of a failed load on one line, as compilers name a place:
+//   cal.xml:3: FTSensor/@NumGages "six": not a whole number from -32768 to 32767
+//   cal.xml:11:3: not well-formed XML: Opening and ending tag mismatch: ...
+//   /no/such.xml: No such file or directory
+std::string describeCause(const veltrox::LoadFailure& cause);
+
+// text in double quotes for a message: control characters written as \n,
+// \t or \xHH, a backslash or quote doubled by a backslash, and a text longer
+// than 60 characters cut there with "..." after it.
+std::string quotedText(std::string_view text);
+
+// Writes "veltrox: " and the message to standard error, before each of its lines.
 void printError(const std::string& message);
 
 } // namespace veltrox_cli

@@ -1,15 +1,16 @@
-// The conversion of a whole recording, block by block in constant memory:
-// read (and on several threads parse) a block of samples, tare with the first
-// samples when asked, convert the block in one batch call, write it.  On a
-// pipe a block is whatever has arrived, so every line is converted and
-// written as soon as it is complete.  A file, once the bias is known, is
-// read in chunks that worker threads parse, convert and format while the
-// chunks before them are written, in order, on a thread of their own.
+// The conversion of a whole recording in constant memory, the same way for
+// every input: chunks of whole lines or samples are read on the calling
+// thread, read into voltages, converted through a prepared conversion and
+// formatted on worker threads, several chunks at once, and written in order
+// on a thread of their own.  A pipe's chunk ends as soon as the input is
+// idle, so a line that comes alone is written at once.  A tare from the
+// first samples reads them first, in the same way, summing them in order,
+// then reads them again to convert them (the input seeks back, or keeps
+// what it read: see InputStream).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "sample_writer.hpp"
@@ -22,10 +23,11 @@ enum class InputFormat { Csv, F64, F32 };
 struct PipelineSettings {
     InputFormat input = InputFormat::Csv;
     OutputFormat output = OutputFormat::Csv;
-    bool timeColumn = false;
-    std::size_t gauges = 0;         // the sensor's gauge count
-    std::size_t binaryChannels = 0; // values per binary sample, the time column not counted
-    std::size_t biasRows = 0;       // tare with the mean of the first samples
+    bool timeColumn = false; // the first column is a time column, whatever the header says
+    std::size_t gauges = 0;  // the sensor's gauge count
+    std::size_t binaryChannels =
+        0;                    // values per binary sample, the time not counted; 0: the default
+    std::size_t biasRows = 0; // tare with the mean of the first samples
     bool flagSaturation = false;
     unsigned threads = 1;
     std::string inputPath;  // empty: standard input
@@ -40,7 +42,8 @@ struct PipelineReport {
 // Runs the conversion.  Throws CommandError for bad input (naming the line,
 // counted from 1 with the header, or the sample) and for files that cannot
 // be read or written, automation::Error for the library's errors.  The
-// output file appears only when the run succeeds.
+// output file appears only when the run succeeds.  A tare sets the
+// calibration's bias.
 PipelineReport runConversion(veltrox::Calibration& calibration, const PipelineSettings& settings);
 
 } // namespace veltrox_cli

@@ -66,8 +66,7 @@ int runConvert(const ConvertOptions& o) {
     s.output = o.outputFormat == "csv" ? OutputFormat::Csv : OutputFormat::F64;
     s.timeColumn = o.timeColumn;
     s.gauges = static_cast<std::size_t>(std::max(sensor->NumChannels() - 1, 0));
-    s.binaryChannels =
-        o.channels != 0 ? o.channels : static_cast<std::size_t>(sensor->NumChannels());
+    s.binaryChannels = o.channels;
     s.biasRows = o.biasRows;
     s.flagSaturation = o.flagSaturation;
     s.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
@@ -89,9 +88,11 @@ void addConvertCommand(CLI::App& app, int& status) {
     CLI::App* cmd = app.add_subcommand(
         "convert", "Convert a recording of gauge voltages into forces and torques");
     cmd->footer(
-        "Input: CSV, one sample per line, the channel voltages separated by commas or blanks,\n"
-        "the thermistor reading last when compensation is on; a first line that is not numeric\n"
-        "is a header.  Or raw little-endian f64/f32 values, sample after sample.\n"
+        "Input: CSV, one sample per line (LF, CR LF or CR), the channel voltages separated by\n"
+        "commas or blanks, numbers with a full stop: the gauges, then the thermistor (required\n"
+        "when compensation is on).  A first line of names is a header; a first column named\n"
+        "t, time or timestamp is the time column.  Lines starting with # are comments.\n"
+        "Or raw little-endian f64/f32 values, sample after sample.\n"
         "Output: CSV with a header of axis names and units (Fx [N], ...), or raw f64 values.\n"
         "Standard input and output when INPUT or -o is left out; on a pipe every line is\n"
         "converted and written as soon as it arrives.");
@@ -113,8 +114,9 @@ void addConvertCommand(CLI::App& app, int& status) {
                   "The first column is a time stamp: passed through unchanged, it stays the "
                   "first column of the output");
     cmd->add_option("--channels", o->channels,
-                    "Values per sample of f64/f32 input, the time column not counted; "
-                    "default: the sensor's channel count (gauges and thermistor)")
+                    "Values per sample of f64/f32 input, the time column not counted: the "
+                    "gauges, or the gauges and the thermistor; default: the gauges, and the "
+                    "thermistor when compensation is on")
         ->check(CLI::Range(1, 32767));
     auto* bias =
         cmd->add_option("--bias", o->bias, "Tare with these voltages: V,V,... (one per channel)");
@@ -127,7 +129,7 @@ void addConvertCommand(CLI::App& app, int& status) {
     cmd->add_option("--save-script", o->saveScript,
                     "Save the set-up (after the other options) to this script file");
     cmd->add_option("--threads", o->threads,
-                    "Threads for reading, converting and writing a file (0: one per core)")
+                    "Threads converting the input, from a file or a pipe (0: one per core)")
         ->check(CLI::Range(0u, 256u))
         ->capture_default_str();
     cmd->add_flag("--flag-saturation", o->flagSaturation,

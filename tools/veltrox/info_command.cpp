@@ -1,5 +1,8 @@
 // veltrox info: what a calibration file says about the sensor and each of
-// its calibrations, as text or as JSON.
+// its calibrations, as text or as JSON.  Everything comes from the library:
+// its members, and its description of what it read for what they do not show
+// (built-in transforms, axis divisors, list lengths), so the values shown are
+// the ones conversions use.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -7,7 +10,6 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "calibration_file.hpp"
 #include "commands.hpp"
 #include "number_text.hpp"
 #include "sensor_setup.hpp"
@@ -19,19 +21,20 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// The rated load of an axis in the units of its results; the file's value
-// when the calibration has no units to express it in.
-double ratedLoad(veltrox::Calibration& cal, std::int16_t position, const FileCalibration& file) {
+// The rated load of an axis in the units of its results; the value read
+// from the file when the calibration has no units to express it in.
+double ratedLoad(veltrox::Calibration& cal, std::int16_t position,
+                 const veltrox::CalibrationDescription& file) {
     try {
         return cal.AxisMaxLoad(automation::Variant::fromInt32(position));
     } catch (const automation::Error&) {
         const auto at = static_cast<std::size_t>(position - 1);
-        return at < file.axes.size() ? file.axes[at].max : 0.0;
+        return at < file.axes.size() ? file.axes[at].max.value : 0.0;
     }
 }
 
-ordered_json describeCalibration(veltrox::Calibration& cal, const FileCalibration& file,
-                                 int gauges) {
+ordered_json describeCalibration(veltrox::Calibration& cal, int gauges) {
+    const veltrox::CalibrationDescription& file = cal.Description();
     ordered_json c;
     c["position"] = cal.Index();
     c["part_number"] = cal.PartNumber();
@@ -49,22 +52,31 @@ ordered_json describeCalibration(veltrox::Calibration& cal, const FileCalibratio
     for (std::int16_t i = 1; i <= n; ++i) {
         const std::string name = cal.AxisName(automation::Variant::fromInt32(i));
         const bool force = !name.empty() && name.front() == 'F';
-        axes.push_back({{"name", name},
-                        {"rated_load", ratedLoad(cal, i, file)},
-                        {"units", force ? cal.ForceUnits() : cal.TorqueUnits()}});
+        ordered_json axis = {{"name", name},
+                             {"rated_load", ratedLoad(cal, i, file)},
+                             {"units", force ? cal.ForceUnits() : cal.TorqueUnits()}};
+        const auto at = static_cast<std::size_t>(i - 1);
+        if (at < file.axes.size()) {
+            axis["scale"] = file.axes[at].scale.value;
+            axis["coefficients"] = file.axes[at].values.items.size();
+        }
+        axes.push_back(axis);
     }
     c["axes"] = axes;
     c["temperature_compensation"] = {{"available", cal.TempCompAvailable()},
                                      {"enabled", cal.TempCompEnabled()}};
     if (cal.TempCompAvailable()) {
         c["temperature_compensation"]["thermistor"] = cal.Thermistor();
+        c["temperature_compensation"]["bias_slopes"] =
+            file.biasSlopes ? file.biasSlopes->items.size() : 0;
+        c["temperature_compensation"]["gain_slopes"] =
+            file.gainSlopes ? file.gainSlopes->items.size() : 0;
     }
     ordered_json transforms = ordered_json::array();
-    for (const FileTransform& t : file.builtIn) {
-        const bool distance = t.axis.front() == 'D';
-        transforms.push_back({{"axis", t.axis},
-                              {"value", t.value},
-                              {"units", distance ? cal.DistUnits() : cal.AngleUnits()}});
+    for (const veltrox::BasicTransformDescription& t : file.basicTransforms) {
+        if (t.builtIn()) {
+            transforms.push_back({{"axis", t.axis}, {"value", t.value.value}, {"units", t.units}});
+        }
     }
     c["built_in_transforms"] = transforms;
     return c;
@@ -79,12 +91,8 @@ ordered_json describeSensor(veltrox::FTSensor& sensor) {
     j["channels"] = sensor.NumChannels();
     ordered_json list = ordered_json::array();
     const auto calibrations = sensor.Calibrations();
-    const std::vector<FileCalibration> view = readCalibrationFile(sensor.CalFilePath());
-    static const FileCalibration none;
     for (std::int32_t i = 1; i <= static_cast<std::int32_t>(calibrations->Count()); ++i) {
-        const auto at = static_cast<std::size_t>(i - 1);
-        list.push_back(describeCalibration(
-            *calibrations->Item(i), at < view.size() ? view[at] : none, sensor.NumChannels() - 1));
+        list.push_back(describeCalibration(*calibrations->Item(i), sensor.NumChannels() - 1));
     }
     j["calibrations"] = list;
     return j;

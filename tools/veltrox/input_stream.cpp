@@ -1,14 +1,22 @@
 #include "input_stream.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "command_error.hpp"
 
 namespace veltrox_cli {
+namespace {
+
+// Kept bytes of a pipe held in memory; beyond them, a temporary file.
+constexpr std::size_t kKeptInMemory = 8 << 20;
+
+} // namespace
 
 InputStream::InputStream(const std::string& path) {
     if (path.empty() || path == "-") {
@@ -36,7 +44,7 @@ InputStream::~InputStream() {
     }
 }
 
-std::size_t InputStream::readSome(char* to, std::size_t max) {
+std::size_t InputStream::readInput(char* to, std::size_t max) {
     for (;;) {
         const ssize_t n = ::read(fd_, to, max);
         if (n >= 0) {
@@ -46,6 +54,17 @@ std::size_t InputStream::readSome(char* to, std::size_t max) {
             throw CommandError("cannot read " + name_ + ": " + std::strerror(errno));
         }
     }
+}
+
+std::size_t InputStream::readSome(char* to, std::size_t max) {
+    if (replaying_) {
+        return readKept(to, max);
+    }
+    const std::size_t n = readInput(to, max);
+    if (keeping_) {
+        keep(to, n);
+    }
+    return n;
 }
 
 std::size_t InputStream::readFull(char* to, std::size_t max) {
@@ -58,6 +77,96 @@ std::size_t InputStream::readFull(char* to, std::size_t max) {
         done += n;
     }
     return done;
+}
+
+bool InputStream::idle() const {
+    if (isFile() || replaying_) {
+        return false;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+void InputStream::mark() {
+    if (isFile()) {
+        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        if (at < 0) {
+            throw CommandError("cannot read " + name_ + " twice: " + std::strerror(errno));
+        }
+        markOffset_ = static_cast<std::uint64_t>(at);
+        return;
+    }
+    keeping_ = true;
+    kept_.clear();
+    kept_.reserve(kKeptInMemory); // address space only: pages count once written
+    spill_.reset();
+    spilled_ = 0;
+}
+
+void InputStream::keep(const char* bytes, std::size_t n) {
+    const std::size_t inMemory = std::min(n, kKeptInMemory - std::min(kKeptInMemory, kept_.size()));
+    kept_.append(bytes, inMemory);
+    if (inMemory == n) {
+        return;
+    }
+    if (!spill_) {
+        spill_.reset(std::tmpfile()); // already unlinked: gone with the process
+        if (!spill_) {
+            throw CommandError("cannot keep the samples of " + name_ +
+                               " for the tare: " + std::strerror(errno));
+        }
+    }
+    if (std::fwrite(bytes + inMemory, 1, n - inMemory, spill_.get()) != n - inMemory) {
+        throw CommandError("cannot keep the samples of " + name_ +
+                           " for the tare: " + std::strerror(errno));
+    }
+    spilled_ += n - inMemory;
+}
+
+std::size_t InputStream::readKept(char* to, std::size_t max) {
+    std::size_t n = 0;
+    if (replayAt_ < kept_.size()) {
+        n = std::min(max, kept_.size() - replayAt_);
+        std::memcpy(to, kept_.data() + replayAt_, n);
+        replayAt_ += n;
+    } else if (spillRead_ < spilled_) {
+        n = std::fread(
+            to, 1, static_cast<std::size_t>(std::min<std::uint64_t>(max, spilled_ - spillRead_)),
+            spill_.get());
+        if (n == 0) {
+            throw CommandError("cannot read the kept samples of " + name_ + " again");
+        }
+        spillRead_ += n;
+    }
+    endReplayWhenDone();
+    return n;
+}
+
+// Once every kept byte is read again, reads go to the input and idle() asks it.
+void InputStream::endReplayWhenDone() {
+    if (replayAt_ == kept_.size() && spillRead_ == spilled_) {
+        replaying_ = false;
+        kept_ = std::string();
+        spill_.reset();
+        spilled_ = spillRead_ = 0;
+    }
+}
+
+void InputStream::rewind() {
+    if (isFile()) {
+        if (::lseek(fd_, static_cast<off_t>(markOffset_), SEEK_SET) < 0) {
+            throw CommandError("cannot read " + name_ + " twice: " + std::strerror(errno));
+        }
+        return;
+    }
+    keeping_ = false;
+    replaying_ = true;
+    replayAt_ = 0;
+    spillRead_ = 0;
+    if (spill_ && (std::fflush(spill_.get()) != 0 || std::fseek(spill_.get(), 0, SEEK_SET) != 0)) {
+        throw CommandError("cannot read the kept samples of " + name_ + " again");
+    }
+    endReplayWhenDone(); // nothing kept
 }
 
 } // namespace veltrox_cli

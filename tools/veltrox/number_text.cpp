@@ -1,6 +1,8 @@
 #include "number_text.hpp"
 
-#include "csv_fields.hpp"
+#include <algorithm>
+
+#include <recording/numbers.hpp>
 
 namespace veltrox_cli {
 
@@ -13,10 +15,28 @@ bool parseCount(std::string_view text, unsigned long long& value) {
 }
 
 bool parseNumberList(std::string_view text, std::vector<double>& values) {
-    const std::size_t n = splitText(text, nullptr, 0);
-    values.assign(n, 0.0);
-    const LineFields f = splitNumbers(text, false, values.data(), values.size());
-    return f.problem == FieldProblem::Ok && n > 0;
+    values.clear();
+    const auto blank = [&](std::size_t i) { return text[i] == ' ' || text[i] == '\t'; };
+    std::size_t i = 0;
+    for (;;) {
+        while (i < text.size() && blank(i)) {
+            ++i;
+        }
+        const std::size_t end = std::min(text.find_first_of(", \t", i), text.size());
+        double value = 0.0;
+        if (!recording::parseNumber(text.substr(i, end - i), value)) {
+            return false; // not a number, or nothing between two commas
+        }
+        values.push_back(value);
+        for (i = end; i < text.size() && blank(i); ++i) {
+        }
+        if (i == text.size()) {
+            return true;
+        }
+        if (text[i] == ',') {
+            ++i;
+        }
+    }
 }
 
 } // namespace veltrox_cli

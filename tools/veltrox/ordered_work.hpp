@@ -71,6 +71,16 @@ public:
         }
     }
 
+    // For the read stage: waits until every item read so far is finished,
+    // or the run has failed; true when they are finished.  A reader whose
+    // next read depends on what the finished items said (and may wait for
+    // input that is not coming) asks first.
+    bool waitUntilFinished() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return finished_ == read_ || failure_; });
+        return !failure_;
+    }
+
 private:
     enum class State { Free, Queued, Working, Done };
     struct Slot {

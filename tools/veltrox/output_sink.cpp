@@ -1,12 +1,11 @@
 #include "output_sink.hpp"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "command_error.hpp"
 
@@ -40,71 +39,47 @@ void watchSignals() {
 OutputSink::OutputSink(const std::string& path) {
     buffer_.reserve(kBufferSize + (64 << 10));
     if (path.empty() || path == "-") {
-        fd_ = STDOUT_FILENO;
-        terminal_ = ::isatty(fd_) != 0;
+        terminal_ = ::isatty(STDOUT_FILENO) != 0;
         return;
     }
-    path_ = path;
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) {
-        throw CommandError("cannot write " + path + ": not a file name");
-    }
-    temporary_ = folder + "." + base + ".partial-XXXXXX";
-    if (temporary_.size() >= sizeof pendingPath) {
-        throw CommandError("cannot write " + path + ": the path is too long");
-    }
-    std::strcpy(pendingPath, temporary_.c_str());
     watchSignals();
-    fd_ = ::mkostemp(pendingPath, O_CLOEXEC);
-    if (fd_ < 0) {
-        throw CommandError("cannot write " + path + ": " + std::strerror(errno));
+    file_ = std::make_unique<files::FileReplacement>(
+        path, files::ReplacementOptions{.waitForReader = true});
+    if (file_->failed()) {
+        failFile();
     }
-    temporary_ = pendingPath;
-    pending.store(true);
-    // mkstemp makes the file private; give it the mode a new file gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
+    const std::string& temporary = file_->temporaryPath();
+    if (!temporary.empty() && temporary.size() < sizeof pendingPath) {
+        std::memcpy(pendingPath, temporary.c_str(), temporary.size() + 1);
+        pending.store(true);
+    }
 }
 
 OutputSink::~OutputSink() {
-    if (!path_.empty() && !committed_) {
-        ::close(fd_);
-        ::unlink(temporary_.c_str());
-        pending.store(false);
+    // An uncommitted file's temporary file is removed before the signal
+    // handler forgets it.
+    if (file_) {
+        file_->abandon();
     }
+    pending.store(false);
 }
 
-void OutputSink::writeAt(std::uint64_t offset, std::string_view text) const {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw CommandError("cannot write " + path_ + ": " + std::strerror(errno));
-        }
-        p += n;
-        offset += static_cast<std::uint64_t>(n);
-        left -= static_cast<std::size_t>(n);
-    }
+void OutputSink::failFile() const {
+    const files::FileError& error = file_->error();
+    throw CommandError("cannot write " + error.path + ": " + error.reason.message());
 }
 
 void OutputSink::writeAll(std::string_view text) {
-    if (positional()) {
-        writeAt(offset_, text);
-        offset_ += text.size();
+    if (file_) {
+        if (!file_->write(text)) {
+            failFile();
+        }
         return;
     }
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
+        const ssize_t n = ::write(STDOUT_FILENO, p, left);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -133,22 +108,16 @@ void OutputSink::writeDirect(std::string_view text) {
 
 void OutputSink::commit() {
     flush();
-    if (path_.empty()) {
+    if (!file_) {
         return;
     }
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        throw CommandError("cannot write " + path_ + ": " + std::strerror(errno));
-    }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temporary_.c_str());
-        pending.store(false);
-        committed_ = true;
-        throw CommandError("cannot write " + path_ + ": " + std::strerror(e));
-    }
+    // The file gets its final name (or the temporary file is removed) before
+    // the signal handler forgets it.
+    const bool committed = file_->commit();
     pending.store(false);
-    committed_ = true;
+    if (!committed) {
+        failFile();
+    }
 }
 
 } // namespace veltrox_cli

@@ -1,21 +1,26 @@
-// Where results go: standard output, or a file that appears only when the
-// run succeeds.  A file is written under a temporary name beside its final
-// path and renamed over it by commit(); on any other end (an error, an
-// exception, SIGINT, SIGTERM, SIGHUP) the temporary file is removed and an
-// existing file of the final name is left as it was.
+// Where results go: standard output, or a file whose new content appears
+// only when the run succeeds.  A file is written through a
+// files::FileReplacement, opened when the sink is made (so a folder, a
+// missing folder or a file we may not write is refused before any work) and
+// committed by commit(); on any other end (an error, an exception, SIGINT,
+// SIGTERM, SIGHUP) its temporary file is removed and an existing file of the
+// final name is left as it was.  A FIFO or a device is written through; a
+// FIFO without a reader is waited on, as a shell's redirection does.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include <files/file_replacement.hpp>
 
 namespace veltrox_cli {
 
 class OutputSink {
 public:
     // path empty or "-": standard output.  Throws CommandError when the
-    // temporary file cannot be created.
+    // file cannot be written.
     explicit OutputSink(const std::string& path);
     ~OutputSink();
     OutputSink(const OutputSink&) = delete;
@@ -43,17 +48,10 @@ public:
 
 private:
     void writeAll(std::string_view text);
-    // A file of our own is written at offsets (pwrite), so that what its
-    // position is never matters.
-    bool positional() const { return !path_.empty(); }
-    void writeAt(std::uint64_t offset, std::string_view text) const;
+    [[noreturn]] void failFile() const;
 
-    int fd_ = -1;
-    std::uint64_t offset_ = 0; // bytes of a file written so far
-    std::string path_;
-    std::string temporary_;
+    std::unique_ptr<files::FileReplacement> file_; // none: standard output
     std::string buffer_;
-    bool committed_ = false;
     bool terminal_ = false;
 };
 

@@ -3,10 +3,10 @@
 // Without options it is VELTROX itself (the library this program runs
 // with); --control takes the Pendra control library installed beside it,
 // --library any server library that exports DllRegisterServer and
-// DllUnregisterServer.  The registry is $AUTOMATION_REGISTRY when set, else
-// the user's configuration folder.
+// DllUnregisterServer.  The registry written is the user's
+// ($AUTOMATION_REGISTRY when set, else the user's configuration folder), or
+// with --system the system's, which every user's lookups read after their own.
 #include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
 #include <string>
 
@@ -22,8 +22,6 @@ namespace {
 
 constexpr const char* kControlLibrary = "libpendra.so";
 
-using EntryPoint = HRESULT (*)();
-
 // The folder of the VELTROX library this program runs with.
 std::string ourLibraryFolder() {
     Dl_info info{};
@@ -36,38 +34,9 @@ std::string ourLibraryFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A server library loaded for one call of its entry point.
-class ServerLibrary {
-public:
-    explicit ServerLibrary(const std::string& path) : path_(path) {
-        handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) {
-            const char* why = ::dlerror();
-            throw CommandError("cannot load " + path + ": " + (why ? why : "unknown error"));
-        }
-    }
-    ~ServerLibrary() { ::dlclose(handle_); }
-    ServerLibrary(const ServerLibrary&) = delete;
-    ServerLibrary& operator=(const ServerLibrary&) = delete;
-
-    EntryPoint entry(const char* name) const {
-        void* symbol = ::dlsym(handle_, name);
-        if (symbol == nullptr) {
-            throw CommandError(path_ + " is not a server library: it has no " + name);
-        }
-        EntryPoint f;
-        static_assert(sizeof f == sizeof symbol);
-        std::memcpy(&f, &symbol, sizeof f);
-        return f;
-    }
-
-private:
-    std::string path_;
-    void* handle_ = nullptr;
-};
-
 struct RegisterOptions {
     bool control = false;
+    bool system = false;
     std::string library;
 };
 
@@ -85,17 +54,22 @@ int runRegistration(const RegisterOptions& o, bool unregister) {
     const char* entryName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     std::string what = VELTROX_PROGID_FTSENSOR;
     HRESULT hr;
+    automation::setRegistrationScope(o.system ? automation::RegistryScope::System
+                                              : automation::RegistryScope::User);
     if (o.control || !o.library.empty()) {
         const std::string path = o.library.empty() ? controlLibraryPath() : o.library;
-        ServerLibrary library(path);
-        hr = library.entry(entryName)();
+        try {
+            hr = automation::callRegistrationEntry(path, unregister);
+        } catch (const std::runtime_error& e) {
+            throw CommandError(e.what());
+        }
         what = path;
     } else {
         hr = unregister ? DllUnregisterServer() : DllRegisterServer();
     }
     std::string root;
     try {
-        root = automation::registryRoot().string();
+        root = automation::registrationRoot().string();
     } catch (const std::exception&) {
         root = "the registry";
     }
@@ -123,8 +97,13 @@ void addOne(CLI::App& app, int& status, bool unregister) {
     cmd->add_option("--library", o->library,
                     "Any in-process server library, by path, instead of VELTROX")
         ->excludes(control);
-    cmd->footer("The registry is the folder $AUTOMATION_REGISTRY, else "
-                "~/.config/veltrox-automation/registry.");
+    cmd->add_flag("--system", o->system,
+                  "The system's registry, which every user's lookups read after their own, "
+                  "instead of the user's");
+    cmd->footer("The user's registry is the folder $AUTOMATION_REGISTRY, else "
+                "~/.config/veltrox-automation/registry; the system's is "
+                "$AUTOMATION_SYSTEM_REGISTRY, else " +
+                automation::defaultSystemRegistryRoot().string() + ".");
     cmd->callback([o, &status, unregister] { status = runRegistration(*o, unregister); });
 }
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "command_error.hpp"
-#include "csv_fields.hpp"
 #include "number_text.hpp"
+#include <recording/numbers.hpp>
 
 namespace veltrox_cli {
 SampleWriter::SampleWriter(OutputFormat format, bool timeColumn, const SaturationLimits* saturation)
@@ -117,7 +117,7 @@ std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const 
                 double t = 0.0;
                 if (r.timeValues != nullptr) {
                     t = r.timeValues[row];
-                } else if (!parseNumber(r.timeTexts[row], t)) {
+                } else if (!recording::parseNumber(r.timeTexts[row], t)) {
                     out.resize(start);
                     throw CommandError("the time column holds \"" + std::string(r.timeTexts[row]) +
                                        "\", which f64 output cannot hold");

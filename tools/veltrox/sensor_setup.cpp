@@ -3,13 +3,16 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include <CLI/CLI.hpp>
 
 #include "command_error.hpp"
-#include "csv_fields.hpp"
 #include "number_text.hpp"
 #include <automation/variant.hpp>
+#include <recording/numbers.hpp>
+#include <veltrox/unit_names.hpp>
+#include <veltrox/veltrox.h>
 
 namespace veltrox_cli {
 
@@ -24,8 +27,9 @@ void addChoiceOptions(CLI::App& command, CalibrationChoice& choice, bool withTem
                        "Torque units of the results (Nm, in-lb, ...); default: the calibration's");
     command
         .add_option("--transform", choice.transforms,
-                    "A tool transform AXIS=VALUE[UNIT] (Dx Dy Dz Rx Ry Rz), for example "
-                    "Dz=25mm or Rz=30degrees; repeat it to apply several, in order")
+                    "A tool transform AXIS=VALUE UNIT (Dx Dy Dz Rx Ry Rz), for example "
+                    "Dz=25mm or Rz=30degrees; the unit is required; repeat it to apply "
+                    "several, in order")
         ->allow_extra_args(false);
     if (withTempComp) {
         command
@@ -37,8 +41,20 @@ void addChoiceOptions(CLI::App& command, CalibrationChoice& choice, bool withTem
 
 automation::ComPtr<veltrox::FTSensor> loadSensor(const std::string& path) {
     auto sensor = automation::make<veltrox::FTSensor>();
-    sensor->LetCalFilePath(path);
+    try {
+        sensor->LetCalFilePath(path);
+    } catch (const automation::Error& e) {
+        throw CommandError(loadFailureText(*sensor, e));
+    }
     return sensor;
+}
+
+std::string loadFailureText(const veltrox::FTSensor& sensor, const automation::Error& e) {
+    std::string text = describe(e);
+    if (const std::optional<veltrox::LoadFailure>& cause = sensor.LoadFailureCause()) {
+        text += "\n" + describeCause(*cause);
+    }
+    return text;
 }
 
 automation::ComPtr<veltrox::Calibration> chooseCalibration(veltrox::FTSensor& sensor,
@@ -57,7 +73,7 @@ TransformSpec parseTransform(const std::string& text) {
     const std::size_t eq = text.find('=');
     const auto fail = [&]() -> TransformSpec {
         throw CommandError("--transform " + text +
-                           ": expected AXIS=VALUE[UNIT], such as Dz=25mm or Rz=30degrees");
+                           ": expected AXIS=VALUE UNIT, such as Dz=25mm or Rz=30degrees");
     };
     if (eq == std::string::npos) {
         return fail();
@@ -75,7 +91,7 @@ TransformSpec parseTransform(const std::string& text) {
                                    rest[end + 1] == '-' || rest[end + 1] == '+')))) {
         ++end;
     }
-    if (parsed.axis.empty() || !parseNumber(rest.substr(0, end), parsed.value)) {
+    if (parsed.axis.empty() || !recording::parseNumber(rest.substr(0, end), parsed.value)) {
         return fail();
     }
     std::string_view units = rest.substr(end);
@@ -86,18 +102,100 @@ TransformSpec parseTransform(const std::string& text) {
     return parsed;
 }
 
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+const char* kindName(veltrox::UnitKind kind) {
+    switch (kind) {
+    case veltrox::UnitKind::Force:
+        return "force";
+    case veltrox::UnitKind::Torque:
+        return "torque";
+    case veltrox::UnitKind::Distance:
+        return "distance";
+    case veltrox::UnitKind::Angle:
+        return "angle";
+    }
+    return "";
+}
+
+// Runs a setting; an unknown unit name comes back with the names the library knows.
+template <class Step>
+void withKnownUnits(const std::string& option, veltrox::UnitKind kind, Step&& step) {
+    try {
+        step();
+    } catch (const automation::Error& e) {
+        if (e.number() != VELTROX_errBadUnits) {
+            throw;
+        }
+        throw CommandError(describe(e) + "\n" + option + ": the known " + kindName(kind) +
+                           " units are " + joined(veltrox::KnownUnitNames(kind)));
+    }
+}
+
+// A translation's kind of unit for Dx, Dy, Dz, a rotation's for Rx, Ry, Rz;
+// other names are left to the library to refuse.
+std::optional<veltrox::UnitKind> transformUnitKind(const std::string& axis) {
+    if (axis.size() != 2 || (axis[1] != 'x' && axis[1] != 'y' && axis[1] != 'z')) {
+        return std::nullopt;
+    }
+    if (axis[0] == 'D') {
+        return veltrox::UnitKind::Distance;
+    }
+    if (axis[0] == 'R') {
+        return veltrox::UnitKind::Angle;
+    }
+    return std::nullopt;
+}
+
+// A value without a unit would be taken in the calibration's own units; the
+// user must say which.
+[[noreturn]] void refuseWithoutUnit(veltrox::Calibration& calibration, const std::string& text,
+                                    const TransformSpec& parsed, veltrox::UnitKind kind) {
+    const bool distance = kind == veltrox::UnitKind::Distance;
+    const std::string units = distance ? calibration.DistUnits() : calibration.AngleUnits();
+    const std::string example = units.empty() ? (distance ? "mm" : "degrees") : units;
+    std::string message = "--transform " + text + ": the value has no unit; write it as " +
+                          parsed.axis + "=" + text.substr(text.find('=') + 1) + example;
+    message += units.empty() ? std::string(" (the calibration names no ") + kindName(kind) +
+                                   " units; known: " + joined(veltrox::KnownUnitNames(kind)) + ")"
+                             : std::string(" to use the calibration's ") + kindName(kind) +
+                                   " units, " + units;
+    throw CommandError(message);
+}
+
+} // namespace
+
 void applyChoice(veltrox::Calibration& calibration, const CalibrationChoice& choice) {
     if (!choice.forceUnits.empty()) {
-        calibration.LetForceUnits(choice.forceUnits);
+        withKnownUnits("--force-units " + choice.forceUnits, veltrox::UnitKind::Force,
+                       [&] { calibration.LetForceUnits(choice.forceUnits); });
     }
     if (!choice.torqueUnits.empty()) {
-        calibration.LetTorqueUnits(choice.torqueUnits);
+        withKnownUnits("--torque-units " + choice.torqueUnits, veltrox::UnitKind::Torque,
+                       [&] { calibration.LetTorqueUnits(choice.torqueUnits); });
     }
     if (!choice.transforms.empty()) {
         const auto tools = calibration.ToolTransforms();
         for (const std::string& text : choice.transforms) {
             const TransformSpec parsed = parseTransform(text);
-            tools->Add(parsed.axis, parsed.value, parsed.units);
+            const std::optional<veltrox::UnitKind> kind = transformUnitKind(parsed.axis);
+            if (!kind) {
+                tools->Add(parsed.axis, parsed.value, parsed.units); // the library names the fault
+                continue;
+            }
+            if (parsed.units.empty()) {
+                refuseWithoutUnit(calibration, text, parsed, *kind);
+            }
+            withKnownUnits("--transform " + text, *kind,
+                           [&] { tools->Add(parsed.axis, parsed.value, parsed.units); });
         }
     }
     if (!choice.tempComp.empty()) {

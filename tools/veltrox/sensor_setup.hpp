@@ -29,8 +29,13 @@ struct CalibrationChoice {
 // --temp-comp when asked) to a subcommand.
 void addChoiceOptions(CLI::App& command, CalibrationChoice& choice, bool withTempComp);
 
-// A new sensor with the calibration file at path loaded.
+// A new sensor with the calibration file at path loaded.  A failed load
+// throws CommandError: the library's error, then the cause the library
+// gives (path, line, attribute and value), one line each.
 automation::ComPtr<veltrox::FTSensor> loadSensor(const std::string& path);
+
+// The library's error of a failed load and its cause, as loadSensor reports them.
+std::string loadFailureText(const veltrox::FTSensor& sensor, const automation::Error& e);
 
 // The calibration a position ("2") or a part number names; a number that is
 // no position is tried as a part number.  The library's errBadCalName otherwise.
@@ -38,9 +43,13 @@ automation::ComPtr<veltrox::Calibration> chooseCalibration(veltrox::FTSensor& se
                                                            const std::string& which);
 
 // Sets the units, adds the tool transforms and switches compensation as asked.
+// An unknown unit name throws CommandError: the library's error, then the
+// names the library knows for that kind of unit.  A --transform without a
+// unit is refused (CommandError naming the calibration's units): a bare
+// number would silently be taken in the calibration's own units.
 void applyChoice(veltrox::Calibration& calibration, const CalibrationChoice& choice);
 
-// One --transform: "Dz=25mm", "Rx=-90 degrees", "Dy=3" (the default units).
+// One --transform: "Dz=25mm", "Rx=-90 degrees"; units empty when the text has none.
 struct TransformSpec {
     std::string axis;
     double value = 0.0;

@@ -1,7 +1,8 @@
 // The shortest text of a double that reads back to it, written as
 // std::to_chars(first, last, value) writes it, but faster: the digits come
-// from the Dragonbox algorithm of the fmt library, and only their
-// layout is done here.  Layouts this file does not handle (zero, infinities,
+// from the Dragonbox library (shortest digits, the nearest of them to the
+// value, ties to even, trailing zeros removed), and only their layout is done
+// here.  Layouts this file does not handle (zero, infinities,
 // NaN, and fixed forms of numbers whose shortest digits end before their
 // units) are left to std::to_chars.
 #include "number_text.hpp"
@@ -12,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include <fmt/format.h>
+#include <dragonbox/dragonbox.h>
 
 namespace veltrox_cli {
 namespace {
@@ -77,7 +78,8 @@ char* writeShortest(char* first, double value) noexcept {
     if (special) {
         return std::to_chars(first, first + kShortestLength, value).ptr;
     }
-    const auto decimal = fmt::detail::dragonbox::to_decimal(value);
+    // The sign is taken from the bits above; the digits are those of |value|.
+    const auto decimal = jkj::dragonbox::to_decimal(value, jkj::dragonbox::policy::sign::ignore);
     const std::uint64_t digits = decimal.significand;
     const int exponent = decimal.exponent; // value = ±digits × 10^exponent
     const int n = digitCount(digits);

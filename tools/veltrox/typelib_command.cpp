@@ -1,5 +1,4 @@
 // veltrox typelib: the type library of VELTROX as IDL text.
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "command_error.hpp"
 #include "commands.hpp"
 #include <automation/text.hpp>
+#include <files/file_replacement.hpp>
 #include <veltrox/veltrox.h>
 
 namespace veltrox_cli {
@@ -32,11 +32,10 @@ void addTypelibCommand(CLI::App& app, int& status) {
                 throw CommandError("cannot write to standard output");
             }
         } else {
-            std::ofstream out(*output, std::ios::binary | std::ios::trunc);
-            out << idl;
-            out.close();
-            if (!out) {
-                throw CommandError("cannot write " + *output);
+            const files::FileError error =
+                files::replaceFile(*output, idl, {.waitForReader = true});
+            if (error) {
+                throw CommandError("cannot write " + error.message());
             }
         }
         status = 0;

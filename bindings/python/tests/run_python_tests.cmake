@@ -56,6 +56,7 @@ endif()
 set(ENV{PYTHONPATH} ${prefix}/${PYTHON_DIR})
 set(ENV{PYTHONDONTWRITEBYTECODE} 1)
 set(ENV{VELTROX_TEST_PREFIX} ${prefix})
+set(ENV{VELTROX_TEST_BUILD} ${BUILD_DIR})
 execute_process(
     COMMAND ${PYTHON} -m pytest -p no:cacheprovider -q -rs ${TESTS_DIR}
     WORKING_DIRECTORY ${WORK_DIR}

@@ -76,12 +76,14 @@ def test_convert_batch_equals_per_sample_conversion(cal):
 def test_convert_batch_with_units_and_layouts(cal):
     samples = recording()[:100, :6]
     expected = np.array([cal.ConvertToFT(row, "lbf", "Nmm") for row in samples])
-    np.testing.assert_array_equal(veltrox.convert_batch(cal, samples, "lbf", "Nmm"), expected)
+    np.testing.assert_array_equal(
+        veltrox.convert_batch(cal, samples, force_units="lbf", torque_units="Nmm"), expected)
     np.testing.assert_array_equal(
         veltrox.convert_batch(cal, np.asfortranarray(samples), force_units="lbf",
                               torque_units="Nmm"), expected)
     np.testing.assert_array_equal(
-        veltrox.convert_batch(cal, samples.tolist(), "lbf", "Nmm"), expected)
+        veltrox.convert_batch(cal, samples.tolist(), force_units="lbf",
+                              torque_units="Nmm"), expected)
     assert veltrox.convert_batch(cal, np.empty((0, 6))).shape == (0, 6)
 
 
@@ -94,7 +96,7 @@ def test_convert_batch_reads_the_input_in_place_and_leaves_it(cal):
     assert not np.shares_memory(out, samples)
 
 
-@pytest.mark.parametrize("channels", [5, 1])
+@pytest.mark.parametrize("channels", [5, 1, 8])
 def test_convert_batch_with_a_wrong_channel_count_raises_the_librarys_error(cal, channels):
     with pytest.raises(veltrox.Error) as e:
         veltrox.convert_batch(cal, np.zeros((3, channels)))
@@ -112,7 +114,7 @@ def test_convert_batch_refuses_what_it_cannot_convert(cal, sensor):
     with pytest.raises(TypeError, match="Calibration"):
         veltrox.convert_batch(sensor, np.zeros((1, 6)))
     with pytest.raises(veltrox.Error) as e:
-        veltrox.convert_batch(cal, np.zeros((1, 6)), "furlongs")
+        veltrox.convert_batch(cal, np.zeros((1, 6)), force_units="furlongs")
     assert e.value.number == ERR_BAD_UNITS
 
 

@@ -6,6 +6,8 @@ import pytest
 import veltrox
 from conftest import (
     CALIBRATIONS,
+    CO_E_CLASSSTRING,
+    REGDB_E_CLASSNOTREG,
     ERR_BAD_AXIS_NAME,
     ERR_BAD_TT,
     ERR_BAD_UNITS,
@@ -15,6 +17,7 @@ from conftest import (
     ERR_NO_TC_ALLOWED,
     RUNTIME_TYPE_MISMATCH,
     SOURCE,
+    installed_prefix,
 )
 
 
@@ -83,3 +86,56 @@ def test_values_python_cannot_pass_raise_type_error(cal):
         cal.AxisName(object())
     with pytest.raises(OverflowError):
         cal.AxisName(1 << 70)
+
+
+@pytest.mark.parametrize("progid", ["VELTROX.NoSuchClass", "not a class string"])
+def test_creating_an_unregistered_class_says_how_to_register(progid):
+    with pytest.raises(veltrox.Error) as e:
+        veltrox.Dispatch(progid)
+    assert e.value.number == CO_E_CLASSSTRING
+    assert e.value.description.startswith("Cannot create %s: Invalid class string." % progid)
+    assert "`veltrox register`" in e.value.description
+    assert "veltrox.FTSensor()" in e.value.description
+
+
+def test_a_registered_class_without_its_library_says_how_to_register(tmp_path, monkeypatch):
+    # A registry whose class names a library file that is not there.
+    import subprocess
+    import sys
+    registry = tmp_path / "registry"
+    code = ("import sys, veltrox\n"
+            "try:\n"
+            "    veltrox.Dispatch('VELTROX.FTSensor')\n"
+            "except veltrox.Error as e:\n"
+            "    print(e.number, e.description)\n")
+    prefix = installed_prefix()
+    if prefix is None:
+        pytest.skip("needs the installed veltrox command")
+    command = prefix / "bin" / "veltrox"
+    monkeypatch.setenv("AUTOMATION_REGISTRY", str(registry))
+    subprocess.run([str(command), "register"], check=True, capture_output=True)
+    # Registered, then the server's file taken away: the run time cannot load it.
+    served = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                            check=True).stdout
+    assert "Cannot create" not in served  # registered: it is created
+    for entry in registry.rglob("*"):
+        if entry.is_file():
+            text = entry.read_text(encoding="utf-8", errors="replace")
+            if "libveltrox.so" in text:
+                entry.write_text(text.replace("libveltrox.so", "libveltrox-gone.so"),
+                                 encoding="utf-8")
+    failed = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                            check=True).stdout
+    assert failed.startswith(str(REGDB_E_CLASSNOTREG) + " Cannot create VELTROX.FTSensor: "
+                             "Class not registered.")
+    assert "`veltrox register`" in failed
+
+
+def test_failures_without_an_error_record_carry_the_run_times_message():
+    from veltrox import _abi, _dispatch
+    cases = [(_abi.E_NOINTERFACE, "No such interface supported."),
+             (_abi.DISP_E_MEMBERNOTFOUND, "Member not found."),
+             (RUNTIME_TYPE_MISMATCH, "Type mismatch"),
+             (ERR_NO_CAL_FILE, "Call failed (0x80040204).")]
+    for hr, message in cases:
+        assert _dispatch._failure(hr).description == message

@@ -66,7 +66,7 @@ def test_arrays_convert_as_through_invoke(calibration, values, bias):
     assert outcome(lambda: calibration.ConvertToFT(v)) == expected
     # Once a conversion has succeeded, through the batch conversion.
     calibration.ConvertToFT(np.array(SAMPLE + [THERMISTOR]))
-    assert calibration._sample_axes == 6
+    assert calibration._state.axes == 6
     assert outcome(lambda: calibration.ConvertToFT(v)) == expected
     assert outcome(lambda: calibration.ConvertToFT(v)) == expected
     assert outcome(lambda: calibration.ConvertToFT(list(values))) == expected
@@ -112,10 +112,11 @@ def test_calls_of_other_shapes_between_samples_leave_the_short_way_intact(cal):
 def test_a_result_length_that_no_longer_fits_is_learnt_again_through_invoke(cal):
     v = np.array(SAMPLE)
     expected = general(cal, v).tobytes()
+    cal.ConvertToFT(v)  # learns the length through Invoke
     for stale in (3, 7, 1000):
-        object.__setattr__(cal, "_sample_axes", stale)
+        cal._state.axes = stale
         assert cal.ConvertToFT(v).tobytes() == expected
-        assert cal._sample_axes == 6
+        assert cal._state.axes == 6
         assert cal.ConvertToFT(v).tobytes() == expected
 
 

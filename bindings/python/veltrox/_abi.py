@@ -65,32 +65,6 @@ CLASS_E_CLASSNOTAVAILABLE = _signed(0x80040111)
 REGDB_E_CLASSNOTREG = _signed(0x80040154)
 CO_E_CLASSSTRING = _signed(0x800401F3)
 
-# What a failure that carries no error record says.
-MESSAGES = {
-    E_NOTIMPL: "Not implemented.",
-    E_NOINTERFACE: "No such interface supported.",
-    E_POINTER: "Invalid pointer.",
-    E_FAIL: "Unspecified error.",
-    E_UNEXPECTED: "Catastrophic failure.",
-    E_OUTOFMEMORY: "Out of memory.",
-    E_INVALIDARG: "The parameter is incorrect.",
-    DISP_E_MEMBERNOTFOUND: "Member not found.",
-    DISP_E_PARAMNOTFOUND: "Parameter not found.",
-    DISP_E_TYPEMISMATCH: "Type mismatch.",
-    DISP_E_UNKNOWNNAME: "Unknown name.",
-    DISP_E_NONAMEDARGS: "No named arguments.",
-    DISP_E_BADVARTYPE: "Bad variable type.",
-    DISP_E_OVERFLOW: "Out of present range.",
-    DISP_E_BADINDEX: "Invalid index.",
-    DISP_E_ARRAYISLOCKED: "Memory is locked.",
-    DISP_E_BADPARAMCOUNT: "Invalid number of parameters.",
-    DISP_E_PARAMNOTOPTIONAL: "Parameter not optional.",
-    CLASS_E_NOAGGREGATION: "Class does not support aggregation.",
-    CLASS_E_CLASSNOTAVAILABLE: "Class not available.",
-    REGDB_E_CLASSNOTREG: "Class not registered.",
-    CO_E_CLASSSTRING: "Invalid class string.",
-}
-
 # ---- Variant types ----------------------------------------------------------------
 
 VT_EMPTY = 0
@@ -149,6 +123,8 @@ INVOKE_PROPERTYPUTREF = 8
 PARAMFLAG_FIN = 0x01
 PARAMFLAG_FOUT = 0x02
 PARAMFLAG_FOPT = 0x10
+
+FUNCFLAG_FHIDDEN = 0x40
 
 # ---- Structures ------------------------------------------------------------------
 
@@ -331,13 +307,18 @@ class DL_INFO(Structure):
 
 IID_NULL = GUID()
 IID_IUnknown = GUID.parse("00000000-0000-0000-C000-000000000046")
+IID_IClassFactory = GUID.parse("00000001-0000-0000-C000-000000000046")
 IID_IDispatch = GUID.parse("00020400-0000-0000-C000-000000000046")
 IID_IEnumVARIANT = GUID.parse("00020404-0000-0000-C000-000000000046")
 
 # ---- Calls through an interface's function table ---------------------------------
+#
+# Declared with PYFUNCTYPE: the interpreter lock stays held during the call,
+# so two Python threads never use one object at once.
 
 # Slots, counted from the start of the table.
 QUERYINTERFACE, ADDREF, RELEASE = 0, 1, 2
+CLASSFACTORY_CREATEINSTANCE = 3
 DISPATCH_GETTYPEINFOCOUNT, DISPATCH_GETTYPEINFO, DISPATCH_GETIDSOFNAMES, DISPATCH_INVOKE = 3, 4, 5, 6
 TYPEINFO_GETTYPEATTR = 3
 TYPEINFO_GETFUNCDESC = 5
@@ -349,26 +330,27 @@ ENUM_NEXT = 3
 
 _P = c_void_p
 PROTOTYPES = {
-    QUERYINTERFACE: ctypes.CFUNCTYPE(HRESULT, _P, _P, _P),
-    ADDREF: ctypes.CFUNCTYPE(ULONG, _P),
-    RELEASE: ctypes.CFUNCTYPE(ULONG, _P),
+    QUERYINTERFACE: ctypes.PYFUNCTYPE(HRESULT, _P, _P, _P),
+    ADDREF: ctypes.PYFUNCTYPE(ULONG, _P),
+    RELEASE: ctypes.PYFUNCTYPE(ULONG, _P),
 }
 DISPATCH_PROTOTYPES = {
-    DISPATCH_GETTYPEINFO: ctypes.CFUNCTYPE(HRESULT, _P, UINT, LCID, _P),
-    DISPATCH_GETIDSOFNAMES: ctypes.CFUNCTYPE(HRESULT, _P, _P, _P, UINT, LCID, _P),
+    DISPATCH_GETTYPEINFO: ctypes.PYFUNCTYPE(HRESULT, _P, UINT, LCID, _P),
+    DISPATCH_GETIDSOFNAMES: ctypes.PYFUNCTYPE(HRESULT, _P, _P, _P, UINT, LCID, _P),
 }
 # Invoke, the call made most, is declared without argument types: ctypes then
 # passes ready c_void_p values and 32-bit ints as they are, its fastest call.
-INVOKE_PROTOTYPE = ctypes.CFUNCTYPE(HRESULT)
+INVOKE_PROTOTYPE = ctypes.PYFUNCTYPE(HRESULT)
 TYPEINFO_PROTOTYPES = {
-    TYPEINFO_GETTYPEATTR: ctypes.CFUNCTYPE(HRESULT, _P, _P),
-    TYPEINFO_GETFUNCDESC: ctypes.CFUNCTYPE(HRESULT, _P, UINT, _P),
-    TYPEINFO_GETNAMES: ctypes.CFUNCTYPE(HRESULT, _P, c_int32, _P, UINT, _P),
-    TYPEINFO_GETDOCUMENTATION: ctypes.CFUNCTYPE(HRESULT, _P, c_int32, _P, _P, _P, _P),
-    TYPEINFO_RELEASETYPEATTR: ctypes.CFUNCTYPE(None, _P, _P),
-    TYPEINFO_RELEASEFUNCDESC: ctypes.CFUNCTYPE(None, _P, _P),
+    TYPEINFO_GETTYPEATTR: ctypes.PYFUNCTYPE(HRESULT, _P, _P),
+    TYPEINFO_GETFUNCDESC: ctypes.PYFUNCTYPE(HRESULT, _P, UINT, _P),
+    TYPEINFO_GETNAMES: ctypes.PYFUNCTYPE(HRESULT, _P, c_int32, _P, UINT, _P),
+    TYPEINFO_GETDOCUMENTATION: ctypes.PYFUNCTYPE(HRESULT, _P, c_int32, _P, _P, _P, _P),
+    TYPEINFO_RELEASETYPEATTR: ctypes.PYFUNCTYPE(None, _P, _P),
+    TYPEINFO_RELEASEFUNCDESC: ctypes.PYFUNCTYPE(None, _P, _P),
 }
-ENUM_PROTOTYPES = {ENUM_NEXT: ctypes.CFUNCTYPE(HRESULT, _P, ULONG, _P, _P)}
+ENUM_PROTOTYPES = {ENUM_NEXT: ctypes.PYFUNCTYPE(HRESULT, _P, ULONG, _P, _P)}
+CREATEINSTANCE_PROTOTYPE = ctypes.PYFUNCTYPE(HRESULT, _P, _P, _P, _P)
 
 _PTR_SIZE = ctypes.sizeof(c_void_p)
 _functions = {}

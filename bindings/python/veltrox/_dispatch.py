@@ -1,9 +1,18 @@
 """Late-bound objects: every attribute read, write and call goes through
 IDispatch::GetIDsOfNames (cached per object type) and IDispatch::Invoke,
-with the kind of each member (property read, property write, method) taken
-from the object's own type information at run time."""
+with the kind of each member (property read, property write, method), its
+parameters and its help string taken from the object's own type information
+at run time.  This layer knows no member of any server: a server's package
+may replace the attribute of one member of one interface with a binding of
+its own (see specialise).
+
+Calls into an object are made with the interpreter lock held, so that two
+Python threads never use one object at the same time (objects that hosts
+change are used by one thread at a time)."""
 
 import ctypes
+import datetime
+import inspect
 import threading
 from ctypes import addressof, c_int32, c_uint32, c_void_p
 
@@ -54,8 +63,7 @@ def _failure(hr, excepinfo=None):
         return Error(number, source, description, context)
     if excepinfo is not None:
         free_excepinfo(excepinfo)
-    message = _abi.MESSAGES.get(hr, "Call failed.")
-    return Error(hr, "", message, None)
+    return Error(hr, "", _runtime.message(hr), None)
 
 
 def _clear_excepinfo(e):
@@ -118,11 +126,6 @@ class _CallBuffers:
         # Whether params describe one positional argument, the first
         # descriptor, as the calls of _called_member with an array set them.
         self.vector_ready = False
-        # The arguments of the batch conversion of one sample.
-        self.sample_in = c_void_p()
-        self.sample_out = c_void_p()
-        self.sample_channels = ctypes.c_size_t()
-        self.sample_axes = ctypes.c_size_t()
 
     def ready_vector(self):
         params = self.params
@@ -149,10 +152,7 @@ _VT_ARRAY_R8 = _abi.VT_ARRAY | _abi.VT_R8
 _ndarray = _variant.np.ndarray
 _float64 = _variant.np.dtype(_variant.np.float64)
 _from_buffer = ctypes.c_char.from_buffer
-_frombuffer = _variant.np.frombuffer
 _doubles = _variant.doubles
-_descriptors = _variant._descriptors
-_views = _variant._views
 
 
 def _take_result(b):
@@ -254,14 +254,60 @@ def invoke(c_object, function, memid, flags, args, named=()):
 
 # ---- Type descriptions ------------------------------------------------------------
 
+# How the type information's variant types read in Python, for signatures
+# and docstrings.
+_PYTHON_TYPES = {
+    _abi.VT_BSTR: str,
+    _abi.VT_I2: int,
+    _abi.VT_I4: int,
+    _abi.VT_INT: int,
+    _abi.VT_UI1: int,
+    _abi.VT_R4: float,
+    _abi.VT_R8: float,
+    _abi.VT_BOOL: bool,
+    _abi.VT_DATE: datetime.datetime,
+}
+
+
+def _annotation(tdesc):
+    """The Python type of a type description, or inspect's empty marker
+    when it is any value (a VARIANT, an object, something unknown)."""
+    vt = tdesc.vt
+    if vt == _abi.VT_PTR and tdesc.lptdesc:
+        vt = _abi.TYPEDESC.from_address(tdesc.lptdesc).vt
+    return _PYTHON_TYPES.get(vt, inspect.Parameter.empty)
+
+
+class _Parameter:
+    __slots__ = ("name", "optional", "annotation")
+
+    def __init__(self, name, optional, annotation):
+        self.name = name
+        self.optional = optional
+        self.annotation = annotation
+
+
+class _Shape:
+    """One kind of a member (its get, its put or its method): parameters and
+    result type."""
+
+    __slots__ = ("parameters", "required", "result")
+
+    def __init__(self, parameters, result):
+        self.parameters = parameters
+        self.required = sum(1 for p in parameters if not p.optional)
+        self.result = result
+
 
 class _Member:
-    __slots__ = ("memid", "name", "get", "put", "method", "argument_ids")
+    __slots__ = ("memid", "name", "doc", "hidden", "get", "put", "method", "argument_ids")
 
     def __init__(self, memid, name):
         self.memid = memid
         self.name = name
-        self.get = None  # (parameters, required parameters) of each kind present
+        self.doc = ""
+        self.hidden = False
+        self.get = None  # the _Shape of each kind present
         self.put = None
         self.method = None
         self.argument_ids = {}
@@ -269,20 +315,56 @@ class _Member:
     @property
     def reads_as_value(self):
         """A property read that needs no argument: its value is the attribute."""
-        return self.get is not None and self.get[1] == 0 and self.method is None
+        return self.get is not None and self.get.required == 0 and not self.get.parameters \
+            and self.method is None
+
+    @property
+    def called(self):
+        """The shape of the member when it is called: its method, else its get."""
+        return self.method or self.get
 
 
-def _names(info, memid):
-    names = (c_void_p * 1)()
-    count = c_uint32()
+def _names(info, memid, count):
+    """The member's name and up to count parameter names (None when the
+    type information has none)."""
+    names = (c_void_p * (count + 1))()
+    got = c_uint32()
     hr = _abi.method(info, _abi.TYPEINFO_GETNAMES, _abi.TYPEINFO_PROTOTYPES[_abi.TYPEINFO_GETNAMES])(
-        info, memid, addressof(names), 1, addressof(count))
-    if hr < 0 or count.value == 0:
-        return None
+        info, memid, addressof(names), count + 1, addressof(got))
+    if hr < 0:
+        return []
+    out = []
+    for i in range(got.value):
+        out.append(_runtime.bstr_to_str(names[i]))
+        _runtime.SysFreeString(names[i])
+    return out
+
+
+def _documentation(info, memid):
+    """(name, help string) that the type information gives memid."""
+    name, doc = c_void_p(), c_void_p()
+    P = _abi.TYPEINFO_PROTOTYPES
+    if _abi.method(info, _abi.TYPEINFO_GETDOCUMENTATION, P[_abi.TYPEINFO_GETDOCUMENTATION])(
+            info, memid, addressof(name), addressof(doc), None, None) < 0:
+        return None, ""
     try:
-        return _runtime.bstr_to_str(names[0])
+        return _runtime.bstr_to_str(name.value), _runtime.bstr_to_str(doc.value)
     finally:
-        _runtime.SysFreeString(names[0])
+        _runtime.SysFreeString(name.value)
+        _runtime.SysFreeString(doc.value)
+
+
+# Bindings that a server's package puts in place of the generic attribute of
+# one member: (interface identifier, member name in lower case) -> a function
+# of (generic attribute, member) that returns the attribute to use.
+_specialisations = {}
+
+
+def specialise(iid, name, make):
+    """Makes make(generic, member) the attribute of member name of the
+    interface iid (a GUID) for every object whose type information names that
+    interface; generic is the attribute this layer would have used."""
+    _specialisations[(bytes(iid), name.lower())] = make
 
 
 class _TypeTable:
@@ -296,14 +378,23 @@ class _TypeTable:
         self.get_ids = _abi.method(pointer, _abi.DISPATCH_GETIDSOFNAMES,
                                    _abi.DISPATCH_PROTOTYPES[_abi.DISPATCH_GETIDSOFNAMES])
         self.name = "IDispatch"
+        self.doc = ""
+        self.iid = None
         self.members = {}  # DISPID -> _Member
         self.ids = {}  # name as written -> DISPID, or None for no such member
         self.by_name = {}  # name as written -> (flags, member), see lookup
         self.described = self._describe(pointer)
-        # The Python class of these objects; their members are added to it as
-        # they are first used.
-        self.cls = type(self.name.lstrip("_") or "Object", (Object,), {"__slots__": ()})
-        self.cls.__module__ = "veltrox"
+        # The Python class of these objects, with every member the type
+        # information describes; a name written in another letter case is
+        # added when it is first used.
+        self.cls = type(self.name or "Object", (Object,), {
+            "__slots__": (),
+            "__doc__": self.doc or Object.__doc__,
+            "__module__": "veltrox",
+        })
+        for member in self.members.values():
+            if member.name and not member.hidden:
+                setattr(self.cls, member.name, self.attribute(pointer, member.name))
 
     def _describe(self, pointer):
         info = c_void_p()
@@ -321,14 +412,11 @@ class _TypeTable:
                 return False
             attr = _abi.TYPEATTR.from_address(attr_pointer.value)
             functions = attr.cFuncs
+            self.iid = bytes(attr.guid)
             _abi.method(info, _abi.TYPEINFO_RELEASETYPEATTR, P[_abi.TYPEINFO_RELEASETYPEATTR])(
                 info, attr_pointer.value)
-            name = c_void_p()
-            if _abi.method(info, _abi.TYPEINFO_GETDOCUMENTATION,
-                           P[_abi.TYPEINFO_GETDOCUMENTATION])(
-                    info, _abi.MEMBERID_NIL, addressof(name), None, None, None) >= 0:
-                self.name = _runtime.bstr_to_str(name.value)
-                _runtime.SysFreeString(name.value)
+            name, self.doc = _documentation(info, _abi.MEMBERID_NIL)
+            self.name = name or self.name
             get_desc = _abi.method(info, _abi.TYPEINFO_GETFUNCDESC, P[_abi.TYPEINFO_GETFUNCDESC])
             release_desc = _abi.method(info, _abi.TYPEINFO_RELEASEFUNCDESC,
                                        P[_abi.TYPEINFO_RELEASEFUNCDESC])
@@ -337,26 +425,37 @@ class _TypeTable:
                 if get_desc(info, index, addressof(desc_pointer)) < 0:
                     continue
                 try:
-                    f = _abi.FUNCDESC.from_address(desc_pointer.value)
-                    member = self.members.get(f.memid)
-                    if member is None:
-                        member = self.members[f.memid] = _Member(f.memid, _names(info, f.memid))
-                    required = 0
-                    for i in range(f.cParams):
-                        if not f.lprgelemdescParam[i].paramdesc.wParamFlags & _abi.PARAMFLAG_FOPT:
-                            required += 1
-                    shape = (f.cParams, required)
-                    if f.invkind == _abi.INVOKE_PROPERTYGET:
-                        member.get = shape
-                    elif f.invkind in (_abi.INVOKE_PROPERTYPUT, _abi.INVOKE_PROPERTYPUTREF):
-                        member.put = shape
-                    else:
-                        member.method = shape
+                    self._add(info, _abi.FUNCDESC.from_address(desc_pointer.value))
                 finally:
                     release_desc(info, desc_pointer.value)
             return True
         finally:
             _abi.release(info)
+
+    def _add(self, info, f):
+        member = self.members.get(f.memid)
+        put = f.invkind in (_abi.INVOKE_PROPERTYPUT, _abi.INVOKE_PROPERTYPUTREF)
+        if member is None:
+            member = self.members[f.memid] = _Member(f.memid, None)
+            member.name, member.doc = _documentation(info, f.memid)
+        # A put's last parameter is the value assigned, which has no name.
+        count = f.cParams - 1 if put else f.cParams
+        names = _names(info, f.memid, count) if not put else []
+        parameters = []
+        for i in range(max(count, 0)):
+            e = f.lprgelemdescParam[i]
+            name = names[i + 1] if i + 1 < len(names) and names[i + 1] else "arg%d" % (i + 1)
+            parameters.append(_Parameter(name, bool(e.paramdesc.wParamFlags & _abi.PARAMFLAG_FOPT),
+                                         _annotation(e.tdesc)))
+        shape = _Shape(parameters, _annotation(f.elemdescFunc.tdesc))
+        if f.invkind == _abi.INVOKE_PROPERTYGET:
+            member.get = shape
+            member.hidden = bool(f.wFuncFlags & _abi.FUNCFLAG_FHIDDEN)
+        elif put:
+            member.put = shape
+        else:
+            member.method = shape
+            member.hidden = bool(f.wFuncFlags & _abi.FUNCFLAG_FHIDDEN)
 
     def memid(self, pointer, name):
         """The DISPID that the object gives name, or None."""
@@ -412,6 +511,22 @@ class _TypeTable:
             member = self.members[memid] = _Member(memid, name)
         return member
 
+    def attribute(self, pointer, name):
+        """The class attribute that serves name, or None when the object has
+        no such member."""
+        flags, member = self.lookup(pointer, name)
+        if member is None:
+            return None
+        if flags is None or (member.put is not None and member.get is None
+                             and member.method is None):
+            attribute = _value_property(self, member)
+        else:
+            attribute = _called_member(self, member, flags)
+            make = _specialisations.get((self.iid, (member.name or name).lower()))
+            if make is not None:
+                attribute = make(attribute, member)
+        return attribute
+
     def argument_ids(self, pointer, member, names):
         """The DISPIDs of member's parameters called names."""
         missing = [n for n in names if n not in member.argument_ids]
@@ -436,7 +551,29 @@ def _type_of(pointer):
     return t
 
 
-# ---- Objects -----------------------------------------------------------------------
+# ---- Members -----------------------------------------------------------------------
+
+
+def _type_name(annotation):
+    return "any" if annotation is inspect.Parameter.empty else annotation.__name__
+
+
+def _doc(t, member, kind):
+    """The docstring of a member: its help string, then what it is."""
+    text = member.doc or "(The type information gives no description.)"
+    return "%s\n\n%s of %s." % (text, kind, t.name)
+
+
+def _signature(shape):
+    """The signature of a called member: its parameters by name, the
+    optional ones defaulting to None (left out)."""
+    parameters = [inspect.Parameter("self", inspect.Parameter.POSITIONAL_OR_KEYWORD)]
+    for p in shape.parameters:
+        parameters.append(inspect.Parameter(
+            p.name, inspect.Parameter.POSITIONAL_OR_KEYWORD,
+            default=None if p.optional else inspect.Parameter.empty,
+            annotation=p.annotation))
+    return inspect.Signature(parameters, return_annotation=shape.result)
 
 
 def _value_property(t, member):
@@ -457,44 +594,33 @@ def _value_property(t, member):
         invoke(self._c, function, memid, DISPATCH_PROPERTYPUT, (),
                ((DISPID_PROPERTYPUT, value),))
 
-    return property(read, write, doc=name)
+    shape = member.get or member.put
+    kind = "A property (%s%s)" % (
+        _type_name(shape.result if member.get else inspect.Parameter.empty),
+        "" if member.get is None else ", read only" if member.put is None else "")
+    if member.get is None:
+        kind = "A property, write only"
+    return property(read, write, doc=_doc(t, member, kind))
 
 
 _NO_ARGUMENT = object()
+_MISSING = _variant.MISSING
 
 
-# The library's conversion of many samples, declared without argument types
-# and called for one: (calibration, voltages, samples, channels, out, out
-# length, force units, torque units, error record).
-_SAMPLE_PROTOTYPE = ctypes.CFUNCTYPE(c_int32)
-_ONE_SAMPLE = ctypes.c_size_t(1)
-_empty = _variant.np.empty
-
-
-def _sample_conversion(pointer, member):
-    """For ConvertToFT of an object whose library exports its batch
-    conversion (which converts each row bit for bit as ConvertToFT converts
-    it), that function; else None."""
-    if (member.name or "").lower() != "converttoft" or member.method is None:
-        return None
-    address = _runtime.exported(pointer, "veltrox_convert_batch")
-    return _SAMPLE_PROTOTYPE(address) if address else None
-
-
-def _called_member(t, member, flags, pointer):
+def _called_member(t, member, flags):
     """The attribute of a method or of a property read with arguments: a
-    function that becomes a bound method of each object (pointer: one such
-    object's IDispatch)."""
+    function that becomes a bound method of each object."""
     memid = member.memid
     function = t.invoke
-    convert = _sample_conversion(pointer, member) if flags == DISPATCH_METHOD else None
+    shape = member.called
+    optional = [p.optional for p in shape.parameters] if shape else []
+    optional_names = {p.name.lower() for p in shape.parameters if p.optional} if shape else set()
 
     def call(self, first=_NO_ARGUMENT, /, *more, **named):
         if (type(first) is _ndarray and first.dtype is _float64 and first.ndim == 1
                 and not more and not named):
-            # One array of doubles, the sample of a conversion: invoke()
-            # inlined, with the array read in place and the result's elements
-            # read through the views cached for their addresses.
+            # One array of doubles, the commonest argument: invoke() inlined,
+            # with the array read in place.
             b = getattr(_local, "buffers", None)
             if b is not None and not b.busy:
                 try:
@@ -504,22 +630,6 @@ def _called_member(t, member, flags, pointer):
                 if data is not None:
                     b.busy = True
                     try:
-                        axes = self._sample_axes
-                        if axes and convert is not None:
-                            # The library's batch conversion of this one sample,
-                            # straight into a new array.  Its errors name the
-                            # row, so on any failure the call is made again
-                            # through Invoke, which raises the error itself.
-                            out = _empty(axes)
-                            b.sample_in.value = addressof(data)
-                            b.sample_out.value = addressof(_from_buffer(out))
-                            b.sample_channels.value = first.size
-                            b.sample_axes.value = axes
-                            if convert(self._c, b.sample_in, _ONE_SAMPLE, b.sample_channels,
-                                       b.sample_out, b.sample_axes, None, None,
-                                       b.c_excepinfo) == 0:
-                                return out
-                            _clear_excepinfo(b.excepinfo)
                         if not b.vector_ready:
                             b.ready_vector()
                         vector = b.first
@@ -531,32 +641,30 @@ def _called_member(t, member, flags, pointer):
                                       b.c_result, b.c_excepinfo, b.c_argerr)
                         if hr < 0:
                             raise _failure(hr, b.excepinfo)
-                        result = None
-                        if b.result_vt.value == _VT_ARRAY_R8:
-                            sa = _descriptors.get(b.result_array.value)
-                            if sa is not None and sa.cDims == 1:
-                                view = _views.get(sa.pvData)
-                                if view is not None and view.size == sa.cElements:
-                                    try:
-                                        result = view.copy()
-                                    finally:
-                                        _VariantClear(b.c_result)
-                        if result is None:
-                            result = _take_result(b)
-                        if convert is not None and type(result) is _ndarray and result.size:
-                            # The length of this object's results, for the
-                            # batch conversion's next calls.
-                            object.__setattr__(self, "_sample_axes", result.size)
-                        return result
+                        return _take_result(b)
                     finally:
                         b.busy = False
         args = () if first is _NO_ARGUMENT else (first,) + more
+        if any(a is None for a in args):
+            # None for an optional parameter leaves it out.
+            args = list(args)
+            for i, value in enumerate(args):
+                if value is None and i < len(optional) and optional[i]:
+                    args[i] = _MISSING
+            while args and args[-1] is _MISSING:
+                args.pop()
+        if named:
+            named = {k: v for k, v in named.items()
+                     if v is not None or k.lower() not in optional_names}
         if named:
             ids = t.argument_ids(self._as_parameter_, member, list(named))
             return invoke(self._c, function, memid, flags, args, tuple(zip(ids, named.values())))
         return invoke(self._c, function, memid, flags, args)
 
     call.__name__ = call.__qualname__ = member.name or "member"
+    if shape is not None:
+        call.__signature__ = _signature(shape)
+    call.__doc__ = _doc(t, member, "A method" if member.method else "A property read")
     return call
 
 
@@ -576,7 +684,8 @@ class Object:
     GetIDsOfNames has resolved it and the type information has told what
     kind of member it is."""
 
-    __slots__ = ("_as_parameter_", "_c", "_type", "_identity", "_sample_axes", "__weakref__")
+    # _state: what a specialised member's binding keeps about this object.
+    __slots__ = ("_as_parameter_", "_c", "_type", "_identity", "_state", "__weakref__")
     _interface_vt = _abi.VT_DISPATCH
 
     def __new__(cls, pointer):
@@ -592,7 +701,7 @@ class Object:
         object.__setattr__(self, "_as_parameter_", pointer)
         object.__setattr__(self, "_c", c_void_p(pointer))
         object.__setattr__(self, "_identity", None)
-        object.__setattr__(self, "_sample_axes", 0)  # see _called_member
+        object.__setattr__(self, "_state", None)
         object.__setattr__(self, "_type", _type_of(pointer))
 
     def __del__(self):
@@ -604,16 +713,10 @@ class Object:
     def _define(self, name):
         """Adds name to this object's class as the attribute it is; False
         when the object has no such member."""
-        t = self._type
-        flags, member = t.lookup(self._as_parameter_, name)
-        if member is None:
+        attribute = self._type.attribute(self._as_parameter_, name)
+        if attribute is None:
             return False
-        if flags is None or (member.put is not None and member.get is None
-                             and member.method is None):
-            attribute = _value_property(t, member)
-        else:
-            attribute = _called_member(t, member, flags, self._as_parameter_)
-        setattr(t.cls, name, attribute)
+        setattr(self._type.cls, name, attribute)
         return True
 
     def __getattr__(self, name):
@@ -680,7 +783,8 @@ class Object:
         return hash(self._key())
 
     def __dir__(self):
-        return sorted(m.name for m in self._type.members.values() if m.name)
+        members = {m.name for m in self._type.members.values() if m.name and not m.hidden}
+        return sorted(members | set(object.__dir__(self)))
 
     def __repr__(self):
         return "<veltrox.Object %s at 0x%x>" % (self._type.name, self._as_parameter_ or 0)
@@ -746,15 +850,12 @@ _variant.wrap_dispatch = _wrap_dispatch
 _variant.wrap_unknown = _wrap_unknown
 
 
-def Dispatch(progid):
-    """Creates an object by programmatic identifier ("VELTROX.FTSensor") from
-    the registry, as the run time's CreateObjectFromProgID does."""
+def create(progid):
+    """Creates an object by programmatic identifier from the registry, as the
+    run time's CreateObjectFromProgID does."""
     out = c_void_p()
     hr = _runtime.CreateObjectFromProgIDUtf8(progid.encode("utf-8"),
                                              addressof(_abi.IID_IDispatch), addressof(out))
     if hr < 0 or not out.value:
-        failure = _failure(hr if hr < 0 else _abi.E_NOINTERFACE)
-        failure.description = "Cannot create %s: %s" % (progid, failure.description)
-        failure.args = (failure.number, failure.source, failure.description, None)
-        raise failure
+        raise _failure(hr if hr < 0 else _abi.E_NOINTERFACE)
     return Object(out.value)

@@ -1,6 +1,8 @@
 """The run time's exported C helpers, loaded from the library folder of the
 installation this package belongs to (named, relative to this file, in
-_location.py, which the installation writes)."""
+_location.py, which the installation writes).  They are called with the
+interpreter lock held (PyDLL), as the objects they touch are used by one
+thread at a time."""
 
 import ctypes
 import os
@@ -19,8 +21,10 @@ def _library_folder():
 
 LIBRARY_FOLDER = _library_folder()
 RUNTIME_PATH = os.path.join(LIBRARY_FOLDER, _location.RUNTIME_LIBRARY)
+# The conversion library installed with this package.
+SERVER_PATH = os.path.join(LIBRARY_FOLDER, _location.SERVER_LIBRARY)
 
-runtime = ctypes.CDLL(RUNTIME_PATH)
+runtime = ctypes.PyDLL(RUNTIME_PATH)
 
 
 def _function(name, restype, *argtypes):
@@ -39,10 +43,19 @@ VariantClear = _function("VariantClear", HRESULT, c_void_p)
 SafeArrayCreate = _function("SafeArrayCreate", c_void_p, c_uint16, c_uint32, c_void_p)
 SafeArrayDestroy = _function("SafeArrayDestroy", HRESULT, c_void_p)
 # The same without argument types, for a ready c_void_p: the fastest call ctypes makes.
-VariantClearFast = ctypes.CFUNCTYPE(HRESULT)(ctypes.cast(VariantClear, c_void_p).value)
+VariantClearFast = ctypes.PYFUNCTYPE(HRESULT)(ctypes.cast(VariantClear, c_void_p).value)
 CreateObjectFromProgIDUtf8 = _function(
     "CreateObjectFromProgIDUtf8", HRESULT, c_char_p, c_void_p, c_void_p
 )
+_AutomationErrorMessage = _function("AutomationErrorMessage", c_char_p, c_int32)
+
+
+def message(hr):
+    """The run time's message for the failure code hr."""
+    text = _AutomationErrorMessage(hr)
+    if text is None:
+        return "Call failed (0x%08X)." % (hr & 0xFFFFFFFF)
+    return text.decode("utf-8")
 
 _libc = ctypes.CDLL(None)
 _dladdr = _libc.dladdr
@@ -57,25 +70,6 @@ def library_serving(pointer):
     if not _dladdr(_abi.vtable(pointer), ctypes.byref(info)) or not info.dli_fname:
         return None
     return os.fsdecode(info.dli_fname)
-
-
-_exports = {}
-
-
-def exported(pointer, name):
-    """The address of the C function name that the library defining the
-    class of the object at pointer exports, or None."""
-    path = library_serving(pointer)
-    key = (path, name)
-    if key not in _exports:
-        address = None
-        if path:
-            try:
-                address = ctypes.cast(getattr(ctypes.CDLL(path), name), c_void_p).value
-            except (OSError, AttributeError):
-                address = None
-        _exports[key] = address
-    return _exports[key]
 
 
 def bstr_to_str(bstr):

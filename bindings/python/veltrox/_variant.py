@@ -44,6 +44,9 @@ from ._abi import (
     VT_VARIANT,
 )
 
+# An optional argument left out, as a call passes it.
+MISSING = object()
+
 # Set by the dispatch module: turn a new interface reference into a Python object.
 wrap_dispatch = None
 wrap_unknown = None
@@ -189,6 +192,10 @@ def to_variant(value, var, keep):
     after the call."""
     if value is None:
         var.vt = VT_EMPTY
+        return False
+    if value is MISSING:
+        var.vt = VT_ERROR
+        var.scode = _abi.DISP_E_PARAMNOTFOUND
         return False
     t = type(value)
     if t is float:
@@ -408,43 +415,16 @@ class _Vector(ctypes.Structure):
     ]
 
 
-_double_arrays = {}
-_frombuffer = np.frombuffer
-
-# The descriptors of the arrays the library returns, and NumPy views of their
-# elements, by address.  Every result is a new array, but the run time's
-# allocator hands out the same few addresses again and again, so a view made
-# once per address spares ctypes and NumPy building one for every call.  A
-# view is read only while an array of that length lives at its address (right
-# after the call that returned it), never after the array is freed.
-_descriptors = {}
-_views = {}
-_CACHE_LIMIT = 256
-
-
 def doubles(address):
     """A copy of the one-dimensional array of doubles whose descriptor is at
     address, or None when it has more dimensions."""
-    sa = _descriptors.get(address)
-    if sa is None:
-        if len(_descriptors) >= _CACHE_LIMIT:
-            _descriptors.clear()
-        sa = _descriptors[address] = _Vector.from_address(address)
+    sa = _Vector.from_address(address)
     if sa.cDims != 1:
         return None
-    n = sa.cElements
-    if not n:
-        return np.empty(0)
-    data = sa.pvData
-    view = _views.get(data)
-    if view is None or view.size != n:
-        t = _double_arrays.get(n)
-        if t is None:
-            t = _double_arrays[n] = c_double * n
-        if len(_views) >= _CACHE_LIMIT:
-            _views.clear()
-        view = _views[data] = _frombuffer(t.from_address(data), _float64)
-    return view.copy()
+    out = np.empty(sa.cElements)
+    if out.size:
+        ctypes.memmove(addressof(_from_buffer(out)), sa.pvData, out.nbytes)
+    return out
 
 
 def from_variant(var):

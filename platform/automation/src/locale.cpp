@@ -378,7 +378,9 @@ std::shared_ptr<const NumberFacts> loadNumberFacts(const std::string& name) {
     auto facts = std::make_shared<NumberFacts>();
     facts->decimalSeparator = convertToUtf8(nl_langinfo_l(RADIXCHAR, locale.get()), codeset);
     if (facts->decimalSeparator.empty()) {
-        facts->decimalSeparator = ".";
+        // Appended rather than assigned: GCC 12 warns falsely (-Wrestrict) on
+        // the assignment of a short literal to a string.
+        facts->decimalSeparator.push_back('.');
     }
     const std::string group = convertToUtf8(nl_langinfo_l(THOUSEP, locale.get()), codeset);
     if (!group.empty() && group != facts->decimalSeparator) {

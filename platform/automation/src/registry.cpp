@@ -1,20 +1,23 @@
 #include <automation/registry.hpp>
 
+#include <files/file_replacement.hpp>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-
-#include <cstdio>
-
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace automation {
@@ -42,8 +45,20 @@ bool safeValue(std::string_view value) {
     return value.find_first_of("\n\r") == std::string_view::npos;
 }
 
+// The texts below are built by appending: a literal put in front of a string
+// (operator+(const char*, std::string)) makes GCC 12 warn falsely (-Wrestrict).
 std::string braced(const Guid& g) {
-    return "{" + g.toString() + "}";
+    std::string text(1, '{');
+    text.append(g.toString()).push_back('}');
+    return text;
+}
+
+// The hidden name beside a registry file or folder: a full stop, the name,
+// then suffix.  No entry's name begins with a full stop.
+std::string hiddenBeside(const fs::path& path, std::string_view suffix) {
+    std::string name(1, '.');
+    name.append(path.filename().string()).append(suffix);
+    return (path.parent_path() / name).string();
 }
 
 std::optional<Guid> parseGuid(std::string_view text) {
@@ -54,38 +69,19 @@ std::optional<Guid> parseGuid(std::string_view text) {
     }
 }
 
-// Writes key=value lines to a new file beside path and renames it over path.
+// Writes key=value lines as the whole content of path; a reader sees the old
+// entry or the new one, never a part.
 bool writeEntries(const fs::path& path, const Entries& entries) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) {
         return false;
     }
-    // The new file's name begins with a full stop, which no entry's name does.
-    std::string pattern =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        return false;
-    }
     std::string text;
     for (const auto& [key, value] : entries) {
         text.append(key).append("=").append(value).append("\n");
     }
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    // The entry is complete on disk before the rename makes it visible.
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(pattern.c_str(), path.c_str()) != 0) {
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    return true;
+    return !files::replaceFile(path.string(), text);
 }
 
 // An entry is a small regular file.  It is opened non-blocking, so a FIFO
@@ -169,8 +165,7 @@ public:
         if (create) {
             fs::create_directories(root, ec);
         }
-        const std::string path =
-            (root.parent_path() / ("." + root.filename().string() + ".lock")).string();
+        const std::string path = hiddenBeside(root, ".lock");
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ < 0) {
             // A registry that is not ours to write may still be locked.
@@ -217,21 +212,37 @@ bool safeAttribute(std::string_view key, std::string_view value) {
            !isClassKey(key) && safeValue(value);
 }
 
-fs::path typeLibFile(const fs::path& root, const Guid& libid, std::string_view version) {
-    return root / "typelib" / braced(libid) / std::string(version);
+fs::path typeLibFile(const Guid& libid, std::string_view version) {
+    return fs::path("typelib") / braced(libid) / std::string(version);
 }
+
+// A registry folder named by the environment, without a trailing separator:
+// unregistering prunes emptied folders up to the root, and recognises the
+// root by comparing paths.
+fs::path namedFolder(const char* dir) {
+    fs::path root = fs::path(dir).lexically_normal();
+    if (!root.has_filename() && root.has_relative_path()) {
+        root = root.parent_path();
+    }
+    return root;
+}
+
+// The entry at relative (a path inside a registry folder) from the user's
+// folder when it is there, else from the system's.
+std::optional<Entries> lookupEntries(const fs::path& relative) {
+    if (auto entries = readEntries(registryRoot() / relative)) {
+        return entries;
+    }
+    return readEntries(systemRegistryRoot() / relative);
+}
+
+std::atomic<RegistryScope> registrationScope{RegistryScope::User};
 
 } // namespace
 
 fs::path registryRoot() {
     if (const char* dir = std::getenv("AUTOMATION_REGISTRY"); dir && *dir) {
-        // Without a trailing separator: unregistering prunes emptied folders up
-        // to the root, and recognises the root by comparing paths.
-        fs::path root = fs::path(dir).lexically_normal();
-        if (!root.has_filename() && root.has_relative_path()) {
-            root = root.parent_path();
-        }
-        return root;
+        return namedFolder(dir);
     }
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
         return fs::path(config) / "veltrox-automation" / "registry";
@@ -240,17 +251,37 @@ fs::path registryRoot() {
     return fs::path(home && *home ? home : ".") / ".config" / "veltrox-automation" / "registry";
 }
 
+fs::path systemRegistryRoot() {
+    if (const char* dir = std::getenv("AUTOMATION_SYSTEM_REGISTRY"); dir && *dir) {
+        return namedFolder(dir);
+    }
+    return defaultSystemRegistryRoot();
+}
+
+fs::path defaultSystemRegistryRoot() {
+    return AUTOMATION_SYSTEM_REGISTRY_DIR;
+}
+
+void setRegistrationScope(RegistryScope scope) noexcept {
+    registrationScope.store(scope);
+}
+
+fs::path registrationRoot() {
+    return registrationScope.load() == RegistryScope::System ? systemRegistryRoot()
+                                                             : registryRoot();
+}
+
 HRESULT registerServer(const TypeLibRegistration& typeLib,
                        std::span<const ClassRegistration> classes) noexcept {
     try {
-        const fs::path root = registryRoot();
+        const fs::path root = registrationRoot();
         const RegistryLock lock(root, true);
         if (!lock.held()) {
             return SELFREG_E_TYPELIB;
         }
         if (!safeComponent(typeLib.version) || !safeValue(typeLib.name) ||
             !safeValue(typeLib.path) || !safeValue(typeLib.help) ||
-            !writeEntries(typeLibFile(root, typeLib.libid, typeLib.version),
+            !writeEntries(root / typeLibFile(typeLib.libid, typeLib.version),
                           {{"name", typeLib.name},
                            {"path", typeLib.path},
                            {"help", typeLib.help},
@@ -285,7 +316,7 @@ HRESULT registerServer(const TypeLibRegistration& typeLib,
 HRESULT unregisterServer(const TypeLibRegistration& typeLib,
                          std::span<const ClassRegistration> classes) noexcept {
     try {
-        const fs::path root = registryRoot();
+        const fs::path root = registrationRoot();
         if (!safeComponent(typeLib.version)) {
             return SELFREG_E_TYPELIB;
         }
@@ -301,32 +332,34 @@ HRESULT unregisterServer(const TypeLibRegistration& typeLib,
         // Without the lock nothing is removed; that is a failure only when
         // there is something to remove.
         const RegistryLock lock(root, false);
-        HRESULT result = S_OK;
-        const auto remove = [&](const fs::path& path, HRESULT failure) {
-            const bool removed = lock.held() ? removeAndPrune(path, root)
-                                             : !fs::exists(fs::symlink_status(path, ec));
-            if (!removed && result == S_OK) {
-                result = failure;
-            }
+        const auto removed = [&](const fs::path& path) {
+            return lock.held() ? removeAndPrune(path, root)
+                               : !fs::exists(fs::symlink_status(path, ec));
         };
-        remove(typeLibFile(root, typeLib.libid, typeLib.version), SELFREG_E_TYPELIB);
+        // The order of registration, stopping where registration would: a
+        // server whose type library stays registered keeps its classes too.
+        if (!removed(root / typeLibFile(typeLib.libid, typeLib.version))) {
+            return SELFREG_E_TYPELIB;
+        }
         for (const ClassRegistration& c : classes) {
-            remove(root / "clsid" / braced(c.clsid), SELFREG_E_CLASS);
+            if (!removed(root / "clsid" / braced(c.clsid))) {
+                return SELFREG_E_CLASS;
+            }
             // The identifier is ours to remove only while it still names our class.
             const fs::path progId = root / "progid" / c.progId;
             const auto entries = readEntries(progId);
-            if (entries && parseGuid(valueOf(*entries, "clsid")) == c.clsid) {
-                remove(progId, SELFREG_E_CLASS);
+            if (entries && parseGuid(valueOf(*entries, "clsid")) == c.clsid && !removed(progId)) {
+                return SELFREG_E_CLASS;
             }
         }
-        return result;
+        return S_OK;
     } catch (...) {
         return E_UNEXPECTED;
     }
 }
 
 std::optional<ClassRegistration> lookupClass(const Guid& clsid) {
-    const auto entries = readEntries(registryRoot() / "clsid" / braced(clsid));
+    const auto entries = lookupEntries(fs::path("clsid") / braced(clsid));
     if (!entries) {
         return std::nullopt;
     }
@@ -350,7 +383,7 @@ std::optional<ClassRegistration> lookupProgId(std::string_view progId) {
     if (!safeComponent(progId)) {
         return std::nullopt;
     }
-    const auto entries = readEntries(registryRoot() / "progid" / std::string(progId));
+    const auto entries = lookupEntries(fs::path("progid") / std::string(progId));
     if (!entries) {
         return std::nullopt;
     }
@@ -362,7 +395,7 @@ std::optional<TypeLibRegistration> lookupTypeLib(const Guid& libid, std::string_
     if (!safeComponent(version)) {
         return std::nullopt;
     }
-    const auto entries = readEntries(typeLibFile(registryRoot(), libid, version));
+    const auto entries = lookupEntries(typeLibFile(libid, version));
     if (!entries) {
         return std::nullopt;
     }
@@ -384,6 +417,27 @@ std::string modulePathOf(const void* address) {
     std::error_code ec;
     const fs::path path = fs::canonical(info.dli_fname, ec);
     return ec ? std::string(info.dli_fname) : path.string();
+}
+
+HRESULT callRegistrationEntry(const std::string& path, bool unregister) {
+    const char* name = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        throw std::runtime_error("cannot load " + path + ": " + (why ? why : "unknown error"));
+    }
+    struct Unload {
+        void* handle;
+        ~Unload() { ::dlclose(handle); }
+    } unload{handle};
+    void* symbol = ::dlsym(handle, name);
+    if (symbol == nullptr) {
+        throw std::runtime_error(path + " is not a server library: it has no " + name);
+    }
+    HRESULT (*entry)();
+    static_assert(sizeof entry == sizeof symbol);
+    std::memcpy(&entry, &symbol, sizeof entry);
+    return entry();
 }
 
 } // namespace automation

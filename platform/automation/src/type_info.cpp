@@ -127,7 +127,8 @@ public:
         // The seven methods of IDispatch.
         attr->cbSizeVft = static_cast<WORD>(7 * sizeof(void*));
         attr->cbAlignment = static_cast<WORD>(alignof(void*));
-        attr->wTypeFlags = TYPEFLAG_FDISPATCHABLE;
+        attr->wTypeFlags =
+            static_cast<WORD>(TYPEFLAG_FDISPATCHABLE | (desc_.hidden ? TYPEFLAG_FHIDDEN : 0));
         attr->tdescAlias.vt = VT_EMPTY;
         *out = attr;
         return S_OK;

@@ -110,16 +110,16 @@ std::string toIdl(const TypeLibraryDesc& library) {
         if (!i.interfaceHelp.empty()) {
             out << ", helpstring(" << quoted(i.interfaceHelp) << ")";
         }
-        out << ", hidden, nonextensible, helpcontext(" << i.helpContext << ")]\n    dispinterface "
-            << i.name << "\n    {\n    methods:\n";
+        out << (i.hidden ? ", hidden" : "") << ", nonextensible, helpcontext(" << i.helpContext
+            << ")]\n    dispinterface " << i.name << "\n    {\n    methods:\n";
         for (const MemberDesc& m : i.members) {
             writeMember(out, m);
         }
         out << "    };\n\n";
         if (c.events) {
             out << "    [uuid(" << c.events->iid.toString() << "), helpstring("
-                << quoted(c.events->InterfaceHelp()) << ")]\n    dispinterface " << c.events->name
-                << "\n    {\n    methods:\n";
+                << quoted(c.events->InterfaceHelp()) << ")" << (c.events->hidden ? ", hidden" : "")
+                << "]\n    dispinterface " << c.events->name << "\n    {\n    methods:\n";
             for (const MemberDesc& m : c.events->members) {
                 writeMember(out, m);
             }

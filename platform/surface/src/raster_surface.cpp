@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "surface/file_output.hpp"
+#include <files/file_replacement.hpp>
 
 namespace surface {
 
@@ -173,8 +173,9 @@ bool RasterSurface::SavePng(const std::string& path, std::error_code& error) con
         error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    error = WriteFileReplacing(
-        path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    error = files::replaceFile(
+                path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())))
+                .reason;
     return !error;
 }
 

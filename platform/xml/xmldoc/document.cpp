@@ -28,7 +28,8 @@
 //   ones libxml2 raises without a context), so nothing is printed.  Any error
 //   at error level or above, other than a validity error, fails the load: a
 //   namespace error or an undeclared entity means the tree would not say what
-//   the file says.
+//   the file says.  The first such error is kept, with its line and column,
+//   for Document::error().
 
 #include "xmldoc/document.hpp"
 
@@ -40,8 +41,10 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 
+#include <limits>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "file_snapshot.hpp"
 
@@ -58,8 +61,35 @@ using ErrorRecord = xmlError*;
 struct ParseState {
     bool errorReported = false;
     bool externalReference = false;
+    LoadError first; // the first failure seen, kept as it is
 
     bool failed() const noexcept { return errorReported || externalReference; }
+
+    void note(LoadError::Kind kind, std::string_view message, long line, long column) noexcept {
+        if (first.kind != LoadError::Kind::None) {
+            return;
+        }
+        try {
+            first.message = oneLine(message);
+        } catch (...) {
+            first.message.clear();
+        }
+        first.kind = kind;
+        first.line = line;
+        first.column = column;
+    }
+
+    // The parser's messages end in a line feed and may hold others.
+    static std::string oneLine(std::string_view text) {
+        std::string line;
+        for (const char c : text) {
+            line += c == '\n' || c == '\r' ? ' ' : c;
+        }
+        while (!line.empty() && line.back() == ' ') {
+            line.pop_back();
+        }
+        return line;
+    }
 };
 
 // The parse running on this thread, if any.  libxml2 calls every callback of a
@@ -106,16 +136,24 @@ void recordError(void*, ErrorRecord error) noexcept {
     }
     if (error->level >= XML_ERR_ERROR && error->domain != XML_FROM_VALID) {
         activeParse->errorReported = true;
+        activeParse->note(LoadError::Kind::Malformed,
+                          error->message != nullptr ? error->message : "malformed document",
+                          error->line, error->int2);
     }
 }
 
 void ignoreMessage(void*, const char*, ...) noexcept {}
 
-void refuseExternal(void* ctx) noexcept {
+void refuseExternal(void* ctx, const xmlChar* name) noexcept {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     if (activeParse != nullptr) {
         activeParse->externalReference = true;
+        const char* text = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+        activeParse->note(LoadError::Kind::ExternalReference, text,
+                          ctxt->input != nullptr ? ctxt->input->line : 0,
+                          ctxt->input != nullptr ? ctxt->input->col : 0);
     }
-    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+    xmlStopParser(ctxt);
 }
 
 bool isExternalGeneral(const xmlEntity* entity) noexcept {
@@ -131,7 +169,7 @@ xmlEntityPtr getEntity(void* ctx, const xmlChar* name) noexcept {
     if (ctxt->myDoc != nullptr) {
         xmlEntityPtr declared = xmlGetDocEntity(ctxt->myDoc, name);
         if (declared != nullptr && isExternalGeneral(declared)) {
-            refuseExternal(ctx);
+            refuseExternal(ctx, name);
             return nullptr;
         }
     }
@@ -141,7 +179,7 @@ xmlEntityPtr getEntity(void* ctx, const xmlChar* name) noexcept {
 xmlEntityPtr getParameterEntity(void* ctx, const xmlChar* name) noexcept {
     xmlEntityPtr entity = xmlSAX2GetParameterEntity(ctx, name);
     if (entity != nullptr && entity->etype == XML_EXTERNAL_PARAMETER_ENTITY) {
-        refuseExternal(ctx);
+        refuseExternal(ctx, name);
         return nullptr;
     }
     return entity;
@@ -152,6 +190,35 @@ xmlParserInputPtr resolveNothing(void*, const xmlChar*, const xmlChar*) noexcept
 }
 
 void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) noexcept {}
+
+// libxml2 numbers an element by the line on which its start tag ends; a
+// message is more use with the line on which the tag starts.  The parser
+// calls this with its input just past the tag's attributes, and no '<' can
+// stand inside a tag, so the tag starts at the last '<' before that point.
+void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                  int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                  const xmlChar** attributes) noexcept {
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                          nbDefaulted, attributes);
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    const xmlParserInput* input = ctxt->input;
+    xmlNodePtr node = ctxt->node;
+    if (input == nullptr || input->base == nullptr || input->cur == nullptr || node == nullptr ||
+        node->type != XML_ELEMENT_NODE || node->line == 0 || node->line == 65535) {
+        return;
+    }
+    long breaks = 0;
+    for (const xmlChar* p = input->cur; p > input->base;) {
+        --p;
+        if (*p == '<') {
+            if (breaks < node->line) {
+                node->line = static_cast<unsigned short>(node->line - breaks);
+            }
+            return;
+        }
+        breaks += *p == '\n' ? 1 : 0;
+    }
+}
 
 struct FreeContext {
     void operator()(xmlParserCtxtPtr ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
@@ -199,18 +266,45 @@ bool readToTheEnd(const xmlParserCtxt* ctxt) noexcept {
            input->cur >= input->end;
 }
 
-xmlDocPtr parseFile(const std::string& path) {
+LoadError unreadable(std::string message) {
+    LoadError error;
+    error.kind = LoadError::Kind::Unreadable;
+    error.message = std::move(message);
+    return error;
+}
+
+// Where the parser stands, for failures it does not report itself.
+LoadError malformedHere(const xmlParserCtxt* ctxt, std::string message) {
+    LoadError error;
+    error.kind = LoadError::Kind::Malformed;
+    error.message = std::move(message);
+    if (ctxt->input != nullptr) {
+        error.line = ctxt->input->line;
+        error.column = ctxt->input->col;
+    }
+    return error;
+}
+
+xmlDocPtr parseFile(const std::string& path, LoadError& failure) {
     initialiseOnce();
     if (path.empty() || path.find('\0') != std::string::npos) {
+        failure = unreadable(path.empty() ? "no file named" : "a file name with a NUL character");
         return nullptr;
     }
-    const std::optional<std::string> text = readFileSnapshot(path);
+    std::string problem;
+    const std::optional<std::string> text = readFileSnapshot(path, problem);
     if (!text) {
+        failure = unreadable(std::move(problem));
+        return nullptr;
+    }
+    if (text->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        failure = unreadable("too large to parse");
         return nullptr;
     }
 
     ContextHandle ctxt(xmlNewParserCtxt());
     if (!ctxt || ctxt->sax == nullptr) {
+        failure = unreadable("out of memory");
         return nullptr;
     }
     // The handler belongs to this context alone.
@@ -223,20 +317,28 @@ xmlDocPtr parseFile(const std::string& path) {
     sax->getParameterEntity = getParameterEntity;
     sax->resolveEntity = resolveNothing;
     sax->externalSubset = ignoreExternalSubset;
+    sax->startElementNs = startElement;
 
     ParseState state;
     ParseScope scope(state);
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), text->data(), static_cast<int>(text->size()),
                                       nullptr, nullptr, parseOptions);
-    if (doc == nullptr) {
-        return nullptr;
+    const bool complete =
+        doc != nullptr && xmlDocGetRootElement(doc) != nullptr && readToTheEnd(ctxt.get());
+    if (!state.failed() && ctxt->wellFormed && ctxt->nsWellFormed && complete) {
+        return doc;
     }
-    if (state.failed() || !ctxt->wellFormed || !ctxt->nsWellFormed ||
-        xmlDocGetRootElement(doc) == nullptr || !readToTheEnd(ctxt.get())) {
-        xmlFreeDoc(doc);
-        return nullptr;
+    xmlFreeDoc(doc);
+    if (state.first.kind != LoadError::Kind::None) {
+        failure = state.first;
+    } else if (doc != nullptr && xmlDocGetRootElement(doc) == nullptr) {
+        failure = malformedHere(ctxt.get(), "no document element");
+    } else if (doc != nullptr && !readToTheEnd(ctxt.get())) {
+        failure = malformedHere(ctxt.get(), "a NUL character after the document element");
+    } else {
+        failure = malformedHere(ctxt.get(), "not a well-formed document");
     }
-    return doc;
+    return nullptr;
 }
 
 // Takes ownership of a string libxml2 allocated.
@@ -409,6 +511,11 @@ std::string Node::text() const {
     return adopt(xmlNodeGetContent(node_));
 }
 
+long Node::line() const noexcept {
+    const long line = xmlGetLineNo(node_);
+    return line > 0 ? line : 0;
+}
+
 Document::Document() noexcept = default;
 Document::~Document() = default;
 Document::Document(Document&& other) noexcept = default;
@@ -420,10 +527,13 @@ void Document::Release::operator()(_xmlDoc* doc) const noexcept {
 
 bool Document::load(const std::string& path) noexcept {
     doc_.reset();
+    error_ = LoadError{};
     try {
-        doc_.reset(parseFile(path));
+        doc_.reset(parseFile(path, error_));
     } catch (...) {
         doc_.reset();
+        error_.kind = LoadError::Kind::Unreadable;
+        error_.message.clear(); // out of memory: no room for words either
     }
     return doc_ != nullptr;
 }

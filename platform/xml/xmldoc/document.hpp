@@ -62,6 +62,10 @@ public:
     // a text, comment or processing-instruction node it is its own content.
     std::string text() const;
 
+    // The line of the file on which the node stands, counted from 1 (for an
+    // element, the line its start tag ends on); 0 when the parser kept none.
+    long line() const noexcept;
+
     friend bool operator==(const Node&, const Node&) = default;
 
 private:
@@ -69,6 +73,23 @@ private:
     explicit Node(_xmlNode* node) noexcept : node_(node) {}
 
     _xmlNode* node_;
+};
+
+// Why the last load of a Document failed.
+struct LoadError {
+    enum class Kind {
+        None,              // the load succeeded, or nothing was loaded yet
+        Unreadable,        // the file could not be read (missing, not a file, too large, ...)
+        Malformed,         // the text is not a well-formed, namespace-well-formed document
+        ExternalReference, // the document refers to something outside the file
+    };
+    Kind kind = Kind::None;
+    // The system's or the parser's own words, on one line: "No such file or
+    // directory", "Opening and ending tag mismatch: Calibration line 4 and
+    // FTSensor".  For an external reference, the entity's name.
+    std::string message;
+    long line = 0;   // where in the file, counted from 1; 0 when the failure has no place
+    long column = 0; // the same for the column, when the parser gives one
 };
 
 // One parsed document.  Movable, not copyable; the destructor releases the
@@ -95,11 +116,17 @@ public:
     // The document element after a successful load; nullopt otherwise.
     std::optional<Node> root() const noexcept;
 
+    // Why the last load failed: the first error the parser reported, with
+    // its place in the file, or why the file could not be read.  Kind::None
+    // after a successful load.
+    const LoadError& error() const noexcept { return error_; }
+
 private:
     struct Release {
         void operator()(_xmlDoc* doc) const noexcept;
     };
     std::unique_ptr<_xmlDoc, Release> doc_;
+    LoadError error_;
 };
 
 } // namespace xmldoc

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace xmldoc {
@@ -49,8 +50,8 @@ bool tooRecentToTell(const timespec& changed, const timespec& start) noexcept {
     return changedNs >= startNs - kMarginNs;
 }
 
-// Reads from offset 0 to the end of the file; false on a read error or when
-// the file grows beyond the limit.
+// Reads from offset 0 to the end of the file; false on a read error (errno
+// says which) or when the file grows beyond the limit (errno 0).
 bool readAll(int fd, std::string& out) {
     out.clear();
     char buffer[65536];
@@ -66,6 +67,7 @@ bool readAll(int fd, std::string& out) {
             return true;
         }
         if (out.size() + static_cast<std::size_t>(n) > kMaxFileSize) {
+            errno = 0;
             return false;
         }
         out.append(buffer, static_cast<std::size_t>(n));
@@ -74,20 +76,38 @@ bool readAll(int fd, std::string& out) {
 
 enum class Outcome { Read, Changed, Unreadable };
 
-Outcome readOnce(const std::string& path, std::string& text) {
+std::string systemProblem(int error) {
+    return std::strerror(error);
+}
+
+std::string tooLarge() {
+    return "larger than " + std::to_string(kMaxFileSize >> 20) + " MiB";
+}
+
+Outcome readOnce(const std::string& path, std::string& text, std::string& problem) {
     timespec start{};
     ::clock_gettime(CLOCK_REALTIME, &start);
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) {
+        problem = systemProblem(errno);
         return Outcome::Unreadable;
     }
     struct stat before {};
-    if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_size < 0 ||
-        static_cast<std::size_t>(before.st_size) > kMaxFileSize) {
+    if (::fstat(file.get(), &before) != 0) {
+        problem = systemProblem(errno);
+        return Outcome::Unreadable;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        problem = S_ISDIR(before.st_mode) ? "a folder, not a file" : "not a regular file";
+        return Outcome::Unreadable;
+    }
+    if (before.st_size < 0 || static_cast<std::size_t>(before.st_size) > kMaxFileSize) {
+        problem = tooLarge();
         return Outcome::Unreadable;
     }
     text.reserve(static_cast<std::size_t>(before.st_size));
     if (!readAll(file.get(), text)) {
+        problem = errno != 0 ? systemProblem(errno) : tooLarge();
         return Outcome::Unreadable;
     }
     struct stat after {};
@@ -115,10 +135,10 @@ Outcome readOnce(const std::string& path, std::string& text) {
 
 } // namespace
 
-std::optional<std::string> readFileSnapshot(const std::string& path) {
+std::optional<std::string> readFileSnapshot(const std::string& path, std::string& problem) {
     std::string text;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        switch (readOnce(path, text)) {
+        switch (readOnce(path, text, problem)) {
         case Outcome::Read:
             return text;
         case Outcome::Unreadable:
@@ -127,6 +147,7 @@ std::optional<std::string> readFileSnapshot(const std::string& path) {
             break;
         }
     }
+    problem = "changed while it was read";
     return std::nullopt;
 }
 

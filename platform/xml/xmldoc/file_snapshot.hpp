@@ -20,6 +20,8 @@ inline constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;
 // once more; nullopt when it changed again, and for anything that is not a
 // regular file of at most kMaxFileSize bytes, or cannot be opened or read.
 // The file is opened non-blocking, so a FIFO never makes the caller wait.
-std::optional<std::string> readFileSnapshot(const std::string& path);
+// On failure, problem says why in a few words ("No such file or directory",
+// "not a regular file", ...).
+std::optional<std::string> readFileSnapshot(const std::string& path, std::string& problem);
 
 } // namespace xmldoc

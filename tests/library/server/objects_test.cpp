@@ -92,6 +92,21 @@ TEST_P(EveryPublicClass, DescribesItselfWithTheLibrarysIdentifiers) {
     EXPECT_EQ(desc.module, &veltrox::Module());
 }
 
+// Hosts and object browsers see the interface as hidden (the class is what
+// they name), as the type library text declares it.
+TEST_P(EveryPublicClass, ServesTypeInformationMarkingItsInterfaceHidden) {
+    const ComPtr<IDispatch> object = GetParam().make();
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(object->GetTypeInfo(0, 0x409, &info), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(Guid::from(attr->guid), GetParam().iid);
+    EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+    EXPECT_EQ(attr->wTypeFlags, TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN);
+    info->ReleaseTypeAttr(attr);
+    info->Release();
+}
+
 // What the type library text does not show: every entry of the table can be called.
 TEST_P(EveryPublicClass, CanInvokeEveryMemberOfItsTable) {
     const automation::InterfaceDesc& desc = GetParam().interface();

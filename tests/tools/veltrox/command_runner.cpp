@@ -20,6 +20,24 @@
 extern char** environ;
 
 namespace command_testing {
+namespace {
+
+// The high-water mark of a running process's resident memory (VmHWM), in
+// KiB; 0 once it has ended.  The resource usage wait4 reports would count
+// the memory of this process too: a child made by posix_spawn starts out in
+// its parent's memory.
+long peakResident(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return 0;
+}
+
+} // namespace
 
 std::string veltroxPath() {
     return VELTROX_COMMAND_PATH;
@@ -137,6 +155,7 @@ Result Child::collect() {
     std::string* sinks[2] = {&r.out, &r.err};
     int open = 2;
     while (open > 0) {
+        r.peakResidentKiB = std::max(r.peakResidentKiB, peakResident(pid_));
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) {
                 continue;

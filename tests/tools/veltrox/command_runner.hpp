@@ -17,6 +17,7 @@ struct Result {
     int status = -1; // the exit status; -1 when the command was killed
     std::string out;
     std::string err;
+    long peakResidentKiB = 0; // the command's peak resident memory, as seen while it ran
 };
 
 // The path of the veltrox command under test.

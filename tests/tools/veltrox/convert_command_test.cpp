@@ -21,6 +21,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 using command_testing::Child;
 using command_testing::example;
 using command_testing::readFile;
@@ -150,27 +162,48 @@ TEST(VeltroxConvert, RoundTripFromKnownLoads) {
 // ---- Streaming ----------------------------------------------------------------------
 
 // Each line sent through the pipe comes back converted before the next is
-// sent: nothing waits for a buffer to fill or for the input to end.
+// sent: nothing waits for a chunk to fill or for the input to end, on one
+// thread or eight, whatever the line ends.  With a tare from the first
+// samples, those come back as soon as the last of them has arrived.
 TEST(VeltroxConvert, StreamsLineByLineThroughAPipe) {
     const auto input = numbers(readFile(kRecording), true);
-    const auto expected = libraryConversion(kSixAxis, input, 0);
-    Child child({"convert", kSixAxis});
-    child.write("g0,g1,g2,g3,g4,g5,thermistor\n");
-    const auto header = child.readLine(std::chrono::seconds(20));
-    ASSERT_TRUE(header.has_value());
-    EXPECT_EQ(*header, kHeader);
-    std::istringstream lines(readFile(kRecording));
-    std::string line;
-    std::getline(lines, line);
-    for (std::size_t s = 0; s < 25 && std::getline(lines, line); ++s) {
-        child.write(line + "\n");
-        const auto back = child.readLine(std::chrono::seconds(20));
-        ASSERT_TRUE(back.has_value()) << "no answer to sample " << s;
-        EXPECT_EQ(numbers(*back, false).front(), expected[s]) << s;
+    const struct {
+        const char* threads;
+        const char* lineEnd;
+        std::size_t biasRows;
+    } cases[] = {{"1", "\n", 0}, {"8", "\n", 0}, {"8", "\r", 0}, {"8", "\r\n", 0}, {"8", "\n", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("threads ") + c.threads + ", bias rows " +
+                     std::to_string(c.biasRows) + (c.lineEnd[0] == '\r' ? ", CR" : ""));
+        const auto expected = libraryConversion(kSixAxis, input, c.biasRows);
+        std::vector<std::string> args{"convert", kSixAxis, "--threads", c.threads};
+        if (c.biasRows > 0) {
+            args.insert(args.end(), {"--bias-rows", std::to_string(c.biasRows)});
+        }
+        Child child(args);
+        child.write(std::string("g0,g1,g2,g3,g4,g5,thermistor") + c.lineEnd);
+        const auto header = child.readLine(std::chrono::seconds(20));
+        ASSERT_TRUE(header.has_value());
+        EXPECT_EQ(*header, kHeader);
+        std::istringstream lines(readFile(kRecording));
+        std::string line;
+        std::getline(lines, line);
+        std::size_t answered = 0;
+        for (std::size_t s = 0; s < 25 && std::getline(lines, line); ++s) {
+            child.write(line + c.lineEnd);
+            if (s + 1 < c.biasRows) {
+                continue; // the tare waits for its last sample
+            }
+            for (; answered <= s; ++answered) {
+                const auto back = child.readLine(std::chrono::seconds(20));
+                ASSERT_TRUE(back.has_value()) << "no answer to sample " << answered;
+                EXPECT_EQ(numbers(*back, false).front(), expected[answered]) << answered;
+            }
+        }
+        const Result end = child.finish();
+        EXPECT_EQ(end.status, 0) << end.err;
+        EXPECT_EQ(end.out, "");
     }
-    const Result end = child.finish();
-    EXPECT_EQ(end.status, 0) << end.err;
-    EXPECT_EQ(end.out, "");
 }
 
 // ---- Bad input -----------------------------------------------------------------------
@@ -191,20 +224,20 @@ TEST(VeltroxConvert, BadRowsStopWithTheirLineAndLeaveNoFile) {
         {"too few channels",
          good + good + "0.1,0.2,0.3,0.4,0.5,0.6\n",
          {},
-         "line 3: 6 values, expected 7 (one per channel)"},
+         "line 3: 6 values, expected 7"},
         {"too many channels",
          good + "0.1,0.2,0.3,0.4,0.5,0.6,2.5,9\n",
          {},
-         "line 2: 8 values, expected 7 (one per channel)"},
+         "line 2: 8 values, expected 7"},
         {"an empty field", good + "0.1,,0.3,0.4,0.5,0.6,2.5\n", {}, "line 2: field 2 is empty"},
         {"fewer channels than the calibration needs",
          "1,2,3,4,5\n",
          {},
-         "line 1: 5 values per sample, the calibration needs 6 (6 gauges)"},
+         "line 1: 5 values, expected 6 or 7"},
         {"a blank first line and a short sample",
          "\n1,2,3\n",
          {},
-         "line 2: 3 values per sample, the calibration needs 6"},
+         "line 2: 3 values, expected 6 or 7"},
         {"a line without end", good + std::string(2 << 20, '1'), {}, "line 2: longer than"},
         {"fewer samples than the bias needs",
          good + good,
@@ -217,8 +250,8 @@ TEST(VeltroxConvert, BadRowsStopWithTheirLineAndLeaveNoFile) {
         {"a bias that is no list", good, {"--bias", "1,a"}, "--bias 1,a: expected numbers"},
         {"a binary sample cut short",
          std::string(7 * 8 + 3, '\0'),
-         {"--input-format", "f64"},
-         "sample 2: the input ends inside this sample (3 of 56 bytes)"},
+         {"--input-format", "f64", "--channels", "7"},
+         "59 bytes: not a whole number of samples of 56 bytes (3 bytes left over)"},
     };
     TempFolder folder;
     const std::string output = folder.path("out.csv");
@@ -276,6 +309,199 @@ TEST(VeltroxConvert, SettingErrorsComeBeforeAnyOutput) {
         << tc.err;
 }
 
+// ---- What a recording may look like ------------------------------------------------
+
+// Each form gives the very bytes of the plain recording: the same samples,
+// whatever the line ends, a byte order mark, comments, a header from a
+// comment, a time column named by the header.
+TEST(VeltroxConvert, ReadsEveryFormOfARecordingAlike) {
+    const std::string a = "0.1,0.2,0.3,0.4,0.5,0.6,2.5";
+    const std::string b = "0.3,0.2,0.3,0.4,0.5,0.8,2.5";
+    const Result plain = run({"convert", kSixAxis}, a + "\n" + b + "\n");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string timed = "t," + plain.out.substr(0, plain.out.find('\n') + 1) + "0.001," +
+                              plain.out.substr(plain.out.find('\n') + 1);
+    const std::string second =
+        "0.002," + plain.out.substr(plain.out.rfind('\n', plain.out.size() - 2) + 1);
+    const std::string withTimes = timed.substr(0, timed.rfind('\n', timed.size() - 2) + 1) + second;
+    const struct {
+        const char* what;
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"CR LF line ends", a + "\r\n" + b + "\r\n", plain.out},
+        {"CR line ends", a + "\r" + b + "\r", plain.out},
+        {"no line end at the end", a + "\n" + b, plain.out},
+        {"a byte order mark, no header", "\xef\xbb\xbf" + a + "\n" + b + "\n", plain.out},
+        {"comments and blank lines", "# from the rig\n\n" + a + "\n# halfway\n" + b + "\n",
+         plain.out},
+        {"blanks as separators", "0.1 0.2 0.3 0.4 0.5 0.6 2.5\n0.3\t0.2 0.3 0.4 0.5 0.8 2.5\n",
+         plain.out},
+        {"a time column named t", "t,g0,g1,g2,g3,g4,g5,th\n0.001," + a + "\n0.002," + b + "\n",
+         withTimes},
+        {"a time column named Time",
+         "Time,g0,g1,g2,g3,g4,g5,th\n0.001," + a + "\n0.002," + b + "\n",
+         "Time" + withTimes.substr(1)},
+        {"the header numpy.savetxt writes",
+         "# t,g0,g1,g2,g3,g4,g5,th\n0.001," + a + "\n0.002," + b + "\n", withTimes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = run({"convert", kSixAxis}, c.input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.output);
+    }
+}
+
+// What cannot be read for certain is refused with its line and the reason,
+// never converted into numbers that look right.
+TEST(VeltroxConvert, RefusesWhatItCannotReadForCertain) {
+    const std::string good = "0.1,0.2,0.3,0.4,0.5,0.6,2.5\n";
+    std::string nanSample(6 * sizeof(double), '\0');
+    const double nan = std::nan("");
+    std::memcpy(nanSample.data() + 2 * sizeof(double), &nan, sizeof nan);
+    const struct {
+        const char* what;
+        std::string calibration;
+        std::string input;
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {"8 columns for 6 gauges",
+         kSixAxis,
+         "0.1,0.2,0.3,0.4,0.5,0.6,2.5,9\n",
+         {},
+         "standard input: line 1: 8 values, expected 6 or 7"},
+        {"a header of 8 columns",
+         kSixAxis,
+         "a,b,c,d,e,f,g,h\n" + good,
+         {},
+         "line 1: the header has 8 value columns, expected 6 or 7"},
+        {"6 columns with compensation on",
+         kTempComp,
+         "0.1,0.2,0.3,0.4,0.5,0.6\n",
+         {},
+         "line 1: 6 values, expected 7"},
+        {"a decimal comma",
+         kSixAxis,
+         "0,1;0,2;0,3;0,4;0,5;0,6;2,5\n",
+         {},
+         "line 1: \"0,1\" has a decimal comma"},
+        {"a first line of numbers but a nan",
+         kSixAxis,
+         "0.1,0.2,nan,0.4,0.5,0.6,2.5\n",
+         {},
+         "line 1: field 3 is not a finite number: \"nan\""},
+        {"a time column not announced",
+         kSixAxis,
+         "12:00:01,0.1,0.2,0.3,0.4,0.5,0.6\n",
+         {},
+         "line 1: field 1 is not a number: \"12:00:01\""},
+        {"a nan voltage",
+         kSixAxis,
+         "g0,g1,g2,g3,g4,g5,th\n" + good + "0.1,nan,0.3,0.4,0.5,0.6,2.5\n",
+         {},
+         "line 3: field 2 is not a finite number: \"nan\""},
+        {"a nan voltage after the tare",
+         kSixAxis,
+         good + good + "0.1,0.2,0.3,nan,0.5,0.6,2.5\n",
+         {"--bias-rows", "2"},
+         "line 3: field 4 is not a finite number"},
+        {"a nan in binary input",
+         kSixAxis,
+         std::string(6 * sizeof(double), '\0') + nanSample,
+         {"--input-format", "f64"},
+         "sample 2: value 3 is not a finite number"},
+        {"f32 samples of 6 values, compensation on",
+         kTempComp,
+         std::string(3 * 6 * sizeof(float), '\0'),
+         {"--input-format", "f32"},
+         "72 bytes: not a whole number of samples of 28 bytes"},
+        {"a length not a whole number of samples",
+         kSixAxis,
+         std::string(6 * 8 * 3 + 5, '\0'),
+         {"--input-format", "f64"},
+         "149 bytes: not a whole number of samples of 48 bytes"},
+        {"--channels the sensor cannot take",
+         kSixAxis,
+         std::string(8 * 8, '\0'),
+         {"--input-format", "f64", "--channels", "8"},
+         "--channels 8: 8 values, expected 6 or 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"convert", c.calibration};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = run(args, c.input);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    }
+    // The f32 recording of six values converts as such while compensation is off.
+    const float six[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    const Result f32 = run({"convert", kSixAxis, "--input-format", "f32"},
+                           std::string(reinterpret_cast<const char*>(six), sizeof six));
+    ASSERT_EQ(f32.status, 0) << f32.err;
+    std::vector<double> volts(six, six + 6);
+    EXPECT_EQ(numbers(f32.out, true), libraryConversion(kSixAxis, {volts}, 0));
+}
+
+// ---- The tare ---------------------------------------------------------------------------
+
+// A tare from a million samples on a pipe: the samples are kept aside, not
+// in memory, and come out as from the file; fewer samples than asked for
+// fail once the input ends, from a pipe or a file.
+TEST(VeltroxConvert, TareFromManySamplesKeepsMemoryBounded) {
+    TempFolder folder;
+    const std::string input = folder.path("long.csv");
+    constexpr int kSamples = 1'200'000;
+    {
+        std::mt19937_64 engine(11);
+        std::uniform_real_distribution<double> volts(-0.5, 0.5);
+        std::string text = "g0,g1,g2,g3,g4,g5,thermistor\n";
+        text.reserve(static_cast<std::size_t>(kSamples) * 60);
+        std::vector<double> v(7, 2.5);
+        for (int s = 0; s < kSamples; ++s) {
+            for (int g = 0; g < 6; ++g) {
+                v[static_cast<std::size_t>(g)] = volts(engine);
+            }
+            text += csvLine(v);
+        }
+        writeFile(input, text);
+    }
+    const std::string bias = std::to_string(kSamples - 1000);
+    const std::string fromFile = folder.path("file.csv");
+    const Result file =
+        run({"convert", kSixAxis, input, "--bias-rows", bias, "--threads", "8", "-o", fromFile});
+    ASSERT_EQ(file.status, 0) << file.err;
+    const Result piped =
+        run({"convert", kSixAxis, "--bias-rows", bias, "--threads", "8"}, readFile(input));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out == readFile(fromFile));
+    // The input is 70 MB.  The command holds no more than with a tare of
+    // ten samples, but for the first 8 MiB it keeps in memory and the
+    // buffers of the file that holds the rest.
+    const Result small =
+        run({"convert", kSixAxis, "--bias-rows", "10", "--threads", "8"}, readFile(input));
+    ASSERT_EQ(small.status, 0) << small.err;
+    // (AddressSanitizer holds freed memory back for a while: its figures say nothing.)
+    if (!kAddressSanitizer) {
+        EXPECT_LT(piped.peakResidentKiB, small.peakResidentKiB + 24 * 1024)
+            << "peak resident memory, KiB; with a tare of 10 samples " << small.peakResidentKiB;
+    }
+
+    const std::string tooMany = std::to_string(kSamples + 1);
+    const std::string message = std::to_string(kSamples) + " samples, fewer than the " + tooMany +
+                                " that --bias-rows asks for";
+    const Result shortFile =
+        run({"convert", kSixAxis, input, "--bias-rows", tooMany, "-o", folder.path("no.csv")});
+    EXPECT_EQ(shortFile.status, 1);
+    EXPECT_TRUE(contains(shortFile.err, message)) << shortFile.err;
+    EXPECT_FALSE(command_testing::exists(folder.path("no.csv")));
+    const Result shortPipe = run({"convert", kSixAxis, "--bias-rows", tooMany}, readFile(input));
+    EXPECT_EQ(shortPipe.status, 1);
+    EXPECT_TRUE(contains(shortPipe.err, message)) << shortPipe.err;
+}
+
 // ---- Formats, columns, options -----------------------------------------------------------
 
 std::string binary(const std::vector<std::vector<double>>& rows, bool asFloat) {
@@ -298,7 +524,8 @@ TEST(VeltroxConvert, BinaryInputAndOutput) {
     input.resize(300);
     const auto expected = libraryConversion(kSixAxis, input, 0);
 
-    const Result f64 = run({"convert", kSixAxis, "--input-format", "f64"}, binary(input, false));
+    const Result f64 = run({"convert", kSixAxis, "--input-format", "f64", "--channels", "7"},
+                           binary(input, false));
     ASSERT_EQ(f64.status, 0) << f64.err;
     EXPECT_EQ(numbers(f64.out, true), expected);
 
@@ -308,7 +535,8 @@ TEST(VeltroxConvert, BinaryInputAndOutput) {
             v = static_cast<float>(v);
         }
     }
-    const Result f32 = run({"convert", kSixAxis, "--input-format", "f32"}, binary(input, true));
+    const Result f32 =
+        run({"convert", kSixAxis, "--input-format", "f32", "--channels", "7"}, binary(input, true));
     ASSERT_EQ(f32.status, 0) << f32.err;
     EXPECT_EQ(numbers(f32.out, true), libraryConversion(kSixAxis, rounded, 0));
 
@@ -318,15 +546,20 @@ TEST(VeltroxConvert, BinaryInputAndOutput) {
     const auto all = libraryConversion(kSixAxis, numbers(readFile(kRecording), true), 0);
     EXPECT_EQ(out.out, binary(all, false));
 
-    // A binary input whose samples hold only the six gauges.
+    // A binary input whose samples hold only the six gauges: the default
+    // while compensation is off, and the same when asked for.
     std::vector<std::vector<double>> six;
     for (const auto& row : input) {
         six.emplace_back(row.begin(), row.begin() + 6);
     }
-    const Result narrow =
-        run({"convert", kSixAxis, "--input-format", "f64", "--channels", "6"}, binary(six, false));
-    ASSERT_EQ(narrow.status, 0) << narrow.err;
-    EXPECT_EQ(numbers(narrow.out, true), expected);
+    for (const std::vector<std::string>& channels :
+         {std::vector<std::string>{}, std::vector<std::string>{"--channels", "6"}}) {
+        std::vector<std::string> args{"convert", kSixAxis, "--input-format", "f64"};
+        args.insert(args.end(), channels.begin(), channels.end());
+        const Result narrow = run(args, binary(six, false));
+        ASSERT_EQ(narrow.status, 0) << narrow.err;
+        EXPECT_EQ(numbers(narrow.out, true), expected);
+    }
 }
 
 TEST(VeltroxConvert, TimeColumnPassesThroughUnchanged) {
@@ -346,8 +579,9 @@ TEST(VeltroxConvert, TimeColumnPassesThroughUnchanged) {
 
     // Binary input: the time value is written back as it was.
     const double record[8] = {0.25, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 2.5};
-    const Result b = run({"convert", kSixAxis, "--time-column", "--input-format", "f64"},
-                         std::string(reinterpret_cast<const char*>(record), sizeof record));
+    const Result b =
+        run({"convert", kSixAxis, "--time-column", "--input-format", "f64", "--channels", "7"},
+            std::string(reinterpret_cast<const char*>(record), sizeof record));
     ASSERT_EQ(b.status, 0) << b.err;
     EXPECT_TRUE(contains(b.out, "\n0.25,")) << b.out;
 }
@@ -476,6 +710,12 @@ TEST(VeltroxConvert, ThreadsGiveTheSameBytes) {
         }
         EXPECT_TRUE(text == reference);
     }
+    // The same file through a pipe, in bulk, on eight threads.
+    const Result bulk = run({"convert", kSixAxis, "--time-column", "--bias-rows", "100",
+                             "--flag-saturation", "--threads", "8"},
+                            readFile(input));
+    ASSERT_EQ(bulk.status, 0) << bulk.err;
+    EXPECT_TRUE(bulk.out == reference);
     // An error deep in the file names its line whatever the threads.
     const std::string original = readFile(input);
     std::string broken = original;
@@ -556,7 +796,8 @@ TEST(VeltroxConvert, BinaryFilesGiveTheSameBytesOnAnyThreads) {
     const std::string input = folder.path("big.f64");
     writeFile(input, binary(rows, false));
     const std::vector<std::string> common = {"--input-format",  "f64", "--time-column",
-                                             "--output-format", "f64", "--flag-saturation"};
+                                             "--output-format", "f64", "--flag-saturation",
+                                             "--channels",      "7"};
     const auto convert = [&](const std::string& file, const char* threads, const std::string& out) {
         std::vector<std::string> args = {"convert", kSixAxis,    file,   "-o",
                                          out,       "--threads", threads};
@@ -588,7 +829,7 @@ TEST(VeltroxConvert, BinaryFilesGiveTheSameBytesOnAnyThreads) {
         const char* error;
     } cases[] = {
         {bad, "sample 41001: Internal error: Overflow"},
-        {cut, "sample 60001: the input ends inside this sample (3 of 64 bytes)"},
+        {cut, "3840003 bytes: not a whole number of samples of 64 bytes (3 bytes left over)"},
     };
     for (const auto& c : cases) {
         for (const char* threads : {"1", "8"}) {

@@ -307,7 +307,7 @@ TEST(VeltroxMatrix, SettingErrorsAreTheLibrarys) {
     const Case cases[] = {
         {{"--force-units", "Newton"}, "Unknown force units: Newton (error 0x80040206"},
         {{"--transform", "Dq=5mm"}, "(error 0x80040207, help context 1303)"},
-        {{"--transform", "Dz"}, "--transform Dz: expected AXIS=VALUE[UNIT]"},
+        {{"--transform", "Dz"}, "--transform Dz: expected AXIS=VALUE UNIT"},
         {{"--calibration", "7"},
          "Bad calibration name or index out of range. (error 0x80040205"
          ", help context 1302)"},

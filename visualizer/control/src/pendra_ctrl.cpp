@@ -117,7 +117,8 @@ const automation::InterfaceDesc& CPendraCtrl::EventInterface() {
                                                 0,
                                                 &Module(),
                                                 {},
-                                                "Event interface for Pendra Control"};
+                                                "Event interface for Pendra Control",
+                                                false};
     return desc;
 }
 

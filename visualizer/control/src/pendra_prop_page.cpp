@@ -13,7 +13,9 @@ const automation::InterfaceDesc& CPendraPropPage::Interface() {
                                                 "Pendra Property Page",
                                                 0,
                                                 &Module(),
-                                                {}};
+                                                {},
+                                                {},
+                                                false};
     return desc;
 }
 

@@ -12,6 +12,7 @@
 
 #include <automation/dispatch.hpp>
 #include <automation/variant.hpp>
+#include <veltrox/calibration_description.hpp>
 #include <veltrox/matrix.hpp>
 #include <veltrox/prepared_conversion.hpp>
 #include <veltrox/tool_transforms.hpp>
@@ -106,6 +107,11 @@ public:
     std::string OutputMode() const;
     double OutputRange() const;
     bool OutputBipolar() const;
+
+    // What the calibration file says of this calibration, as the library
+    // read it: each number with its text, the axes' divisors and coefficient
+    // lists, the built-in transforms, the slope lists.  Fixed by the load.
+    const CalibrationDescription& Description() const noexcept { return description_; }
 
     // The Calibration behind an interface pointer a host holds; null when the
     // object is not a Calibration of this library, whatever identifiers it
@@ -208,6 +214,7 @@ private:
     std::vector<double> workingColumns_;
 
     IdentityRecord identityRecord_;
+    CalibrationDescription description_;
 };
 
 } // namespace veltrox

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <automation/dispatch.hpp>
+#include <veltrox/calibration_description.hpp>
 #include <veltrox/calibrations.hpp>
 #include <veltrox/veltrox.h>
 
@@ -19,7 +21,7 @@ public:
 
     std::string CalFilePath() const;
     // Loads the calibration file at path.  A failed load leaves the sensor
-    // exactly as it was.
+    // exactly as it was, apart from LoadFailureCause.
     void LetCalFilePath(std::string_view path);
     std::int16_t NumChannels() const;
     std::string Serial() const;
@@ -33,6 +35,16 @@ public:
     // Raises errNoCalFile while no calibration file is loaded.
     void CheckLoaded() const;
 
+    // What the loaded file's root element says beyond the members above, as
+    // the library read it (each calibration describes itself:
+    // Calibration::Description).  Empty while no file is loaded.
+    const SensorDescription& Description() const noexcept { return description_; }
+    // Why the last load (CalFilePath let, or the one a script asks for)
+    // failed: where in the file, which attribute and value, what is wrong.
+    // The error the load raised is unchanged by it.  nullopt after a
+    // successful load and before any.
+    const std::optional<LoadFailure>& LoadFailureCause() const noexcept { return loadFailure_; }
+
 private:
     friend class automation::DispatchObject<FTSensor>;
     ~FTSensor();
@@ -43,6 +55,8 @@ private:
     std::string family_;
     std::string numGages_;
     std::string calFilePath_;
+    SensorDescription description_;
+    std::optional<LoadFailure> loadFailure_;
 };
 
 } // namespace veltrox

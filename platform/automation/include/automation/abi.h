@@ -682,6 +682,13 @@ AUTOMATION_API HRESULT CreateObjectFromProgID(LPCOLESTR progId, REFIID riid, voi
 /* The same, with the identifier given as UTF-8 text. */
 AUTOMATION_API HRESULT CreateObjectFromProgIDUtf8(const char* progId, REFIID riid, void** ppv);
 
+/* The message the run time has for a failure code, as UTF-8 text in static
+ * storage ("Invalid class string."); a run-time error
+ * (AUTOMATION_RUNTIME_ERROR_BASE + n) gives that error's description.  NULL
+ * for a code the run time has no message for, such as a library's own error
+ * numbers, whose messages travel in the EXCEPINFO of the failed call. */
+AUTOMATION_API const char* AutomationErrorMessage(HRESULT hr);
+
 #ifdef __cplusplus
 }
 #endif

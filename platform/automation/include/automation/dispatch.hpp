@@ -112,6 +112,10 @@ struct InterfaceDesc {
     std::vector<MemberDesc> members;
     // The dispatch interface's own help string; when empty the class's serves.
     std::string_view interfaceHelp{};
+    // Whether the type library and the type information mark the interface
+    // hidden (TYPEFLAG_FHIDDEN): a class's dispatch interface is, since hosts
+    // name the class instead; an event interface or a plain IDispatch is not.
+    bool hidden = true;
 
     std::string_view InterfaceHelp() const noexcept {
         return interfaceHelp.empty() ? help : interfaceHelp;

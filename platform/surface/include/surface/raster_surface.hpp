@@ -45,8 +45,9 @@ public:
     // The packed colour of the pixel at (x, y); throws std::out_of_range
     // outside the image.
     ColorRef PixelAt(int x, int y) const;
-    // Writes the image as PNG with WriteFileReplacing; false when that fails,
-    // with the reason in error (invalid_argument for an empty image).
+    // Writes the image as PNG, replacing the file at path whole or not at all
+    // (files::replaceFile); false when that fails, with the reason in error
+    // (invalid_argument for an empty image).
     bool SavePng(const std::string& path, std::error_code& error) const;
     bool SavePng(const std::string& path) const;
 

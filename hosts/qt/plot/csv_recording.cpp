@@ -1,0 +1,164 @@
+// The CSV side of ReadForceRecording, through the recording format's one
+// reader.
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "csv_recording.hpp"
+#include <recording/recording.hpp>
+
+namespace pendraplot {
+namespace {
+
+constexpr std::size_t kLongestLine = 1 << 20;
+constexpr std::string_view kSaturatedColumn = "saturated";
+
+bool SameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+class CsvLoader {
+public:
+    explicit CsvLoader(const QString& path) : path_(path.toStdString()) {}
+
+    void Line(std::string_view line) {
+        ++lineNumber_;
+        if (!started_) {
+            Start(line);
+            return;
+        }
+        Sample(line);
+    }
+
+    void TooLong() {
+        ++lineNumber_;
+        Fail(lineNumber_, "the line is longer than " + std::to_string(kLongestLine) + " bytes");
+    }
+
+    ForceRecording Finish() { return std::move(result_); }
+
+private:
+    [[noreturn]] void Fail(std::uint64_t line, const std::string& what) const {
+        throw RecordingError(path_ + ":" + std::to_string(line) + ": " + what);
+    }
+
+    void Start(std::string_view line) {
+        switch (start_.feed(line)) {
+        case recording::StartReader::Step::More:
+            return;
+        case recording::StartReader::Step::Refused:
+            Fail(start_.problem().line, recording::describe(start_.problem()));
+        case recording::StartReader::Step::Header:
+            started_ = true;
+            Adopt();
+            return;
+        case recording::StartReader::Step::Sample:
+            started_ = true;
+            Adopt();
+            Sample(lineNumber_ == 1 ? line.substr(recording::byteOrderMarkLength(line)) : line);
+            return;
+        }
+    }
+
+    // Takes the layout the start gave, with the saturation flags as a
+    // seventh value when the header has a "saturated" column.
+    void Adopt() {
+        layout_ = start_.layout();
+        if (!layout_.header) {
+            return;
+        }
+        for (std::size_t i = 0; i < layout_.columns.size(); ++i) {
+            const auto& column = layout_.columns[i];
+            if (SameName(column.name, kSaturatedColumn)) {
+                layout_.values.push_back(i);
+                layout_.target[i] = static_cast<int>(kAxes);
+                layout_.positional = false;
+                flagged_ = true;
+            }
+        }
+        result_.forceUnit = QString::fromStdString(layout_.columns[layout_.values[0]].unit);
+        result_.torqueUnit = QString::fromStdString(layout_.columns[layout_.values[3]].unit);
+        if (layout_.time) {
+            timeScale_ = recording::secondsPerTimeUnit(layout_.columns[*layout_.time].unit);
+            if (timeScale_ == 0.0) {
+                Fail(layout_.headerLine, "the time column's unit \"" +
+                                             layout_.columns[*layout_.time].unit +
+                                             "\" is not s, ms or us");
+            }
+        }
+        result_.timed = layout_.time.has_value();
+    }
+
+    void Sample(std::string_view line) {
+        double values[kAxes + 1];
+        const recording::Row row = recording::readRow(line, lineNumber_, layout_, values);
+        if (row.kind == recording::Row::Kind::Skipped) {
+            return;
+        }
+        if (row.kind == recording::Row::Kind::Refused) {
+            Fail(lineNumber_, recording::describe(row.problem));
+        }
+        double position = static_cast<double>(result_.position.size());
+        if (layout_.time) {
+            double time = 0.0;
+            if (!recording::parseNumber(row.time, time)) {
+                Fail(lineNumber_, "the time \"" + std::string(row.time) + "\" is not a number");
+            }
+            position = time * timeScale_;
+            if (!result_.position.empty() && position < result_.position.back()) {
+                Fail(lineNumber_, "the time goes back");
+            }
+        }
+        result_.position.push_back(position);
+        for (std::size_t axis = 0; axis < kAxes; ++axis) {
+            result_.values[axis].push_back(values[axis]);
+        }
+        if (flagged_) {
+            if (values[kAxes] != 0.0 && values[kAxes] != 1.0) {
+                Fail(lineNumber_, "saturated must be 0 or 1");
+            }
+            result_.saturated.push_back(values[kAxes] != 0.0 ? 1 : 0);
+        }
+    }
+
+    std::string path_;
+    recording::StartReader start_{
+        recording::Shape{recording::Widths::exactly(kAxes), false, recording::kForceTorqueAxes}};
+    recording::Layout layout_;
+    bool started_ = false;
+    bool flagged_ = false;
+    double timeScale_ = 1.0;
+    std::uint64_t lineNumber_ = 0;
+    ForceRecording result_;
+};
+
+} // namespace
+
+ForceRecording ReadCsvRecording(const QString& path, QFile& input) {
+    CsvLoader loader(path);
+    recording::LineSplitter splitter(kLongestLine);
+    const auto onLine = [&](std::string_view line) { loader.Line(line); };
+    const auto onTooLong = [&] { loader.TooLong(); };
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = input.read(chunk.data(), chunk.size());
+        if (got < 0) {
+            throw RecordingError(path.toStdString() + ": " + input.errorString().toStdString());
+        }
+        if (got == 0) {
+            break;
+        }
+        splitter.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(got)), onLine,
+                      onTooLong);
+    }
+    splitter.finish(onLine, onTooLong);
+    return loader.Finish();
+}
+
+} // namespace pendraplot

@@ -1,0 +1,17 @@
+// The readers behind ReadForceRecording, one per kind of file.
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include "recording_file.hpp"
+
+namespace pendraplot {
+
+// Reads an open CSV file; path names it in messages.
+ForceRecording ReadCsvRecording(const QString& path, QFile& input);
+
+// Reads the HDF5 file at path (the layout veltrox convert writes).
+ForceRecording ReadHdf5Recording(const QString& path);
+
+} // namespace pendraplot

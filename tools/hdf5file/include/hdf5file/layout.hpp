@@ -1,0 +1,23 @@
+// How a converted recording is laid out in an HDF5 file, stated once for the
+// writer and every reader:
+//
+//   /ft          float64, samples x axes, chunked and extendible along the
+//                samples; attributes "columns" (the axis names, Fx ... Tz)
+//                and "units" (each axis's unit), both lists of strings
+//   /time        float64, one per sample, attribute "units" = "s"; only when
+//                the input had times or a rate
+//   /saturated   uint8, one per sample, 1 where the sample was saturated;
+//                only when saturation was flagged
+//   /            attributes describing the set-up that made the file
+//                (strings, lists of strings or lists of numbers)
+#pragma once
+
+namespace hdf5file {
+
+inline constexpr const char* kForcesDataset = "/ft";
+inline constexpr const char* kTimeDataset = "/time";
+inline constexpr const char* kSaturatedDataset = "/saturated";
+inline constexpr const char* kColumnsAttribute = "columns";
+inline constexpr const char* kUnitsAttribute = "units";
+
+} // namespace hdf5file
