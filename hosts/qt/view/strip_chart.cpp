@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "surface/file_output.hpp"
+#include <files/file_replacement.hpp>
 
 namespace pendraview {
 
@@ -479,8 +479,8 @@ std::string StripChart::Csv() const {
 }
 
 bool StripChart::WriteCsv(const QString& path, QString& error) const {
-    if (const std::error_code failed = surface::WriteFileReplacing(path.toStdString(), Csv())) {
-        error = QString::fromStdString(failed.message());
+    if (const files::FileError failed = files::replaceFile(path.toStdString(), Csv())) {
+        error = QString::fromStdString(failed.reason.message());
         return false;
     }
     return true;

@@ -13,7 +13,7 @@
 
 #include "pendra_qt/pendra_widget.hpp"
 #include "strip_chart.hpp"
-#include "surface/file_output.hpp"
+#include <files/file_replacement.hpp>
 
 namespace pendraview {
 
@@ -58,10 +58,9 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     for (QPushButton* button : {pause_, picture, samples}) {
         button->setFocusPolicy(Qt::NoFocus); // the space bar stays the window's
     }
-    auto* hint =
-        new QLabel(tr("Drag the view to turn it. Chart: wheel zooms (Ctrl: values), drag pans, "
-                      "double-click resumes, click a legend entry to hide it."),
-                   this);
+    auto* hint = new QLabel(tr("Drag to turn the view. Chart: wheel zooms, drag pans, double-click "
+                               "resumes."),
+                            this);
     // One line, cut off in a narrow window rather than taking room from the view.
     hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -161,9 +160,10 @@ bool ViewWindow::WritePicture(const QString& path, QString& error) {
         error = writer.errorString();
         return false;
     }
-    if (const std::error_code failed = surface::WriteFileReplacing(
-            path.toStdString(), std::string_view(bytes.constData(), bytes.size()))) {
-        error = QString::fromStdString(failed.message());
+    if (const files::FileError failed = files::replaceFile(
+            path.toStdString(),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        error = QString::fromStdString(failed.reason.message());
         return false;
     }
     return true;
