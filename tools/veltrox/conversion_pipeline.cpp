@@ -21,9 +21,9 @@
 #include "sensor_setup.hpp"
 #include "setup_record.hpp"
 #include <automation/safearray.hpp>
+#include <automation/variant.hpp>
 #include <hdf5file/error.hpp>
 #include <hdf5file/writer.hpp>
-#include <automation/variant.hpp>
 #include <recording/numbers.hpp>
 #include <recording/recording.hpp>
 #include <veltrox/prepared_conversion.hpp>
@@ -46,9 +46,9 @@ struct Chunk : ChunkBytes {
     std::size_t samples = 0;
     std::uint64_t extent = 0; // lines (text) or samples (binary) the chunk covers
     std::vector<double> results;
-    std::vector<double> seconds;      // the times in seconds, when needed as numbers
+    std::vector<double> seconds;     // the times in seconds, when needed as numbers
     std::vector<std::uint8_t> flags; // saturation, from the raw samples
-    std::string text; // formatted output
+    std::string text;                // formatted output
     std::uint64_t flagged = 0;
     std::optional<ChunkProblem> problem;
 
@@ -63,8 +63,7 @@ class Pipeline {
 public:
     Pipeline(veltrox::Calibration& calibration, const PipelineSettings& settings)
         : cal_(calibration), s_(settings), in_(settings.inputPath),
-          out_(settings.outputPath, settings.output == OutputFormat::Hdf5),
-          progress_(in_.size()) {}
+          out_(settings.outputPath, settings.output == OutputFormat::Hdf5), progress_(in_.size()) {}
 
     PipelineReport run();
 
@@ -110,13 +109,13 @@ private:
     recording::Layout layout_;      // text input
     recording::BinaryShape binary_; // binary input
     std::size_t channels_ = 0;      // values per sample
-    bool timeColumn_ = false; // the input has a time column
-    bool outputTime_ = false; // the output has times: the input's, or made from --rate
+    bool timeColumn_ = false;       // the input has a time column
+    bool outputTime_ = false;       // the output has times: the input's, or made from --rate
     std::string timeTitle_ = "time";
-    double secondsPerUnit_ = 1.0; // of the time column
+    double unitsPerSecond_ = 1.0; // of the time column
     bool needSeconds_ = false;    // the times are needed as numbers
     bool ordered_ = false;        // results formatted in order, after the filter
-    std::uint64_t position_ = 1; // the next line (text) or sample (binary), from 1
+    std::uint64_t position_ = 1;  // the next line (text) or sample (binary), from 1
 
     // The tare: sums of the first samples, in order.
     std::vector<double> tareSums_;
@@ -232,9 +231,9 @@ void Pipeline::readBinaryStart() {
         wrong.fault = recording::Fault::WrongWidth;
         wrong.found = binary_.values;
         wrong.allowed = allowed;
-        throw CommandError((hdf5In_ ? "dataset " + s_.dataset
-                                    : "--channels " + std::to_string(binary_.values)) +
-                           ": " + recording::describe(wrong));
+        throw CommandError(
+            (hdf5In_ ? "dataset " + s_.dataset : "--channels " + std::to_string(binary_.values)) +
+            ": " + recording::describe(wrong));
     }
     if (in_.size() && !hdf5In_) {
         // A file of the wrong length is refused before anything is written.
@@ -261,8 +260,9 @@ void Pipeline::startTimeBase() {
     }
     const bool rateFromColumn = filter && timeColumn_ && !s_.stream.rate;
     needSeconds_ = timeColumn_ && (rateFromColumn || hdf5());
-    secondsPerUnit_ = recording::secondsPerTimeUnit(unit);
-    if (needSeconds_ && secondsPerUnit_ == 0.0) {
+    const double secondsPerUnit = recording::secondsPerTimeUnit(unit);
+    unitsPerSecond_ = secondsPerUnit > 0.0 ? std::round(1.0 / secondsPerUnit) : 0.0;
+    if (needSeconds_ && secondsPerUnit == 0.0) {
         failWhole("the time column's unit \"" + unit + "\" is not one of s, ms, us" +
                   (rateFromColumn ? ": --rate HZ gives the filter its rate" : ""));
     }
@@ -402,7 +402,9 @@ void Pipeline::readSeconds(Chunk& c) const {
             c.seconds.resize(r);
             return;
         }
-        c.seconds[r] = t * secondsPerUnit_;
+        // Divided by the whole number of units in a second (1000 for ms),
+        // so that the seconds are rounded once, as the text's would be.
+        c.seconds[r] = unitsPerSecond_ == 1.0 ? t : t / unitsPerSecond_;
     }
 }
 
@@ -567,8 +569,8 @@ void Pipeline::pass(Pass which) {
             if (which == Pass::Tare && waited && !work.waitUntilFinished()) {
                 return false;
             }
-            if (enough_ || !(hdf5In_ ? hdf5In_->read(c, in_.size().value_or(0))
-                                     : reader_->read(c))) {
+            if (enough_ ||
+                !(hdf5In_ ? hdf5In_->read(c, in_.size().value_or(0)) : reader_->read(c))) {
                 return false;
             }
             waited = c.flush;

@@ -22,12 +22,12 @@
 namespace veltrox_cli {
 
 struct StreamSettings {
-    std::optional<double> cutoff;  // --lowpass, Hz
-    unsigned order = 4;            // --filter-order
-    std::optional<double> rate;    // --rate, samples per second
-    std::size_t decimate = 1;      // --decimate
-    bool timeColumn = false;       // the input has times (seconds arrive with each chunk)
-    bool makeTimes = false;        // times are made: sample number / rate
+    std::optional<double> cutoff; // --lowpass, Hz
+    unsigned order = 4;           // --filter-order
+    std::optional<double> rate;   // --rate, samples per second
+    std::size_t decimate = 1;     // --decimate
+    bool timeColumn = false;      // the input has times (seconds arrive with each chunk)
+    bool makeTimes = false;       // times are made: sample number / rate
     std::size_t axes = 0;
 };
 
@@ -35,8 +35,8 @@ struct StreamSettings {
 // removed from every column given.
 struct StreamRows {
     std::size_t* rows = nullptr;
-    std::vector<double>* results = nullptr;           // rows × axes
-    std::vector<double>* seconds = nullptr;           // one per row; filled when times are made
+    std::vector<double>* results = nullptr;             // rows × axes
+    std::vector<double>* seconds = nullptr;             // one per row; filled when times are made
     std::vector<std::string_view>* timeTexts = nullptr; // CSV input's time column; may be null
     std::vector<double>* timeValues = nullptr;          // binary input's time column; may be null
     std::vector<std::uint8_t>* flags = nullptr;         // when flagging saturation; may be null

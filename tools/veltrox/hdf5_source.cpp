@@ -49,9 +49,9 @@ bool Hdf5Source::read(ChunkBytes& chunk, std::uint64_t inputBytes) {
     chunk.flush = false;
     chunk.endProblem = ChunkBytes::EndProblem::None;
     next_ += count;
-    chunk.readUpTo = static_cast<std::uint64_t>(static_cast<double>(inputBytes) *
-                                                static_cast<double>(next_) /
-                                                static_cast<double>(shape_.rows));
+    chunk.readUpTo =
+        static_cast<std::uint64_t>(static_cast<double>(inputBytes) * static_cast<double>(next_) /
+                                   static_cast<double>(shape_.rows));
     return true;
 }
 
