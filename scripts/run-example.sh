@@ -63,3 +63,7 @@ IFS=, read -r fx fy fz tx ty tz _ <<<"$last"
     --force "$fx,$fy,$fz" --torque "$tx,$ty,$tz" -o "$out/last-sample.png"
 echo
 echo "Last sample drawn to $out/last-sample.png"
+
+# The whole recording, forces and torques over time.
+"$bin/pendra-plot" "$out/forces.csv" -o "$out/forces.png"
+echo "Whole recording drawn to $out/forces.png"
