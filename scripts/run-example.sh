@@ -14,7 +14,7 @@ rows="${1:-10}"
 
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target veltrox-cli pendra-render
+cmake --build --preset default --target veltrox-cli pendra-render pendra-plot
 
 bin=build/default/bin
 out=build/example
