@@ -76,6 +76,19 @@ void AddSaturated(QChart& chart, const ForceRecording& recording, const FigureRa
     area->attachAxis(&yAxis);
 }
 
+// A tick step of 1, 2 or 5 times a power of ten that cuts span into about
+// five parts, so that ticks fall on round times or sample numbers.
+double RoundStep(double span) {
+    const double rough = span / 5.0;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= rough) {
+            return factor * power;
+        }
+    }
+    return 10.0 * power;
+}
+
 QChart* Panel(const ForceRecording& recording, std::size_t first, const QString& title,
               const QString& unit, const FigureRange& range, const QRectF& bounds) {
     auto* chart = new QChart;
@@ -87,6 +100,9 @@ QChart* Panel(const ForceRecording& recording, std::size_t first, const QString&
     auto* xAxis = new QValueAxis;
     xAxis->setTitleText(recording.timed ? QStringLiteral("Time [s]") : QStringLiteral("Sample"));
     xAxis->setRange(range.from, range.to);
+    xAxis->setTickType(QValueAxis::TicksDynamic);
+    xAxis->setTickAnchor(0.0);
+    xAxis->setTickInterval(RoundStep(range.to - range.from));
     if (!recording.timed) {
         xAxis->setLabelFormat(QStringLiteral("%.0f"));
     }
