@@ -17,7 +17,11 @@ the same run (bench/run-command.sh builds the command and runs this).
          pipe (cat file | veltrox convert), which converts in full chunks
          just as a file is.
      Processor time (all threads, user and system) is printed beside the
-     wall time of veltrox's runs.
+     wall time of veltrox's runs.  The committed output file is flushed to
+     disk before the command ends, which on eight threads can take longer
+     than the conversion; for comparison, one and eight threads are also
+     timed writing to a folder in memory (/dev/shm), where the flush waits
+     for nothing.
   3. veltrox convert reads 10,000,000 samples through a pipe, and 1,000,000;
      the maximum resident set size of both runs is compared.
   4. The same recording, one thread, into an HDF5 file against CSV out, and
@@ -124,6 +128,14 @@ def main():
         piped_out = os.path.join(folder, "piped.csv")
         (t_pipe, cpu_pipe) = fastest_piped([veltrox, "convert", calibration, "--threads", "8",
                                             "-o", piped_out], recording)
+        memory_times = None
+        if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
+            with tempfile.TemporaryDirectory(prefix="veltrox-bench-", dir="/dev/shm") as shm:
+                shm_out = os.path.join(shm, "out.csv")
+                memory_times = (
+                    fastest([veltrox, "convert", calibration, recording, "-o", shm_out], shm_out)[0],
+                    fastest([veltrox, "convert", calibration, recording, "--threads", "8", "-o",
+                             shm_out], shm_out)[0])
         with open(out1, "rb") as a, open(out8, "rb") as b:
             if a.read() != b.read():
                 sys.exit("one and eight threads wrote different results")
@@ -192,6 +204,9 @@ def main():
     print(f"  the same, --lowpass 20             {t_lowpass:8.3f} s   (processor {cpu_lowpass:.3f} s)")
     print(f"  8 threads, --rate 1000             {t_rated8:8.3f} s")
     print(f"  the same, --lowpass 20             {t_lowpass8:8.3f} s")
+    if memory_times:
+        print(f"  output in memory, 1 thread         {memory_times[0]:8.3f} s")
+        print(f"  output in memory, 8 threads        {memory_times[1]:8.3f} s")
     print(f"max RSS of veltrox convert through a pipe")
     print(f"  1,000,000 samples                  {rss_one / 1024:8.1f} MiB")
     print(f"  10,000,000 samples                 {rss_ten / 1024:8.1f} MiB")
@@ -205,6 +220,9 @@ def main():
     print(f"{label:56s} {t_numpy_g / t_one:8.2f}   for comparison, no target")
     label = "8 threads: --lowpass 20 time / without it"
     print(f"{label:56s} {t_lowpass8 / t_rated8:8.2f}   for comparison, no target")
+    if memory_times:
+        label = "output in memory: 1 thread / 8 threads"
+        print(f"{label:56s} {memory_times[0] / memory_times[1]:8.2f}   for comparison, no target")
     if missed and os.environ.get("VELTROX_BENCH_CHECK") == "1":
         sys.exit(1)
 
