@@ -17,13 +17,21 @@ the same run (bench/run-command.sh builds the command and runs this).
          pipe (cat file | veltrox convert), which converts in full chunks
          just as a file is.
      Processor time (all threads, user and system) is printed beside the
-     wall time of veltrox's runs.
+     wall time of veltrox's runs.  The committed output file is flushed to
+     disk before the command ends, which on eight threads can take longer
+     than the conversion; for comparison, one and eight threads are also
+     timed writing to a folder in memory (/dev/shm), where the flush waits
+     for nothing.
   3. veltrox convert reads 10,000,000 samples through a pipe, and 1,000,000;
      the maximum resident set size of both runs is compared.
+  4. The same recording, one thread, into an HDF5 file against CSV out, and
+     CSV out with --lowpass 20 --rate 1000 against the same without it (and
+     both at 8 threads, for comparison).
 
 Prints the figures and the targets: NumPy time / one-thread time >= 10,
 one-thread time / eight-thread time >= 4, eight-thread file time / eight-thread
-pipe time >= 0.8, memory of 10 million samples / memory of 1 million <= 1.25.  With VELTROX_BENCH_CHECK=1 a missed target
+pipe time >= 0.8, memory of 10 million samples / memory of 1 million <= 1.25,
+CSV time / HDF5 time >= 1, time with --lowpass / time without <= 1.3.  With VELTROX_BENCH_CHECK=1 a missed target
 makes the exit status 1.
 """
 
@@ -120,6 +128,14 @@ def main():
         piped_out = os.path.join(folder, "piped.csv")
         (t_pipe, cpu_pipe) = fastest_piped([veltrox, "convert", calibration, "--threads", "8",
                                             "-o", piped_out], recording)
+        memory_times = None
+        if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
+            with tempfile.TemporaryDirectory(prefix="veltrox-bench-", dir="/dev/shm") as shm:
+                shm_out = os.path.join(shm, "out.csv")
+                memory_times = (
+                    fastest([veltrox, "convert", calibration, recording, "-o", shm_out], shm_out)[0],
+                    fastest([veltrox, "convert", calibration, recording, "--threads", "8", "-o",
+                             shm_out], shm_out)[0])
         with open(out1, "rb") as a, open(out8, "rb") as b:
             if a.read() != b.read():
                 sys.exit("one and eight threads wrote different results")
@@ -158,11 +174,23 @@ def main():
         rss_one = through_pipe(1)
         rss_ten = through_pipe(10)
 
+        # HDF5 against CSV out, a low-pass against none.
+        h5_out = os.path.join(folder, "out.h5")
+        (t_hdf5, cpu_hdf5) = fastest([veltrox, "convert", calibration, recording,
+                                      "--output-format", "hdf5", "-o", h5_out], h5_out)
+        rated = [veltrox, "convert", calibration, recording, "--rate", "1000"]
+        (t_rated, _) = fastest(rated + ["-o", out1], out1)
+        (t_lowpass, cpu_lowpass) = fastest(rated + ["--lowpass", "20", "-o", out1], out1)
+        (t_rated8, _) = fastest(rated + ["--threads", "8", "-o", out8], out8)
+        (t_lowpass8, _) = fastest(rated + ["--threads", "8", "--lowpass", "20", "-o", out8], out8)
+
     figures = [
         ("NumPy pipeline time / veltrox convert time (1 thread)", t_numpy / t_one, ">=", 10.0),
         ("veltrox convert 1 thread / 8 threads", t_one / t_eight, ">=", 4.0),
         ("8 threads: file time / bulk pipe time", t_eight / t_pipe, ">=", 0.8),
         ("max RSS, 10,000,000 samples / 1,000,000 samples", rss_ten / rss_one, "<=", 1.25),
+        ("1 thread: CSV out time / HDF5 out time", t_one / t_hdf5, ">=", 1.0),
+        ("1 thread: --lowpass 20 time / without it", t_lowpass / t_rated, "<=", 1.3),
     ]
     print()
     print(f"1,000,000 x 7 CSV, CSV out")
@@ -171,6 +199,14 @@ def main():
     print(f"  veltrox convert, 1 thread          {t_one:8.3f} s   (processor {cpu_one:.3f} s)")
     print(f"  veltrox convert, 8 threads         {t_eight:8.3f} s   (processor {cpu_eight:.3f} s)")
     print(f"  the same through a pipe            {t_pipe:8.3f} s   (processor {cpu_pipe:.3f} s)")
+    print(f"  1 thread, HDF5 out                 {t_hdf5:8.3f} s   (processor {cpu_hdf5:.3f} s)")
+    print(f"  1 thread, --rate 1000              {t_rated:8.3f} s")
+    print(f"  the same, --lowpass 20             {t_lowpass:8.3f} s   (processor {cpu_lowpass:.3f} s)")
+    print(f"  8 threads, --rate 1000             {t_rated8:8.3f} s")
+    print(f"  the same, --lowpass 20             {t_lowpass8:8.3f} s")
+    if memory_times:
+        print(f"  output in memory, 1 thread         {memory_times[0]:8.3f} s")
+        print(f"  output in memory, 8 threads        {memory_times[1]:8.3f} s")
     print(f"max RSS of veltrox convert through a pipe")
     print(f"  1,000,000 samples                  {rss_one / 1024:8.1f} MiB")
     print(f"  10,000,000 samples                 {rss_ten / 1024:8.1f} MiB")
@@ -182,6 +218,11 @@ def main():
         print(f"{label:56s} {value:8.2f}   target {op} {target:g}   {'met' if ok else 'MISSED'}")
     label = "NumPy with fmt='%.17g' / veltrox convert (1 thread)"
     print(f"{label:56s} {t_numpy_g / t_one:8.2f}   for comparison, no target")
+    label = "8 threads: --lowpass 20 time / without it"
+    print(f"{label:56s} {t_lowpass8 / t_rated8:8.2f}   for comparison, no target")
+    if memory_times:
+        label = "output in memory: 1 thread / 8 threads"
+        print(f"{label:56s} {memory_times[0] / memory_times[1]:8.2f}   for comparison, no target")
     if missed and os.environ.get("VELTROX_BENCH_CHECK") == "1":
         sys.exit(1)
 

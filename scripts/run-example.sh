@@ -14,7 +14,7 @@ rows="${1:-10}"
 
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target veltrox-cli pendra-render
+cmake --build --preset default --target veltrox-cli pendra-render pendra-plot
 
 bin=build/default/bin
 out=build/example
@@ -63,3 +63,7 @@ IFS=, read -r fx fy fz tx ty tz _ <<<"$last"
     --force "$fx,$fy,$fz" --torque "$tx,$ty,$tz" -o "$out/last-sample.png"
 echo
 echo "Last sample drawn to $out/last-sample.png"
+
+# The whole recording, forces and torques over time.
+"$bin/pendra-plot" "$out/forces.csv" -o "$out/forces.png"
+echo "Whole recording drawn to $out/forces.png"

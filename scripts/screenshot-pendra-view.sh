@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's picture of pendra-view: the example recording converted
-# by `veltrox convert` (or, without that command, the example's known loads)
-# played at 250 samples per second in a window on an X server of its own
-# (Xvfb), captured half way through with ImageMagick's import.
+# by `veltrox convert` (or, without that command, the example's known loads),
+# 1000 samples a second, played at 250 samples per second in a window on an X
+# server of its own (Xvfb), captured part way through with ImageMagick's
+# import.
 #   scripts/screenshot-pendra-view.sh [BUILD_DIR] [OUTPUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,8 @@ work=$(mktemp -d)
 server=""
 view=""
 cleanup() {
-    [ -n "$view" ] && kill "$view" 2>/dev/null || true
+    # The window first, and waited for: it saves its view over the display.
+    [ -n "$view" ] && { kill "$view" 2>/dev/null; wait "$view" 2>/dev/null; } || true
     [ -n "$server" ] && kill "$server" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -34,8 +36,8 @@ samples() {
     fi
 }
 samples > "$work/samples.csv"
-"$build/bin/pendra-view" --default-view --replay 250 --max-force 150 --max-torque 2.5 \
-    --azimuth 35 --elevation 25 --seconds 4 "$work/samples.csv" &
+"$build/bin/pendra-view" --default-view --replay 250 --rate 1000 --max-force 160 \
+    --max-torque 2.5 --seconds 2 "$work/samples.csv" &
 view=$!
 window=""
 for _ in $(seq 100); do
@@ -44,6 +46,6 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$window" ] || { echo "no pendra-view window appeared" >&2; exit 1; }
-sleep 3.6 # into the turning force
+sleep 6.6 # into the turning force
 import -window "$window" "$output"
 echo "$output: $(xdotool getwindowname "$window")"

@@ -5,9 +5,11 @@
 // The tools are required: without them the test fails and says what to
 // install, rather than passing without having looked.
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -61,6 +63,26 @@ Pixels Find(const QImage& image, QRgb colour, QRect area) {
         found.centre = {x / found.count, y / found.count};
     }
     return found;
+}
+
+// The yellow edges of the cube: where the 3-D view draws.
+QRect CubeBounds(const QImage& image) {
+    return Find(image, kYellow, image.rect()).bounds;
+}
+
+// The first row below from that holds a run of at least run white pixels:
+// the top of the chart's plot.
+int PlotTop(const QImage& image, int from, int run = 100) {
+    for (int row = std::max(from, 0); row < image.height(); ++row) {
+        int length = 0;
+        for (int column = 0; column < image.width(); ++column) {
+            length = (image.pixel(column, row) & 0xffffff) == 0xffffff ? length + 1 : 0;
+            if (length >= run) {
+                return row;
+            }
+        }
+    }
+    return image.height();
 }
 
 class PendraViewWindow : public testing::Test {
@@ -132,6 +154,54 @@ protected:
         })) << "Xvfb did not report its display";
     }
 
+    // The errors pendra-view wrote so far.
+    QString Errors() {
+        QFile file(dir_.filePath("stderr.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Waits for pendra-view's window and then for its title to satisfy ready.
+    bool WaitForTitle(const std::function<bool(const QString&)>& ready) {
+        std::optional<QString> window;
+        if (!WaitFor([&] { return (window = Window()).has_value(); })) {
+            ADD_FAILURE() << "no pendra-view window appeared";
+            return false;
+        }
+        window_ = *window;
+        return WaitFor([&] { return ready(Title()); });
+    }
+
+    // Presses keys in the window, as a user would.
+    void Keys(const QStringList& keys) {
+        Tool("xdotool", QStringList{"windowfocus", "--sync", window_, "key"} + keys);
+    }
+
+    // Answers the file dialog titled title with path.
+    bool SaveThrough(const QString& title, const QString& path) {
+        QString dialog;
+        if (!WaitFor([&] {
+                dialog = Tool("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"})
+                             .split('\n')
+                             .front();
+                return !dialog.isEmpty();
+            })) {
+            return false;
+        }
+        // The dialog takes its keyboard focus a moment after it shows; on a
+        // busy machine the first keys may come too early, so try again while
+        // the dialog is still there.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            QThread::msleep(300);
+            Tool("xdotool", {"windowfocus", "--sync", dialog, "key", "ctrl+a"});
+            Tool("xdotool", {"type", "--delay", "5", path});
+            Tool("xdotool", {"key", "Return"});
+            if (WaitFor([&] { return QFile::exists(path); }, 3000)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Runs a tool against the test's display; its standard output.
     QString Tool(const QString& program, const QStringList& arguments) {
         QProcess tool;
@@ -161,7 +231,7 @@ protected:
         WaitFor(
             [&] {
                 const QImage image = Screenshot("sample.png");
-                red = Find(image, kRed, image.rect());
+                red = Find(image, kRed, CubeBounds(image));
                 return red.count > 0;
             },
             5000);
@@ -233,7 +303,8 @@ protected:
 };
 
 TEST_F(PendraViewWindow, AnimatesFromAPipeAndTurnsWithTheMouse) {
-    StartView({"--default-view", "--max-force=20", "--max-torque", "5"});
+    StartView(
+        {"--default-view", "--azimuth=0", "--elevation=0", "--max-force=20", "--max-torque", "5"});
     // A force up and to the right, off the axes; a small torque.
     Feed("Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n"
          "0,4,4,0,0,1\n"
@@ -262,13 +333,15 @@ TEST_F(PendraViewWindow, AnimatesFromAPipeAndTurnsWithTheMouse) {
     // span more than half its height; the chart below draws no pure red or cyan.
     const Pixels cube = Find(start, kYellow, all);
     ASSERT_GT(cube.count, 0);
-    EXPECT_TRUE(cube.bounds.contains(all.center()));
-    EXPECT_GT(cube.bounds.height(), all.height() / 2);
+    EXPECT_GT(cube.bounds.height(), all.height() / 3);
     const QRect chartArea(0, cube.bounds.bottom() + 40, all.width(), all.height());
     EXPECT_EQ(Find(start, kRed, chartArea).count, 0);
     EXPECT_EQ(Find(start, kCyan, chartArea).count, 0);
 
-    const Pixels force = Find(start, kRed, all);
+    // The legend above the view shows red too: the vector is looked for
+    // where the cube is.
+    const QRect scene = cube.bounds;
+    const Pixels force = Find(start, kRed, scene);
     ASSERT_GT(force.count, 20);
     const QPointF centre = QRectF(cube.bounds).center();
     EXPECT_GT(force.centre.x(), centre.x() + 10);
@@ -281,7 +354,7 @@ TEST_F(PendraViewWindow, AnimatesFromAPipeAndTurnsWithTheMouse) {
     Pixels tipped;
     EXPECT_TRUE(WaitFor(
         [&] {
-            tipped = Find(Screenshot("tipped.png"), kRed, all);
+            tipped = Find(Screenshot("tipped.png"), kRed, scene);
             return tipped.centre.y() > force.centre.y() + 5;
         },
         5000))
@@ -293,7 +366,7 @@ TEST_F(PendraViewWindow, AnimatesFromAPipeAndTurnsWithTheMouse) {
     Pixels swung;
     EXPECT_TRUE(WaitFor(
         [&] {
-            swung = Find(Screenshot("swung.png"), kRed, all);
+            swung = Find(Screenshot("swung.png"), kRed, scene);
             return swung.centre.x() < tipped.centre.x() - 3;
         },
         5000))
@@ -348,13 +421,15 @@ TEST_F(PendraViewWindow, StaysResponsiveUnderAFloodOfSamples) {
         return window && Tool("xdotool", {"getwindowname", *window}).contains("Fx 0 Fy 10 Fz 10");
     })) << "no window showing the samples";
     window_ = *window;
-    const Pixels before = Find(Screenshot("flood.png"), kRed, QRect(0, 0, 2000, 2000));
+    const QImage flood = Screenshot("flood.png");
+    const QRect scene = CubeBounds(flood);
+    const Pixels before = Find(flood, kRed, scene);
     ASSERT_GT(before.count, 20);
-    Drag({100, 100}, {100, 140});
+    Drag(scene.topLeft() + QPoint(20, 20), scene.topLeft() + QPoint(20, 60));
     Pixels after;
     EXPECT_TRUE(WaitFor(
         [&] {
-            after = Find(Screenshot("flooded.png"), kRed, QRect(0, 0, 2000, 2000));
+            after = Find(Screenshot("flooded.png"), kRed, scene);
             return after.centre.y() > before.centre.y() + 5;
         },
         5000))
@@ -372,9 +447,10 @@ TEST_F(PendraViewWindow, ADragKeepsTurningTheViewOutsideIt) {
     CloseView();
     const QSettings saved(dir_.filePath("config/VELTROX/pendra-view.conf"), QSettings::IniFormat);
     const QString state = saved.value("view/state").toString();
-    // Elevation: 0 + 750 clamped to 180, then 40 back.  Azimuth: -50.
+    // From pendra-view's own starting view (35, 25): elevation 25 + 750
+    // clamped to 180, then 40 back; azimuth 35 - 50.
     EXPECT_TRUE(state.contains("\nElevation=140\n")) << state.toStdString();
-    EXPECT_TRUE(state.contains("\nAzimuth=-50\n")) << state.toStdString();
+    EXPECT_TRUE(state.contains("\nAzimuth=-15\n")) << state.toStdString();
 }
 
 // What needs no window needs no display either.
@@ -386,6 +462,8 @@ TEST(PendraViewCommand, AnswersHelpAndBadCommandLinesWithoutADisplay) {
         const char* errors; // the start of standard error
     } cases[] = {
         {{"--help"}, 0, "Usage: pendra-view [options] [FILE]\n", ""},
+        {{"--version"}, 0, "pendra-view " PENDRA_VIEW_VERSION "\n", ""},
+        {{"--rate", "0"}, 2, "", "pendra-view: --rate must be greater than 0"},
         {{"--max-torque=-2"}, 2, "", "pendra-view: --max-torque must be greater than 0\n"},
         {{"--replay", "fast"}, 2, "", "pendra-view: --replay: 'fast' is not a number\n"},
         {{"a.csv", "b.csv"}, 2, "", "pendra-view: only one input file can be shown, got 2\n"},
@@ -416,6 +494,248 @@ TEST_F(PendraViewWindow, AnInputThatCannotBeOpenedEndsWithStatus1) {
     EXPECT_TRUE(errors.readAll().contains("pendra-view: cannot open '" +
                                           dir_.filePath("missing.csv").toLocal8Bit() +
                                           "': No such file or directory\n"));
+}
+
+// A recording sent at once (a 2 s step of Fx half way) is charted by its own
+// times, or by --rate for one without a time column: the Fx line spans the
+// plot and the step sits in its middle, however fast the lines arrived.
+TEST_F(PendraViewWindow, TheChartSpansARecordingsOwnTimesWhenSentAtOnce) {
+    const struct {
+        const char* what;
+        bool timeColumn;
+        QStringList arguments;
+    } cases[] = {
+        {"a time column", true, {"--default-view"}},
+        {"--rate without a time column", false, {"--default-view", "--rate", "1000"}},
+    };
+    const QColor fx(0x1f, 0x77, 0xb4);
+    for (const auto& c : cases) {
+        QByteArray lines = c.timeColumn ? "t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n"
+                                        : "Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n";
+        for (int i = 0; i <= 2000; ++i) {
+            if (c.timeColumn) {
+                lines += QByteArray::number(i / 1000.0) + ",";
+            }
+            lines += i < 1000 ? "5,-5,0,0,0,0\n" : "15,-5,0,0,0,0\n";
+        }
+        StartView(c.arguments);
+        Feed(lines);
+        view_.closeWriteChannel();
+        ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.endsWith("(end of input)"); }))
+            << c.what;
+        QImage image;
+        Pixels line;
+        WaitFor(
+            [&] {
+                image = Screenshot("recording.png");
+                // The plot, below the chart's own legend.
+                const int top = PlotTop(image, CubeBounds(image).bottom() + 1);
+                line = Find(image, fx.rgb(), QRect(0, top, image.width(), image.height()));
+                return line.count > 100;
+            },
+            5000);
+        ASSERT_GT(line.count, 100) << c.what;
+        // Across most of the window's width, not squeezed into a line.
+        EXPECT_GT(line.bounds.width(), image.width() / 2) << c.what;
+        // The step: the column where the line climbs.
+        int stepColumn = -1, tallest = 0;
+        for (int column = line.bounds.left(); column <= line.bounds.right(); ++column) {
+            const Pixels at =
+                Find(image, fx.rgb(), QRect(column, line.bounds.top(), 1, line.bounds.height()));
+            if (at.count > tallest) {
+                tallest = at.count;
+                stepColumn = column;
+            }
+        }
+        EXPECT_NEAR(stepColumn, line.bounds.center().x(), line.bounds.width() * 0.03)
+            << c.what << ": step at " << stepColumn << ", line " << line.bounds.left() << " to "
+            << line.bounds.right();
+        view_.terminate();
+        ASSERT_TRUE(view_.waitForFinished(10000));
+    }
+}
+
+// Several turns and window sizes: the cube's edges never reach the legend
+// above the view or the chart below it, nor the window's sides.
+TEST_F(PendraViewWindow, TheWholeCubeShowsAtEveryAngleAndWindowSize) {
+    const struct {
+        double azimuth, elevation;
+        int width, height;
+    } cases[] = {
+        {35, 25, 760, 820},  {0, 0, 760, 820},     {45, 35.26, 500, 900},
+        {-60, 80, 900, 500}, {135, 145, 420, 420},
+    };
+    for (const auto& c : cases) {
+        StartView({"--default-view", "--azimuth", QString::number(c.azimuth), "--elevation",
+                   QString::number(c.elevation)});
+        ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.startsWith("pendra-view"); }));
+        Tool("xdotool", {"windowsize", "--sync", window_, QString::number(c.width),
+                         QString::number(c.height)});
+        const QString name = QStringLiteral("cube-%1-%2-%3x%4.png")
+                                 .arg(c.azimuth)
+                                 .arg(c.elevation)
+                                 .arg(c.width)
+                                 .arg(c.height);
+        // The window may show the frame of its old size for a moment: look
+        // until the resized frame is on the screen, then judge it.
+        QImage image;
+        QRect cube;
+        Pixels bar;
+        const auto inside = [&] {
+            // The legend's torque bar is the lowest thing above the view.
+            return cube.top() > bar.bounds.bottom() + 2 &&
+                   cube.bottom() < PlotTop(image, cube.top()) - 20 && cube.left() > 2 &&
+                   cube.right() < image.width() - 3;
+        };
+        WaitFor(
+            [&] {
+                image = Screenshot(name);
+                cube = CubeBounds(image);
+                bar = Find(image, kCyan, QRect(0, 0, 40, image.height() / 2));
+                return image.size() == QSize(c.width, c.height) && !cube.isEmpty() &&
+                       bar.count > 0 && inside();
+            },
+            5000);
+        const std::string what = name.toStdString();
+        ASSERT_FALSE(cube.isEmpty()) << what;
+        ASSERT_GT(bar.count, 0) << what;
+        EXPECT_EQ(image.size(), QSize(c.width, c.height)) << what;
+        EXPECT_TRUE(inside()) << what << ": cube " << cube.left() << "," << cube.top() << " to "
+                              << cube.right() << "," << cube.bottom() << ", legend to "
+                              << bar.bounds.bottom() << ", plot from "
+                              << PlotTop(image, cube.top());
+        view_.terminate();
+        ASSERT_TRUE(view_.waitForFinished(10000));
+    }
+}
+
+// The space bar stops the chart; samples keep coming (the title and the
+// legend follow them); the space bar again shows them at once.
+TEST_F(PendraViewWindow, PauseStopsTheChartWhileSamplesArriveAndResumeCatchesUp) {
+    StartView({"--default-view", "--max-force", "100"});
+    QByteArray lines = "t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n";
+    for (int i = 0; i < 100; ++i) {
+        lines += QByteArray::number(i / 100.0) + ",10,0,0,0,0,0\n";
+    }
+    Feed(lines);
+    ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.startsWith("pendra-view: Fx 10 "); }));
+    Keys({"space"});
+    QThread::msleep(300);
+    const QImage paused = Screenshot("paused.png");
+    const QRect chart(0, CubeBounds(paused).bottom() + 1, paused.width(),
+                      paused.height() - CubeBounds(paused).bottom() - 1);
+
+    lines.clear();
+    for (int i = 100; i < 300; ++i) {
+        lines += QByteArray::number(i / 100.0) + ",-60,0,0,0,0,0\n";
+    }
+    Feed(lines);
+    EXPECT_TRUE(WaitFor([&] { return Title().startsWith("pendra-view: Fx -60 "); }))
+        << "the samples stopped with the chart: " << Title().toStdString();
+    QThread::msleep(300);
+    const QImage still = Screenshot("still.png");
+    EXPECT_EQ(paused.copy(chart), still.copy(chart)) << "the chart moved while paused";
+
+    Keys({"space"});
+    QImage resumed;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            resumed = Screenshot("resumed.png");
+            return resumed.copy(chart) != still.copy(chart);
+        },
+        5000))
+        << "resuming did not show the new samples";
+    // The Fx line now also runs lower down, at -60.
+    const Pixels fx = Find(resumed, QColor(0x1f, 0x77, 0xb4).rgb(), chart);
+    const Pixels fxBefore = Find(paused, QColor(0x1f, 0x77, 0xb4).rgb(), chart);
+    EXPECT_GT(fx.bounds.bottom(), fxBefore.bounds.bottom() + 10);
+}
+
+// Ctrl+S and Ctrl+Shift+S, answered in their file dialogs: a PNG of the
+// window and a CSV of the charted samples that pendra-view reads back.
+TEST_F(PendraViewWindow, ExportWritesAPictureAndSamplesThatReadBack) {
+    StartView({"--default-view"});
+    const QByteArray lines = "t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n"
+                             "0.25,1,2,3,0.5,0.125,-4\n"
+                             "0.5,1.5,-2.75,30,0.5,0.25,-4\n"
+                             "0.75,2,-3,29,0.625,0.25,-3.5\n";
+    Feed(lines);
+    ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.startsWith("pendra-view: Fx 2 "); }));
+
+    const QString picture = dir_.filePath("window.png");
+    Keys({"ctrl+s"});
+    ASSERT_TRUE(SaveThrough("Save picture", picture)) << Errors().toStdString();
+    QImage saved;
+    EXPECT_TRUE(WaitFor([&] { return saved.load(picture); }, 5000));
+    const QImage shown = Screenshot("exported.png");
+    EXPECT_EQ(saved.size(), shown.size());
+    EXPECT_GT(Find(saved.convertToFormat(QImage::Format_RGB32), kYellow, saved.rect()).count, 100);
+
+    const QString samples = dir_.filePath("samples.csv");
+    Keys({"ctrl+shift+s"});
+    ASSERT_TRUE(SaveThrough("Save samples", samples)) << Errors().toStdString();
+    QFile csv(samples);
+    QByteArray text;
+    EXPECT_TRUE(WaitFor(
+        [&] { return csv.open(QIODevice::ReadOnly) && (text = csv.readAll()).count('\n') == 4; },
+        5000));
+    EXPECT_EQ(text, "time [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n"
+                    "0.25,1,2,3,0.5,0.125,-4\n"
+                    "0.5,1.5,-2.75,30,0.5,0.25,-4\n"
+                    "0.75,2,-3,29,0.625,0.25,-3.5\n");
+    EXPECT_TRUE(Errors().contains("samples saved to '" + samples + "'")) << Errors().toStdString();
+    Tool("xdotool", {"windowfocus", "--sync", window_, "key", "ctrl+q"});
+    ASSERT_TRUE(view_.waitForFinished(10000));
+
+    // And back in: the saved samples are shown as they were.
+    StartView({"--default-view", samples});
+    EXPECT_TRUE(WaitForTitle([](const QString& t) {
+        return t == "pendra-view: Fx 2 Fy -3 Fz 29 N | Tx 0.625 Ty 0.25 Tz -3.5 Nm (end of input)";
+    })) << Title().toStdString();
+}
+
+// Closed or write-only standard input: a message and status 1, before any
+// window opens.
+TEST_F(PendraViewWindow, AStandardInputThatCannotBeReadEndsWithStatus1) {
+    const struct {
+        const char* redirect;
+        const char* message;
+    } cases[] = {
+        {"<&-", "pendra-view: cannot read standard input: Bad file descriptor\n"},
+        {"0>/dev/null", "pendra-view: cannot read standard input: it is open for writing only\n"},
+    };
+    for (const auto& c : cases) {
+        QProcess view;
+        view.setProcessEnvironment(environment_);
+        view.start("/bin/sh",
+                   {"-c", QStringLiteral("exec \"$0\" %1").arg(c.redirect), PENDRA_VIEW_PATH});
+        ASSERT_TRUE(view.waitForFinished(20000)) << c.redirect;
+        EXPECT_EQ(view.exitCode(), 1) << c.redirect;
+        EXPECT_EQ(QString::fromUtf8(view.readAllStandardError()), c.message) << c.redirect;
+        EXPECT_FALSE(Window().has_value()) << c.redirect;
+    }
+}
+
+// A saved view that cannot be drawn is not taken: pendra-view says so,
+// starts at its own view and saves a good one at the close.
+TEST_F(PendraViewWindow, ASavedViewThatCannotBeDrawnIsRefused) {
+    const QString config = dir_.filePath("config/VELTROX/pendra-view.conf");
+    QDir().mkpath(QFileInfo(config).path());
+    {
+        QSettings settings(config, QSettings::IniFormat);
+        settings.setValue("view/state", "_Version=1.0\nMaxForce=-20\nMaxTorque=20\nElevation=0\n"
+                                        "Inclination=0\nAzimuth=0\n");
+    }
+    const Pixels shown = ShowOneSample({});
+    EXPECT_GT(shown.count, 20);
+    EXPECT_TRUE(Errors().contains("pendra-view: saved view not used: MaxForce is -20, but must be "
+                                  "a finite number greater than 0"))
+        << Errors().toStdString();
+    CloseView();
+    const QSettings saved(config, QSettings::IniFormat);
+    const QString state = saved.value("view/state").toString();
+    EXPECT_TRUE(state.contains("\nMaxForce=20\n")) << state.toStdString();
+    EXPECT_TRUE(state.contains("\nAzimuth=35\n")) << state.toStdString();
 }
 
 } // namespace

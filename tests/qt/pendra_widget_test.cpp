@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "pendra/pendra_ctrl.hpp"
 #include "pendra_qt/pendra_widget.hpp"
 
 namespace {
@@ -59,27 +60,125 @@ protected:
 };
 
 TEST_F(WidgetFixture, StartsAtTheDefaultsAndPropertiesReachTheControl) {
-    const struct {
-        const char* name;
-        double initial;
-        double set;
-    } properties[] = {
-        {"MaxForce", 20.0, 50.0},  {"MaxTorque", 20.0, 4.0},   {"Azimuth", 0.0, 500.0},
-        {"Elevation", 0.0, -30.0}, {"Inclination", 0.0, 12.5},
-    };
-    for (const auto& p : properties) {
-        EXPECT_EQ(widget_.property(p.name).toDouble(), p.initial) << p.name;
-        const int index = widget_.metaObject()->indexOfProperty(p.name);
-        ASSERT_GE(index, 0) << p.name;
+    // The control's description of its properties is the widget's: each one
+    // is a Qt property with its default and a change signal.
+    for (const auto& p : pendra::CPendraCtrl::Properties()) {
+        const std::string name(p.name);
+        EXPECT_EQ(widget_.property(name.c_str()).toDouble(), p.defaultValue) << name;
+        const int index = widget_.metaObject()->indexOfProperty(name.c_str());
+        ASSERT_GE(index, 0) << name;
         const QMetaProperty meta = widget_.metaObject()->property(index);
-        ASSERT_TRUE(meta.hasNotifySignal()) << p.name;
+        ASSERT_TRUE(meta.hasNotifySignal()) << name;
         QSignalSpy spy(&widget_, meta.notifySignal());
-        EXPECT_TRUE(widget_.setProperty(p.name, p.set)) << p.name;
-        EXPECT_EQ(widget_.property(p.name).toDouble(), p.set) << p.name;
-        widget_.setProperty(p.name, p.set); // no change, no signal
-        ASSERT_EQ(spy.count(), 1) << p.name;
-        EXPECT_EQ(spy.front().front().toDouble(), p.set) << p.name;
+        const double set = p.defaultValue + 12.5;
+        EXPECT_TRUE(widget_.setProperty(name.c_str(), set)) << name;
+        EXPECT_EQ(widget_.property(name.c_str()).toDouble(), set) << name;
+        widget_.setProperty(name.c_str(), set); // no change, no signal
+        ASSERT_EQ(spy.count(), 1) << name;
+        EXPECT_EQ(spy.front().front().toDouble(), set) << name;
+        EXPECT_FALSE(p.unit.empty()) << name;
     }
+}
+
+// The bounds of the yellow cube edges in image.
+QRect CubeBounds(const QImage& image) {
+    QRect bounds;
+    for (int row = 0; row < image.height(); ++row) {
+        for (int column = 0; column < image.width(); ++column) {
+            if (image.pixel(column, row) == qRgb(255, 255, 0)) {
+                bounds |= QRect(column, row, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+TEST_F(WidgetFixture, TheWholeCubeStaysInsideAtEveryAngleAndSize) {
+    widget_.setLegendVisible(true);
+    const QSize sizes[] = {{200, 200}, {420, 160}, {150, 480}, {90, 90}};
+    const double angles[][3] = {{0, 0, 0},    {35, 25, 0},   {45, 35.26, 0}, {-60, 80, 0},
+                                {180, 0, 45}, {20, -40, 90}, {135, 145, 30}};
+    for (const QSize& size : sizes) {
+        widget_.resize(size);
+        const QRect legend = widget_.legendRect();
+        QRect room = widget_.rect();
+        room.setTop(legend.bottom() + 1);
+        for (const auto& a : angles) {
+            widget_.setAzimuth(a[0]);
+            widget_.setElevation(a[1]);
+            widget_.setInclination(a[2]);
+            const QRect cube = CubeBounds(Picture());
+            const std::string what = std::to_string(size.width()) + "x" +
+                                     std::to_string(size.height()) + " at " + std::to_string(a[0]) +
+                                     "/" + std::to_string(a[1]);
+            ASSERT_FALSE(cube.isEmpty()) << what;
+            // Inside the room under the legend, clear of every edge.
+            EXPECT_TRUE(room.adjusted(2, 2, -2, -2).contains(cube)) << what;
+            // And not lost in it: the cube fills most of the smaller side.
+            EXPECT_GT(std::max(cube.width(), cube.height()),
+                      std::min(room.width(), room.height()) / 2)
+                << what;
+        }
+    }
+}
+
+TEST_F(WidgetFixture, TheLegendShowsColoursScalesUnitsAndTheLatestVectors) {
+    widget_.resize(560, 300);
+    widget_.setLegendVisible(true);
+    widget_.setForceUnit("N");
+    widget_.setTorqueUnit("Nm");
+    widget_.setMaxForce(150);
+    widget_.setForceVector(1.5, -2, 300); // beyond the full scale
+    const QImage image = Picture();
+    const QRect legend = widget_.legendRect();
+    ASSERT_FALSE(legend.isEmpty());
+    EXPECT_LT(legend.bottom(), widget_.viewRect().top());
+    int swatches[4] = {};
+    const QRgb colours[4] = {qRgb(255, 0, 0), qRgb(0, 0, 0), qRgb(0, 255, 255),
+                             qRgb(128, 128, 128)};
+    for (int row = legend.top(); row <= legend.bottom(); ++row) {
+        for (int column = 0; column < image.width(); ++column) {
+            for (int i = 0; i < 4; ++i) {
+                swatches[i] += image.pixel(column, row) == colours[i];
+            }
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GE(swatches[i], 22 * 3) << i; // a 22-pixel bar of each colour at least
+    }
+    // Without the legend the view takes the whole height again.
+    widget_.setLegendVisible(false);
+    EXPECT_TRUE(widget_.legendRect().isEmpty());
+    EXPECT_GT(widget_.viewRect().height(), widget_.height() * 3 / 4);
+}
+
+TEST_F(WidgetFixture, ASavedViewThatCannotBeDrawnIsRefusedWithAReason) {
+    widget_.setAzimuth(33);
+    const QByteArray good = widget_.saveState();
+    const struct {
+        const char* from;
+        const char* to;
+        const char* reason;
+    } cases[] = {
+        {"MaxForce=20", "MaxForce=nan", "MaxForce is nan"},
+        {"MaxForce=20", "MaxForce=0", "MaxForce is 0"},
+        {"MaxTorque=20", "MaxTorque=-20", "MaxTorque is -20"},
+        {"MaxTorque=20", "MaxTorque=inf", "MaxTorque is inf"},
+        {"Elevation=0", "Elevation=nan", "Elevation is nan"},
+    };
+    for (const auto& c : cases) {
+        QByteArray bad = good;
+        ASSERT_TRUE(bad.contains(c.from)) << good.toStdString();
+        bad.replace(c.from, c.to);
+        widget_.setAzimuth(44);
+        QString reason;
+        EXPECT_FALSE(widget_.restoreState(bad, &reason)) << c.to;
+        EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
+        EXPECT_EQ(widget_.azimuth(), 44.0) << c.to;
+        EXPECT_EQ(widget_.maxForce(), 20.0) << c.to;
+    }
+    EXPECT_TRUE(widget_.restoreState(good));
+    EXPECT_EQ(widget_.azimuth(), 33.0);
 }
 
 TEST_F(WidgetFixture, DraggingTurnsTheViewOneDegreePerPixel) {

@@ -16,7 +16,10 @@ Datatype TextType() {
 bool WriteAttribute(hid_t object, const std::string& name, hid_t type, hid_t space,
                     const void* data) {
     Attribute attribute(H5Acreate2(object, name.c_str(), type, space, H5P_DEFAULT, H5P_DEFAULT));
-    return attribute.valid() && H5Awrite(attribute.get(), type, data) >= 0 && attribute.Close();
+    // An empty list has nothing to write (and no buffer to write from).
+    const bool empty = H5Sget_simple_extent_npoints(space) == 0;
+    return attribute.valid() && (empty || H5Awrite(attribute.get(), type, data) >= 0) &&
+           attribute.Close();
 }
 
 } // namespace

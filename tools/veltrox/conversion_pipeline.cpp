@@ -12,13 +12,19 @@
 
 #include "chunk_reader.hpp"
 #include "command_error.hpp"
+#include "force_stream.hpp"
+#include "hdf5_source.hpp"
 #include "input_stream.hpp"
 #include "ordered_work.hpp"
 #include "output_sink.hpp"
 #include "progress_bar.hpp"
 #include "sensor_setup.hpp"
+#include "setup_record.hpp"
 #include <automation/safearray.hpp>
 #include <automation/variant.hpp>
+#include <hdf5file/error.hpp>
+#include <hdf5file/writer.hpp>
+#include <recording/numbers.hpp>
 #include <recording/recording.hpp>
 #include <veltrox/prepared_conversion.hpp>
 
@@ -40,7 +46,9 @@ struct Chunk : ChunkBytes {
     std::size_t samples = 0;
     std::uint64_t extent = 0; // lines (text) or samples (binary) the chunk covers
     std::vector<double> results;
-    std::string text; // formatted output
+    std::vector<double> seconds;     // the times in seconds, when needed as numbers
+    std::vector<std::uint8_t> flags; // saturation, from the raw samples
+    std::string text;                // formatted output
     std::uint64_t flagged = 0;
     std::optional<ChunkProblem> problem;
 
@@ -54,13 +62,14 @@ enum class Pass { Tare, Convert };
 class Pipeline {
 public:
     Pipeline(veltrox::Calibration& calibration, const PipelineSettings& settings)
-        : cal_(calibration), s_(settings), in_(settings.inputPath), out_(settings.outputPath),
-          progress_(in_.size()) {}
+        : cal_(calibration), s_(settings), in_(settings.inputPath),
+          out_(settings.outputPath, settings.output == OutputFormat::Hdf5), progress_(in_.size()) {}
 
     PipelineReport run();
 
 private:
     bool text() const { return s_.input == InputFormat::Csv; }
+    bool hdf5() const { return s_.output == OutputFormat::Hdf5; }
     std::string where(std::uint64_t n) const {
         return (text() ? "line " : "sample ") + std::to_string(n);
     }
@@ -74,13 +83,19 @@ private:
     recording::Widths widths() const;
     void readTextStart();
     void readBinaryStart();
+    void startTimeBase();
     void startOutput();
     void tare();
     void pass(Pass pass);
     void readSamples(Chunk& c) const;
     void convertAndFormat(Chunk& c) const;
+    void readSeconds(Chunk& c) const;
+    void format(Chunk& c) const;
+    void writeHdf5(Chunk& c);
+    void closeHdf5();
     void addToTare(const Chunk& c);
-    void write(const Chunk& c);
+    void write(Chunk& c);
+    std::string outputError(const hdf5file::Error& e) const;
     void failAtEnd(const Chunk& c) const;
 
     veltrox::Calibration& cal_;
@@ -89,13 +104,18 @@ private:
     OutputSink out_;
     ProgressBar progress_;
     std::optional<ChunkReader> reader_;
+    std::optional<Hdf5Source> hdf5In_;
 
     recording::Layout layout_;      // text input
     recording::BinaryShape binary_; // binary input
     std::size_t channels_ = 0;      // values per sample
-    bool timeColumn_ = false;
+    bool timeColumn_ = false;       // the input has a time column
+    bool outputTime_ = false;       // the output has times: the input's, or made from --rate
     std::string timeTitle_ = "time";
-    std::uint64_t position_ = 1; // the next line (text) or sample (binary), from 1
+    double unitsPerSecond_ = 1.0; // of the time column
+    bool needSeconds_ = false;    // the times are needed as numbers
+    bool ordered_ = false;        // results formatted in order, after the filter
+    std::uint64_t position_ = 1;  // the next line (text) or sample (binary), from 1
 
     // The tare: sums of the first samples, in order.
     std::vector<double> tareSums_;
@@ -106,6 +126,9 @@ private:
     std::size_t axes_ = 0;
     std::optional<SaturationLimits> saturation_;
     std::optional<SampleWriter> writer_;
+    std::optional<ForceStream> stream_;
+    std::optional<hdf5file::Writer> hdf5Out_;
+    std::vector<double> bias_; // the bias the conversion used, for the record
     PipelineReport report_;
 };
 
@@ -188,17 +211,31 @@ void Pipeline::readBinaryStart() {
     const recording::Widths allowed = widths();
     binary_.values =
         s_.binaryChannels != 0 ? s_.binaryChannels : recording::defaultBinaryValues(allowed);
+    if (s_.input == InputFormat::Hdf5) {
+        // The dataset's columns are the values, a time column first.
+        hdf5In_.emplace(s_.inputPath, s_.dataset);
+        const std::size_t time = s_.timeColumn ? 1 : 0;
+        if (hdf5In_->columns() <= time) {
+            failWhole("dataset " + s_.dataset + ": " + std::to_string(hdf5In_->columns()) +
+                      " columns, no room for voltages");
+        }
+        binary_.values = hdf5In_->columns() - time;
+        if (hdf5In_->rows() == 0) {
+            failWhole("dataset " + s_.dataset + ": no samples");
+        }
+    }
     binary_.timeColumn = s_.timeColumn;
-    binary_.valueBytes = s_.input == InputFormat::F64 ? 8 : 4;
+    binary_.valueBytes = s_.input == InputFormat::F32 ? 4 : 8;
     if (!allowed.allows(binary_.values)) {
         recording::Problem wrong;
         wrong.fault = recording::Fault::WrongWidth;
         wrong.found = binary_.values;
         wrong.allowed = allowed;
-        throw CommandError("--channels " + std::to_string(binary_.values) + ": " +
-                           recording::describe(wrong));
+        throw CommandError(
+            (hdf5In_ ? "dataset " + s_.dataset : "--channels " + std::to_string(binary_.values)) +
+            ": " + recording::describe(wrong));
     }
-    if (in_.size()) {
+    if (in_.size() && !hdf5In_) {
         // A file of the wrong length is refused before anything is written.
         if (const recording::Problem p = recording::checkBinaryLength(*in_.size(), binary_)) {
             failWhole(recording::describe(p));
@@ -206,14 +243,45 @@ void Pipeline::readBinaryStart() {
     }
 }
 
-void Pipeline::startOutput() {
+// Where the samples' times come from: the time column (in its unit; f64,
+// f32 and HDF5 times in seconds), or sample number / --rate.  A filter
+// without --rate takes its rate from the time column.
+void Pipeline::startTimeBase() {
     timeColumn_ = text() ? layout_.time.has_value() : s_.timeColumn;
-    channels_ = text() ? layout_.valueCount() : binary_.values;
+    std::string unit;
     if (text() && layout_.time && *layout_.time < layout_.columns.size()) {
         const recording::Column& c = layout_.columns[*layout_.time];
         timeTitle_ = c.unit.empty() ? c.name : c.name + " [" + c.unit + "]";
+        unit = c.unit;
     }
+    const bool filter = s_.stream.cutoff.has_value();
+    if (filter && !timeColumn_ && !s_.stream.rate) {
+        failWhole("--lowpass needs the sample rate: a time column, or --rate HZ");
+    }
+    const bool rateFromColumn = filter && timeColumn_ && !s_.stream.rate;
+    needSeconds_ = timeColumn_ && (rateFromColumn || hdf5());
+    const double secondsPerUnit = recording::secondsPerTimeUnit(unit);
+    unitsPerSecond_ = secondsPerUnit > 0.0 ? std::round(1.0 / secondsPerUnit) : 0.0;
+    if (needSeconds_ && secondsPerUnit == 0.0) {
+        failWhole("the time column's unit \"" + unit + "\" is not one of s, ms, us" +
+                  (rateFromColumn ? ": --rate HZ gives the filter its rate" : ""));
+    }
+    outputTime_ = timeColumn_ || s_.stream.rate.has_value();
+    if (!timeColumn_ && s_.stream.rate) {
+        timeTitle_ = "time [s]";
+    }
+    StreamSettings stream = s_.stream;
+    stream.timeColumn = timeColumn_;
+    stream.makeTimes = !timeColumn_ && s_.stream.rate.has_value();
+    stream.axes = axes_;
+    stream_.emplace(stream);
+    ordered_ = filter || stream.makeTimes || stream.decimate > 1 || hdf5();
+}
+
+void Pipeline::startOutput() {
+    channels_ = text() ? layout_.valueCount() : binary_.values;
     axes_ = static_cast<std::size_t>(std::max<std::int16_t>(cal_.NumAxes(), 0));
+    startTimeBase();
     if (s_.flagSaturation) {
         SaturationLimits limits;
         const double range = cal_.OutputRange();
@@ -226,7 +294,7 @@ void Pipeline::startOutput() {
         }
         saturation_ = std::move(limits);
     }
-    writer_.emplace(s_.output, timeColumn_, saturation_ ? &*saturation_ : nullptr);
+    writer_.emplace(s_.output, outputTime_, saturation_ ? &*saturation_ : nullptr, s_.precision);
     out_.write(writer_->header(timeTitle_, axisTitles(cal_)));
     if (!in_.isFile()) {
         out_.flush();
@@ -300,9 +368,47 @@ void Pipeline::convertAndFormat(Chunk& c) const {
         }
         throw;
     }
-    if (c.problem) {
-        return;
+    c.flagged = 0;
+    if (saturation_) {
+        ResultRows rows;
+        rows.rows = c.samples;
+        rows.axes = axes_;
+        rows.channels = channels_;
+        rows.voltages = c.voltages();
+        rows.results = c.results.data();
+        c.flagged = writer_->flag(rows, c.flags);
     }
+    if (needSeconds_) {
+        readSeconds(c);
+    }
+    if (!ordered_ && !c.problem) {
+        format(c);
+    }
+}
+
+// The times as numbers of seconds.  A time text that is no number stops the
+// chunk at its line.
+void Pipeline::readSeconds(Chunk& c) const {
+    c.seconds.resize(c.samples);
+    for (std::size_t r = 0; r < c.samples; ++r) {
+        double t = 0.0;
+        if (!text()) {
+            t = c.timeValues[r];
+        } else if (!recording::parseNumber(c.rows.times[r], t)) {
+            c.problem = ChunkProblem{c.rows.lineOfRow[r], "the time column holds " +
+                                                              quotedText(c.rows.times[r]) +
+                                                              ", not a number"};
+            c.samples = r;
+            c.seconds.resize(r);
+            return;
+        }
+        // Divided by the whole number of units in a second (1000 for ms),
+        // so that the seconds are rounded once, as the text's would be.
+        c.seconds[r] = unitsPerSecond_ == 1.0 ? t : t / unitsPerSecond_;
+    }
+}
+
+void Pipeline::format(Chunk& c) const {
     c.text.clear();
     ResultRows rows;
     rows.rows = c.samples;
@@ -310,14 +416,65 @@ void Pipeline::convertAndFormat(Chunk& c) const {
     rows.channels = channels_;
     rows.voltages = c.voltages();
     rows.results = c.results.data();
+    rows.flags = c.flags.data();
     if (timeColumn_) {
         if (text()) {
             rows.timeTexts = c.rows.times.data();
         } else {
             rows.timeValues = c.timeValues.data();
         }
+    } else if (outputTime_) {
+        rows.timeValues = c.seconds.data();
     }
-    c.flagged = writer_->append(rows, c.text);
+    writer_->append(rows, c.text);
+}
+
+// Appends a chunk's rows to the HDF5 file, made at the first rows: by then
+// the bias and the filter's rate are known for its root.
+void Pipeline::writeHdf5(Chunk& c) {
+    try {
+        if (!hdf5Out_) {
+            hdf5file::WriterLayout layout;
+            layout.columns = axisColumns(cal_);
+            layout.time = outputTime_;
+            layout.saturated = saturation_.has_value();
+            layout.root = s_.setup;
+            layout.root.numbers.emplace_back(kBiasAttribute, bias_);
+            if (stream_->rate() > 0.0) {
+                layout.root.numbers.push_back({kRateAttribute, {stream_->rate()}});
+            }
+            const std::string filter = stream_->Description();
+            if (!filter.empty()) {
+                layout.root.texts.emplace_back(kFilterAttribute, filter);
+            }
+            hdf5Out_.emplace(out_.libraryPath(), std::move(layout));
+        }
+        if (c.samples == 0) {
+            return;
+        }
+        const std::span<const double> times =
+            outputTime_ ? std::span<const double>(c.seconds.data(), c.samples)
+                        : std::span<const double>();
+        const std::span<const std::uint8_t> flags =
+            saturation_ ? std::span<const std::uint8_t>(c.flags.data(), c.samples)
+                        : std::span<const std::uint8_t>();
+        hdf5Out_->Append(std::span<const double>(c.results.data(), c.samples * axes_), times,
+                         flags);
+    } catch (const hdf5file::Error& e) {
+        throw CommandError(outputError(e));
+    }
+}
+
+void Pipeline::closeHdf5() {
+    try {
+        if (!hdf5Out_) {
+            Chunk none;
+            writeHdf5(none);
+        }
+        hdf5Out_->Close();
+    } catch (const hdf5file::Error& e) {
+        throw CommandError(outputError(e));
+    }
 }
 
 // What stopped the input after a chunk, once its lines are counted.
@@ -356,19 +513,48 @@ void Pipeline::addToTare(const Chunk& c) {
     failAtEnd(c);
 }
 
-void Pipeline::write(const Chunk& c) {
+void Pipeline::write(Chunk& c) {
     if (c.problem) {
         fail(position_ + c.problem->at, c.problem->what);
+    }
+    const std::size_t raw = c.samples;
+    if (ordered_) {
+        StreamRows rows;
+        rows.rows = &c.samples;
+        rows.results = &c.results;
+        rows.seconds = &c.seconds;
+        rows.timeTexts = timeColumn_ && text() ? &c.rows.times : nullptr;
+        rows.timeValues = timeColumn_ && !text() ? &c.timeValues : nullptr;
+        rows.flags = saturation_ ? &c.flags : nullptr;
+        if (std::optional<StreamProblem> p = stream_->take(rows)) {
+            fail(position_ + (text() ? c.rows.lineOfRow[p->row] : p->row), p->what);
+        }
+        if (hdf5()) {
+            writeHdf5(c);
+        } else {
+            format(c);
+        }
     }
     out_.writeDirect(c.text);
     if (c.flush) {
         out_.flush();
     }
     report_.saturated += c.flagged;
-    report_.samples += c.samples;
+    report_.samples += raw;
     position_ += c.extent;
     progress_.update(c.readUpTo);
     failAtEnd(c);
+}
+
+// The HDF5 library's error, naming the file the user asked for rather than
+// the temporary file it writes.
+std::string Pipeline::outputError(const hdf5file::Error& e) const {
+    std::string what = e.what();
+    const std::string& temporary = out_.libraryPath();
+    if (!temporary.empty() && what.compare(0, temporary.size(), temporary) == 0) {
+        what.replace(0, temporary.size(), s_.outputPath);
+    }
+    return what;
 }
 
 // One pass over the input from where the reader stands.
@@ -383,7 +569,8 @@ void Pipeline::pass(Pass which) {
             if (which == Pass::Tare && waited && !work.waitUntilFinished()) {
                 return false;
             }
-            if (enough_ || !reader_->read(c)) {
+            if (enough_ ||
+                !(hdf5In_ ? hdf5In_->read(c, in_.size().value_or(0)) : reader_->read(c))) {
                 return false;
             }
             waited = c.flush;
@@ -403,7 +590,7 @@ void Pipeline::pass(Pass which) {
 void Pipeline::tare() {
     const std::uint64_t first = position_;
     tareSums_.assign(channels_, 0.0);
-    reader_->mark();
+    hdf5In_ ? hdf5In_->mark() : reader_->mark();
     pass(Pass::Tare);
     if (tareSamples_ < s_.biasRows) {
         failWhole(std::to_string(tareSamples_) + " samples, fewer than the " +
@@ -414,12 +601,14 @@ void Pipeline::tare() {
     for (std::size_t k = 0; k < channels_; ++k) {
         mean.dataAs<double>()[k] = tareSums_[k] / static_cast<double>(s_.biasRows);
     }
+    bias_.assign(mean.dataAs<double>(), mean.dataAs<double>() + channels_);
     cal_.Bias(automation::Variant::fromArray(std::move(mean)));
-    reader_->rewind();
+    hdf5In_ ? hdf5In_->rewind() : reader_->rewind();
     position_ = first;
 }
 
 PipelineReport Pipeline::run() {
+    bias_ = s_.bias;
     if (text()) {
         reader_.emplace(in_, 0);
         readTextStart();
@@ -433,6 +622,10 @@ PipelineReport Pipeline::run() {
     }
     prepared_ = cal_.Prepare();
     pass(Pass::Convert);
+    stream_->finish();
+    if (hdf5()) {
+        closeHdf5();
+    }
     progress_.finish();
     out_.commit();
     return report_;

@@ -12,13 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "force_stream.hpp"
 #include "sample_writer.hpp"
+#include <hdf5file/writer.hpp>
 #include <veltrox/calibration.hpp>
 
 namespace veltrox_cli {
 
-enum class InputFormat { Csv, F64, F32 };
+enum class InputFormat { Csv, F64, F32, Hdf5 };
 
 struct PipelineSettings {
     InputFormat input = InputFormat::Csv;
@@ -32,6 +35,14 @@ struct PipelineSettings {
     unsigned threads = 1;
     std::string inputPath;  // empty: standard input
     std::string outputPath; // empty: standard output
+    std::string dataset;    // HDF5 input: the dataset of voltages
+    int precision = 0;      // CSV output: significant digits; 0: the shortest exact form
+    // The filter, the decimation and the time base (its axes are set here).
+    StreamSettings stream;
+    // HDF5 output: the set-up, for the file's root (the bias, the filter
+    // and the rate are added here).
+    hdf5file::RootAttributes setup;
+    std::vector<double> bias; // the voltages --bias gave, for the record
 };
 
 struct PipelineReport {
@@ -39,7 +50,8 @@ struct PipelineReport {
     std::uint64_t saturated = 0;
 };
 
-// Runs the conversion.  Throws CommandError for bad input (naming the line,
+// Runs the conversion.  The filter and the decimation work in the order of
+// the samples, on the thread that writes them.  Throws CommandError for bad input (naming the line,
 // counted from 1 with the header, or the sample) and for files that cannot
 // be read or written, automation::Error for the library's errors.  The
 // output file appears only when the run succeeds.  A tare sets the

@@ -1,5 +1,6 @@
 // veltrox convert: a recording of gauge voltages into forces and torques.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -12,8 +13,11 @@
 #include "conversion_pipeline.hpp"
 #include "number_text.hpp"
 #include "sensor_setup.hpp"
+#include "setup_record.hpp"
 #include <automation/safearray.hpp>
 #include <automation/variant.hpp>
+#include <lowpass/lowpass.hpp>
+#include <recording/numbers.hpp>
 
 namespace veltrox_cli {
 namespace {
@@ -33,9 +37,86 @@ struct ConvertOptions {
     std::string saveScript;
     unsigned threads = 1;
     bool flagSaturation = false;
+    std::string dataset;
+    std::string rate;
+    std::string lowpass;
+    unsigned filterOrder = 0; // 0: not given (the default order)
+    std::size_t decimate = 0;
+    int precision = 0;
 };
 
+constexpr unsigned kDefaultOrder = 4;
+
+// A frequency given to option: a finite number, in the C locale.
+double parseFrequency(const char* option, const std::string& text) {
+    double value = 0.0;
+    if (!recording::parseNumber(text, value)) {
+        throw CommandError(std::string(option) + " " + text + ": expected a number of hertz");
+    }
+    return value;
+}
+
+// The filter, the decimation and the time base as asked, each refused with
+// its reason before any input is read.  A rate the time column gives is
+// checked against the cutoff once it is known.
+StreamSettings streamSettings(const ConvertOptions& o) {
+    StreamSettings s;
+    if (!o.rate.empty()) {
+        const double rate = parseFrequency("--rate", o.rate);
+        // The rate's own refusal, with a cutoff that fits any rate.
+        if (auto refusal = lowpass::Refusal({rate / 4, rate, kDefaultOrder})) {
+            throw CommandError("--rate " + o.rate + ": " + *refusal);
+        }
+        s.rate = rate;
+    }
+    if (o.lowpass.empty()) {
+        if (o.decimate != 0) {
+            throw CommandError("--decimate needs --lowpass: without a low-pass filter first, "
+                               "frequencies above half the new rate fold into the samples kept");
+        }
+        if (o.filterOrder != 0) {
+            throw CommandError("--filter-order needs --lowpass");
+        }
+        return s;
+    }
+    const double cutoff = parseFrequency("--lowpass", o.lowpass);
+    s.cutoff = cutoff;
+    s.order = o.filterOrder != 0 ? o.filterOrder : kDefaultOrder;
+    s.decimate = o.decimate != 0 ? o.decimate : 1;
+    // Without --rate, any rate that fits the cutoff, to check the rest now.
+    const double rate = s.rate ? *s.rate : (cutoff > 0 && std::isfinite(cutoff) ? 4 * cutoff : 1.0);
+    if (auto refusal = lowpass::Refusal({cutoff, rate, kDefaultOrder})) {
+        throw CommandError("--lowpass " + o.lowpass + ": " + *refusal);
+    }
+    if (auto refusal = lowpass::Refusal({cutoff, rate, s.order})) {
+        throw CommandError("--filter-order " + std::to_string(s.order) + ": " + *refusal);
+    }
+    return s;
+}
+
+void checkFormats(const ConvertOptions& o) {
+    const bool hdf5In = o.inputFormat == "hdf5";
+    if (hdf5In && o.dataset.empty()) {
+        throw CommandError("--input-format hdf5 needs --dataset NAME, the dataset of voltages");
+    }
+    if (!hdf5In && !o.dataset.empty()) {
+        throw CommandError("--dataset applies to --input-format hdf5 only");
+    }
+    if (hdf5In && (o.input.empty() || o.input == "-")) {
+        throw CommandError("HDF5 input needs a file: give its path");
+    }
+    if (hdf5In && o.channels != 0) {
+        throw CommandError("--channels does not apply to HDF5 input: the dataset's columns are "
+                           "the values");
+    }
+    if (o.precision != 0 && o.outputFormat != "csv") {
+        throw CommandError("--precision applies to CSV output only");
+    }
+}
+
 int runConvert(const ConvertOptions& o) {
+    checkFormats(o);
+    const StreamSettings stream = streamSettings(o);
     auto sensor = loadSensor(o.calibrationFile);
     if (!o.script.empty()) {
         sensor->LoadScript(o.script);
@@ -45,8 +126,8 @@ int runConvert(const ConvertOptions& o) {
     if (!o.saveScript.empty()) {
         sensor->SaveScript(o.saveScript);
     }
+    std::vector<double> values;
     if (!o.bias.empty()) {
-        std::vector<double> values;
         if (!parseNumberList(o.bias, values)) {
             throw CommandError("--bias " + o.bias + ": expected numbers separated by commas");
         }
@@ -60,10 +141,20 @@ int runConvert(const ConvertOptions& o) {
     calibration->GetMatrix();
 
     PipelineSettings s;
-    s.input = o.inputFormat == "csv"   ? InputFormat::Csv
-              : o.inputFormat == "f64" ? InputFormat::F64
-                                       : InputFormat::F32;
-    s.output = o.outputFormat == "csv" ? OutputFormat::Csv : OutputFormat::F64;
+    s.input = o.inputFormat == "csv"    ? InputFormat::Csv
+              : o.inputFormat == "f64"  ? InputFormat::F64
+              : o.inputFormat == "hdf5" ? InputFormat::Hdf5
+                                        : InputFormat::F32;
+    s.output = o.outputFormat == "csv"    ? OutputFormat::Csv
+               : o.outputFormat == "hdf5" ? OutputFormat::Hdf5
+                                          : OutputFormat::F64;
+    if (s.output == OutputFormat::Hdf5) {
+        s.setup = setupAttributes(*sensor, *calibration);
+    }
+    s.bias = values;
+    s.stream = stream;
+    s.dataset = o.dataset;
+    s.precision = o.precision;
     s.timeColumn = o.timeColumn;
     s.gauges = static_cast<std::size_t>(std::max(sensor->NumChannels() - 1, 0));
     s.binaryChannels = o.channels;
@@ -92,8 +183,16 @@ void addConvertCommand(CLI::App& app, int& status) {
         "commas or blanks, numbers with a full stop: the gauges, then the thermistor (required\n"
         "when compensation is on).  A first line of names is a header; a first column named\n"
         "t, time or timestamp is the time column.  Lines starting with # are comments.\n"
-        "Or raw little-endian f64/f32 values, sample after sample.\n"
-        "Output: CSV with a header of axis names and units (Fx [N], ...), or raw f64 values.\n"
+        "Or raw little-endian f64/f32 values, sample after sample, or an HDF5 dataset\n"
+        "(--dataset) of samples x values; their times, if any, are in seconds.\n"
+        "Output: CSV with a header of axis names and units (Fx [N], ...), raw f64 values, or\n"
+        "an HDF5 file: /ft (samples x axes, attributes columns and units), /time (seconds)\n"
+        "with times, /saturated with --flag-saturation, and the set-up on its root.\n"
+        "--lowpass filters the forces and torques with a causal Butterworth low-pass at the\n"
+        "rate of --rate, or else of the time column, whose steps must then stay within 1 %\n"
+        "of its first.  --decimate N then keeps the first sample and every Nth after it, each\n"
+        "flagged saturated when it or a sample dropped before it was (flags come from the\n"
+        "raw samples).\n"
         "Standard input and output when INPUT or -o is left out; on a pipe every line is\n"
         "converted and written as soon as it arrives.");
     cmd->add_option("calibration-file", o->calibrationFile, "The sensor's calibration file (XML)")
@@ -104,12 +203,32 @@ void addConvertCommand(CLI::App& app, int& status) {
                     "The output file, written only when the whole run succeeds; "
                     "standard output when left out or -");
     addChoiceOptions(*cmd, o->choice, true);
-    cmd->add_option("--input-format", o->inputFormat, "csv, f64 or f32")
-        ->check(CLI::IsMember({"csv", "f64", "f32"}))
+    cmd->add_option("--input-format", o->inputFormat, "csv, f64, f32 or hdf5")
+        ->check(CLI::IsMember({"csv", "f64", "f32", "hdf5"}))
         ->capture_default_str();
-    cmd->add_option("--output-format", o->outputFormat, "csv or f64")
-        ->check(CLI::IsMember({"csv", "f64"}))
+    cmd->add_option("--dataset", o->dataset,
+                    "HDF5 input: the dataset of voltages (samples x values), e.g. /volts")
+        ->type_name("NAME");
+    cmd->add_option("--output-format", o->outputFormat, "csv, f64 or hdf5 (hdf5 needs -o FILE)")
+        ->check(CLI::IsMember({"csv", "f64", "hdf5"}))
         ->capture_default_str();
+    cmd->add_option("--precision", o->precision,
+                    "CSV output: the forces and torques with N significant digits; default: the "
+                    "shortest form that reads back exactly")
+        ->check(CLI::Range(1, 17));
+    cmd->add_option("--rate", o->rate,
+                    "The sample rate in Hz: the times of a recording without a time column "
+                    "(sample number / rate, a first column time [s]), and the filter's rate")
+        ->type_name("HZ");
+    cmd->add_option("--lowpass", o->lowpass,
+                    "Filter the forces and torques with a Butterworth low-pass of this cutoff "
+                    "(Hz), below half the sample rate")
+        ->type_name("HZ");
+    cmd->add_option("--filter-order", o->filterOrder, "The low-pass filter's order (default 4)")
+        ->check(CLI::Range(1u, 1000u));
+    cmd->add_option("--decimate", o->decimate,
+                    "After the low-pass filter, keep 1 sample in N (the first, then every Nth)")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 30));
     cmd->add_flag("--time-column", o->timeColumn,
                   "The first column is a time stamp: passed through unchanged, it stays the "
                   "first column of the output");

@@ -3,7 +3,10 @@
 // several at once), and finished on a thread of its own in the order the
 // items were read.  A fixed number of items is used over and over, so memory
 // stays bounded whatever the length of the stream, and no stage waits for
-// another except when it has nothing to do.
+// another except when it has nothing to do.  Each stage sleeps on a
+// condition of its own and is woken only when it can go on: on a machine
+// busy with other work, every needless wake-up of a thread costs a wait for
+// a processor.
 #pragma once
 
 #include <algorithm>
@@ -58,9 +61,10 @@ public:
         }
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return finished_ == read_ || failure_; });
+            readable_.wait(lock, [&] { return finished_ == read_ || failure_; });
             stopped_ = true;
-            changed_.notify_all();
+            workable_.notify_all();
+            finishable_.notify_all();
         }
         join(threads);
         if (failure_) {
@@ -77,7 +81,7 @@ public:
     // input that is not coming) asks first.
     bool waitUntilFinished() {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return finished_ == read_ || failure_; });
+        readable_.wait(lock, [&] { return finished_ == read_ || failure_; });
         return !failure_;
     }
 
@@ -96,7 +100,7 @@ private:
             Slot* slot = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return !free_.empty() || failure_; });
+                readable_.wait(lock, [&] { return !free_.empty() || failure_; });
                 if (failure_) {
                     return;
                 }
@@ -113,7 +117,7 @@ private:
             slot->state = State::Queued;
             slot->failure = nullptr;
             queued_.push_back(slot);
-            changed_.notify_all();
+            workable_.notify_one();
         }
     }
 
@@ -121,7 +125,7 @@ private:
     void workLoop(Work& work) {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return !queued_.empty() || stopped_ || failure_; });
+            workable_.wait(lock, [&] { return !queued_.empty() || stopped_ || failure_; });
             if (queued_.empty() || failure_) {
                 return;
             }
@@ -136,7 +140,9 @@ private:
             }
             lock.lock();
             slot->state = State::Done;
-            changed_.notify_all();
+            if (slot->sequence == finished_) {
+                finishable_.notify_one(); // the finishing thread waits for this one
+            }
         }
     }
 
@@ -145,7 +151,7 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             Slot* next = nullptr;
-            changed_.wait(lock, [&] {
+            finishable_.wait(lock, [&] {
                 next = nextToFinish();
                 return next != nullptr || stopped_ || failure_;
             });
@@ -164,13 +170,14 @@ private:
             lock.lock();
             if (failure) {
                 failure_ = failure;
-                changed_.notify_all();
+                readable_.notify_all();
+                workable_.notify_all();
                 return;
             }
             ++finished_;
             next->state = State::Free;
             free_.push_back(next);
-            changed_.notify_all();
+            readable_.notify_one(); // a free item, or the last one finished
         }
     }
 
@@ -188,7 +195,9 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         failure_ = failure;
         stopped_ = true;
-        changed_.notify_all();
+        readable_.notify_all();
+        workable_.notify_all();
+        finishable_.notify_all();
     }
     static void join(std::vector<std::thread>& threads) {
         for (std::thread& t : threads) {
@@ -199,7 +208,9 @@ private:
     unsigned workers_;
     std::vector<std::unique_ptr<Slot>> slots_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable readable_;   // the read stage: a free item, or all finished
+    std::condition_variable workable_;   // the workers: an item queued
+    std::condition_variable finishable_; // the finishing thread: the next item done
     std::vector<Slot*> free_;
     std::deque<Slot*> queued_;
     std::uint64_t read_ = 0;     // items read

@@ -1,5 +1,6 @@
 #include "output_sink.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,17 +37,37 @@ void watchSignals() {
 
 } // namespace
 
-OutputSink::OutputSink(const std::string& path) {
+OutputSink::OutputSink(const std::string& path, bool byPath) {
     buffer_.reserve(kBufferSize + (64 << 10));
     if (path.empty() || path == "-") {
+        if (byPath) {
+            throw CommandError("HDF5 output needs -o with a regular file");
+        }
         terminal_ = ::isatty(STDOUT_FILENO) != 0;
         return;
     }
+    if (byPath) {
+        // A FIFO or a device is refused before it is opened (opening a FIFO
+        // would wait for a reader).
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            throw CommandError(path + ": HDF5 output needs -o with a regular file");
+        }
+    }
     watchSignals();
     file_ = std::make_unique<files::FileReplacement>(
-        path, files::ReplacementOptions{.waitForReader = true});
+        path, files::ReplacementOptions{.waitForReader = !byPath});
     if (file_->failed()) {
         failFile();
+    }
+    if (byPath) {
+        const files::ReplacementMethod method = file_->method();
+        if (method != files::ReplacementMethod::Rename &&
+            method != files::ReplacementMethod::CopyIn) {
+            file_->abandon();
+            throw CommandError(path + ": HDF5 output needs -o with a regular file");
+        }
+        libraryPath_ = file_->temporaryPath();
     }
     const std::string& temporary = file_->temporaryPath();
     if (!temporary.empty() && temporary.size() < sizeof pendingPath) {

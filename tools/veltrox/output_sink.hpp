@@ -20,8 +20,10 @@ namespace veltrox_cli {
 class OutputSink {
 public:
     // path empty or "-": standard output.  Throws CommandError when the
-    // file cannot be written.
-    explicit OutputSink(const std::string& path);
+    // file cannot be written.  byPath: a library writes the file by a path
+    // of its own (libraryPath()), so it must be a regular file or a new one;
+    // anything else is refused.
+    explicit OutputSink(const std::string& path, bool byPath = false);
     ~OutputSink();
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
@@ -41,6 +43,9 @@ public:
 
     // Flushes, and for a file closes it and gives it its final name.
     void commit();
+    // The temporary file a library that writes by path fills; commit()
+    // gives it its final name.  Empty unless made with byPath.
+    const std::string& libraryPath() const { return libraryPath_; }
     // True for a terminal on standard output.
     bool isTerminal() const { return terminal_; }
 
@@ -52,6 +57,7 @@ private:
 
     std::unique_ptr<files::FileReplacement> file_; // none: standard output
     std::string buffer_;
+    std::string libraryPath_;
     bool terminal_ = false;
 };
 

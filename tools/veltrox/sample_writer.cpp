@@ -10,8 +10,9 @@
 #include <recording/numbers.hpp>
 
 namespace veltrox_cli {
-SampleWriter::SampleWriter(OutputFormat format, bool timeColumn, const SaturationLimits* saturation)
-    : format_(format), timeColumn_(timeColumn), saturation_(saturation) {}
+SampleWriter::SampleWriter(OutputFormat format, bool timeColumn, const SaturationLimits* saturation,
+                           int precision)
+    : format_(format), timeColumn_(timeColumn), saturation_(saturation), precision_(precision) {}
 
 std::string SampleWriter::header(std::string_view timeTitle,
                                  const std::vector<std::string>& axes) const {
@@ -47,7 +48,18 @@ bool SampleWriter::saturated(const double* volts, const double* results) const {
     return false;
 }
 
-std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const {
+std::uint64_t SampleWriter::flag(const ResultRows& r, std::vector<std::uint8_t>& flags) const {
+    flags.resize(r.rows);
+    std::uint64_t flagged = 0;
+    for (std::size_t row = 0; row < r.rows; ++row) {
+        const bool f = saturated(r.voltages + row * r.channels, r.results + row * r.axes);
+        flags[row] = f ? 1 : 0;
+        flagged += f ? 1 : 0;
+    }
+    return flagged;
+}
+
+void SampleWriter::append(const ResultRows& r, std::string& out) const {
     // Room for some rows at a time (a double takes at most 24 characters),
     // then each value written in place; the string is never filled with
     // more than what is written plus one stretch of rows.
@@ -78,19 +90,26 @@ std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const 
         roomUntil = until;
     };
     const auto number = [&p](double v) { p = writeShortest(p, v); };
+    // A result with the precision asked for: to_chars's general form, at
+    // most kShortestLength characters for 17 digits.
+    const auto result = [&p, this](double v) {
+        if (precision_ == 0) {
+            p = writeShortest(p, v);
+        } else {
+            p = std::to_chars(p, p + kShortestLength, v, std::chars_format::general, precision_)
+                    .ptr;
+        }
+    };
     const auto binary = [&p](double v) {
         std::memcpy(p, &v, sizeof v); // the host's order: little-endian on our targets
         p += sizeof v;
     };
-    std::uint64_t flagged = 0;
     for (std::size_t row = 0; row < r.rows; ++row) {
         if (row == roomUntil) {
             makeRoom(row);
         }
         const double* results = r.results + row * r.axes;
-        const bool flag =
-            saturation_ != nullptr && saturated(r.voltages + row * r.channels, results);
-        flagged += flag ? 1 : 0;
+        const bool flag = saturation_ != nullptr && r.flags[row] != 0;
         if (format_ == OutputFormat::Csv) {
             if (timeColumn_) {
                 if (r.timeTexts != nullptr) {
@@ -103,7 +122,7 @@ std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const 
                 *p++ = ',';
             }
             for (std::size_t a = 0; a < r.axes; ++a) {
-                number(results[a]);
+                result(results[a]);
                 *p++ = ',';
             }
             if (saturation_ != nullptr) {
@@ -133,7 +152,6 @@ std::uint64_t SampleWriter::append(const ResultRows& r, std::string& out) const 
         }
     }
     out.resize(static_cast<std::size_t>(p - out.data()));
-    return flagged;
 }
 
 } // namespace veltrox_cli

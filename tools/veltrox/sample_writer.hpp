@@ -11,7 +11,7 @@
 
 namespace veltrox_cli {
 
-enum class OutputFormat { Csv, F64 };
+enum class OutputFormat { Csv, F64, Hdf5 }; // HDF5 files are written by hdf5file::Writer
 
 // Limits beyond which a sample counts as saturated.
 struct SaturationLimits {
@@ -28,19 +28,28 @@ struct ResultRows {
     const double* voltages = nullptr;            // rows × channels
     const double* results = nullptr;             // rows × axes
     const std::string_view* timeTexts = nullptr; // CSV input with a time column
-    const double* timeValues = nullptr;          // binary input with a time column
+    const double* timeValues = nullptr;          // binary input with a time column, or times made
+    const std::uint8_t* flags = nullptr;         // with saturation limits: 1 for a saturated sample
 };
 
 class SampleWriter {
 public:
-    SampleWriter(OutputFormat format, bool timeColumn, const SaturationLimits* saturation);
+    // precision: significant digits of the results in CSV output, 1 to 17;
+    // 0 for the shortest text that reads back exactly.
+    SampleWriter(OutputFormat format, bool timeColumn, const SaturationLimits* saturation,
+                 int precision = 0);
 
     // The CSV header line (nothing for f64): time title, axis titles, "saturated".
     std::string header(std::string_view timeTitle, const std::vector<std::string>& axes) const;
 
-    // Appends the rows to out; returns how many were flagged as saturated.
+    // Sets flags (resized to rows.rows) to 1 for each sample saturated, as
+    // its voltages and its results say; returns how many are.  Needs
+    // saturation limits.
+    std::uint64_t flag(const ResultRows& rows, std::vector<std::uint8_t>& flags) const;
+
+    // Appends the rows to out, with rows.flags when flagging saturation.
     // Throws CommandError for a time text that f64 output cannot hold.
-    std::uint64_t append(const ResultRows& rows, std::string& out) const;
+    void append(const ResultRows& rows, std::string& out) const;
 
 private:
     bool saturated(const double* volts, const double* results) const;
@@ -48,6 +57,7 @@ private:
     OutputFormat format_;
     bool timeColumn_;
     const SaturationLimits* saturation_;
+    int precision_;
 };
 
 } // namespace veltrox_cli

@@ -1,5 +1,6 @@
 #include "pendra_designer_plugin.hpp"
 
+#include "pendra/pendra_ctrl.hpp"
 #include "pendra_qt/pendra_widget.hpp"
 
 PendraDesignerPlugin::PendraDesignerPlugin(QObject* parent) : QObject(parent) {}
@@ -48,14 +49,45 @@ void PendraDesignerPlugin::initialize(QDesignerFormEditorInterface*) {
     initialized_ = true;
 }
 
+namespace {
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+// The form entry: the control's five properties at their defaults, and for
+// each a tooltip in the property editor with its meaning, unit and range,
+// all from the control's own description of them.
 QString PendraDesignerPlugin::domXml() const {
+    QString properties;
+    QString tooltips;
+    for (const auto& property : pendra::CPendraCtrl::Properties()) {
+        const QString name = Text(property.name);
+        properties += QStringLiteral("  <property name=\"%1\"><double>%2</double></property>\n")
+                          .arg(name, QString::number(property.defaultValue, 'g', 17));
+        tooltips +=
+            QStringLiteral("    <tooltip name=\"%1\">%2 [%3]; %4; default %5</tooltip>\n")
+                .arg(name, Text(property.description).toHtmlEscaped(),
+                     Text(property.unit).toHtmlEscaped(), Text(property.range).toHtmlEscaped(),
+                     QString::number(property.defaultValue, 'g', 17));
+    }
     return QStringLiteral(R"(<ui language="c++">
  <widget class="PendraWidget" name="pendraWidget">
   <property name="geometry">
    <rect><x>0</x><y>0</y><width>240</width><height>240</height></rect>
   </property>
   <property name="toolTip"><string>Force and torque vectors</string></property>
- </widget>
+%1 </widget>
+ <customwidgets>
+  <customwidget>
+   <class>PendraWidget</class>
+   <propertyspecifications>
+%2   </propertyspecifications>
+  </customwidget>
+ </customwidgets>
 </ui>
-)");
+)")
+        .arg(properties, tooltips);
 }

@@ -52,8 +52,10 @@ void AddSaturated(QChart& chart, const ForceRecording& recording, const FigureRa
         FlaggedStretches(recording.position, recording.saturated, range.from, range.to, pixel);
     // One area under a stepped line that stands at the top of the panel over
     // each stretch and at the bottom elsewhere: one legend entry for all.
-    auto* upper = new QLineSeries;
-    auto* lower = new QLineSeries;
+    // The area does not own its boundary lines: the chart, which owns the
+    // area, owns them too.
+    auto* upper = new QLineSeries(&chart);
+    auto* lower = new QLineSeries(&chart);
     upper->append(range.from, low);
     for (auto [start, stop] : stretches) {
         const double half = std::max(0.0, pixel - (stop - start)) / 2.0;
@@ -77,6 +79,19 @@ void AddSaturated(QChart& chart, const ForceRecording& recording, const FigureRa
     area->attachAxis(&yAxis);
 }
 
+// A tick step of 1, 2 or 5 times a power of ten that cuts span into about
+// five parts, so that ticks fall on round times or sample numbers.
+double RoundStep(double span) {
+    const double rough = span / 5.0;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= rough) {
+            return factor * power;
+        }
+    }
+    return 10.0 * power;
+}
+
 QChart* Panel(const ForceRecording& recording, std::size_t first, const QString& title,
               const QString& unit, const FigureRange& range, const QRectF& bounds) {
     auto* chart = new QChart;
@@ -88,6 +103,9 @@ QChart* Panel(const ForceRecording& recording, std::size_t first, const QString&
     auto* xAxis = new QValueAxis;
     xAxis->setTitleText(recording.timed ? QStringLiteral("Time [s]") : QStringLiteral("Sample"));
     xAxis->setRange(range.from, range.to);
+    xAxis->setTickType(QValueAxis::TicksDynamic);
+    xAxis->setTickAnchor(0.0);
+    xAxis->setTickInterval(RoundStep(range.to - range.from));
     if (!recording.timed) {
         xAxis->setLabelFormat(QStringLiteral("%.0f"));
     }

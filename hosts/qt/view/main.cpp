@@ -3,7 +3,8 @@
 // components.  Reads a file or standard input on a thread of its own.
 //
 // Exit status: 0 when the window is closed, 1 when the input cannot be
-// opened, 2 for a bad command line.
+// opened or read (checked before the display is opened), 2 for a bad
+// command line.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,13 +59,32 @@ void Message(const QString& text) {
     std::fprintf(stderr, "pendra-view: %s\n", text.toLocal8Bit().constData());
 }
 
-// The input as a file descriptor of our own, or -1 after a message.
+// The input as a file descriptor of our own, or -1 after a message.  Done
+// before the display is opened: with standard input closed, the display's
+// connection would otherwise take descriptor 0 and be read as samples.
 int OpenInput(const QString& path) {
     if (path.isEmpty()) {
+        const int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+        if (flags < 0) {
+            Message(QStringLiteral("cannot read standard input: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return -1;
+        }
+        if ((flags & O_ACCMODE) == O_WRONLY) {
+            Message(QStringLiteral("cannot read standard input: it is open for writing only"));
+            return -1;
+        }
         const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) {
             Message(QStringLiteral("cannot read standard input: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return -1;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            Message(QStringLiteral("cannot read standard input: it is a directory"));
+            ::close(fd);
+            return -1;
         }
         return fd;
     }
@@ -82,6 +102,20 @@ int OpenInput(const QString& path) {
         return -1;
     }
     return fd;
+}
+
+// Keeps descriptors 0 to 2 taken, by /dev/null where they are closed, so that
+// nothing opened later (the display's connection) lands on them.
+void OccupyStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                ::dup2(null, fd);
+                ::close(null);
+            }
+        }
+    }
 }
 
 // Whether arguments hold an option that QApplication takes for itself
@@ -118,14 +152,16 @@ bool HasQtOptions(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // Help and a bad command line are answered before a window system is
-    // needed, so they work without a display.
+    // Help, the version, a bad command line and an input that cannot be read
+    // are answered before a window system is needed, so they work without a
+    // display.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i) {
         rawArguments << QString::fromLocal8Bit(argv[i]);
     }
     auto parsed = pendraview::ParseViewOptions(rawArguments);
-    if (parsed.action == pendraview::ParsedOptions::Action::Help) {
+    if (parsed.action == pendraview::ParsedOptions::Action::Help ||
+        parsed.action == pendraview::ParsedOptions::Action::Version) {
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
         return 0;
     }
@@ -133,30 +169,46 @@ int main(int argc, char* argv[]) {
         Message(parsed.text);
         return 2;
     }
+    int fd = -1;
+    if (parsed.action == pendraview::ParsedOptions::Action::Run) {
+        fd = OpenInput(parsed.options.input);
+        if (fd < 0) {
+            return 1;
+        }
+    }
+    OccupyStandardDescriptors();
 
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VELTROX"));
     QApplication::setApplicationName(QStringLiteral("pendra-view"));
+    QApplication::setApplicationVersion(QStringLiteral(PENDRA_VIEW_VERSION));
     parsed = pendraview::ParseViewOptions(QApplication::arguments());
     if (parsed.action != pendraview::ParsedOptions::Action::Run) {
         Message(parsed.text);
         return 2;
     }
     const auto& options = parsed.options;
-    const int fd = OpenInput(options.input);
     if (fd < 0) {
-        return 1;
+        fd = OpenInput(options.input);
+        if (fd < 0) {
+            return 1;
+        }
     }
     const QString source = options.input.isEmpty() ? QStringLiteral("stdin") : options.input;
 
-    // A recording read at once has no arrival times worth charting.
-    struct stat info {};
-    const bool recording = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    pendraview::ViewWindow window(source, options.seconds, recording && options.replayRate == 0.0);
+    pendraview::ViewWindow window(source, options.seconds, options.sampleRate);
     PendraWidget& view = *window.View();
+    // pendra-view's own starting view; the saved one, when it can be drawn,
+    // replaces it; the command line has the last word.
+    view.setAzimuth(pendraview::kDefaultAzimuth);
+    view.setElevation(pendraview::kDefaultElevation);
     QSettings settings;
-    if (!options.defaultView) {
-        view.restoreSettings(settings, QString::fromLatin1(kStateKey));
+    if (!options.defaultView && settings.contains(QString::fromLatin1(kStateKey))) {
+        QString reason;
+        if (!view.restoreSettings(settings, QString::fromLatin1(kStateKey), &reason)) {
+            Message(QStringLiteral("%1 (in %2); starting at the default view")
+                        .arg(reason, settings.fileName()));
+        }
     }
     if (options.maxForce) {
         view.setMaxForce(*options.maxForce);

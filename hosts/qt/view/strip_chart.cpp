@@ -1,38 +1,42 @@
 #include "strip_chart.hpp"
 
-#include <QChart>
-#include <QLegend>
-#include <QLineSeries>
-#include <QPen>
-#include <QValueAxis>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStaticText>
+#include <QWheelEvent>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <numeric>
+
+#include <files/file_replacement.hpp>
 
 namespace pendraview {
 
 namespace {
 
-// Enough points for a smooth line at any usual width, few enough to redraw
-// sixty times a second.
-constexpr std::size_t kBuckets = 600;
-
-// Both ends of an axis for values in [low, high]: a little room around them,
-// never an empty range.
-std::pair<double, double> AxisRange(std::optional<std::pair<double, double>> range) {
-    if (!range) {
-        return {-1.0, 1.0};
-    }
-    auto [low, high] = *range;
-    const double margin =
-        std::max((high - low) * 0.1, std::max(std::abs(low), std::abs(high)) * 1e-3);
-    if (margin <= 0.0) {
-        return {low - 1.0, high + 1.0};
-    }
-    return {low - margin, high + margin};
-}
+constexpr int kPad = 6;
 
 QString AxisTitle(const char* what, const QString& unit) {
     return unit.isEmpty() ? QString::fromLatin1(what)
                           : QStringLiteral("%1 [%2]").arg(QLatin1String(what), unit);
+}
+
+QString ComponentName(std::size_t c) {
+    return QString::fromLatin1(kComponentNames[c].data(),
+                               static_cast<qsizetype>(kComponentNames[c].size()));
+}
+
+// A tick label: as many decimals as the step needs.
+QString TickLabel(double value, double step) {
+    const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step))), 0, 9);
+    return QString::number(value, 'f', decimals);
+}
+
+void AppendNumber(std::string& out, double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
 }
 
 } // namespace
@@ -46,98 +50,440 @@ const std::array<QColor, kComponents> StripChart::kColours = {
     QColor(0xd6, 0x37, 0x9e), // Tz magenta
 };
 
-StripChart::StripChart(double seconds, Spacing spacing, QWidget* parent)
-    : QChartView(parent), seconds_(seconds), spacing_(spacing),
-      buffer_(spacing == Spacing::BySampleNumber ? kSampleSpan : seconds, kBuckets) {
-    auto* chart = new QChart;
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    chart->legend()->setAlignment(Qt::AlignTop);
-    chart->setBackgroundRoundness(0);
-
-    time_ = new QValueAxis;
-    force_ = new QValueAxis;
-    torque_ = new QValueAxis;
-    chart->addAxis(time_, Qt::AlignBottom);
-    chart->addAxis(force_, Qt::AlignLeft);
-    chart->addAxis(torque_, Qt::AlignRight);
-
-    for (std::size_t c = 0; c < kComponents; ++c) {
-        auto* series = new QLineSeries;
-        series->setName(QString::fromLatin1(kComponentNames[c].data(),
-                                            static_cast<qsizetype>(kComponentNames[c].size())));
-        QPen pen(kColours[c]);
-        pen.setWidthF(1.5);
-        if (c >= Tx) {
-            pen.setStyle(Qt::DashLine);
-        }
-        series->setPen(pen);
-        chart->addSeries(series);
-        series->attachAxis(time_);
-        series->attachAxis(c < Tx ? force_ : torque_);
-        series_[c] = series;
-    }
-    // The view gives up the empty chart it started with without deleting it.
-    QChart* const empty = this->chart();
-    setChart(chart);
-    delete empty;
-    setRenderHint(QPainter::Antialiasing, false);
-    SetUnits({}, {});
-    Restart();
-}
-
-void StripChart::SetTimed(bool timed) {
-    if (timed != timed_) {
-        timed_ = timed;
-        Restart();
-    }
-}
-
-void StripChart::Restart() {
-    buffer_ = StripBuffer(BySampleNumber() ? kSampleSpan : seconds_, kBuckets);
-    count_ = 0.0;
-    time_->setTitleText(BySampleNumber() ? QStringLiteral("Sample") : QStringLiteral("Time [s]"));
-    time_->setLabelFormat(BySampleNumber() ? QStringLiteral("%.0f") : QStringLiteral("%.1f"));
-    dirty_ = true;
-    Refresh();
-}
-
-void StripChart::SetUnits(const QString& force, const QString& torque) {
-    force_->setTitleText(AxisTitle("Force", force));
-    torque_->setTitleText(AxisTitle("Torque", torque));
+StripChart::StripChart(double seconds, double rate, QWidget* parent)
+    : QWidget(parent), seconds_(seconds), rate_(rate),
+      history_(rate > 0.0 ? seconds : seconds * kSamplesPerSecondOfSpan, kMaxKept, 600) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(240, 140);
 }
 
 void StripChart::Add(const std::vector<Sample>& samples) {
-    const bool byNumber = BySampleNumber();
     for (const auto& sample : samples) {
-        const double t = byNumber ? count_ : std::isnan(sample.time) ? sample.arrival : sample.time;
+        if (!std::isnan(sample.time) && !timed_) {
+            // The first sample with its own time: a span in seconds from now on.
+            timed_ = true;
+            history_ = ChartHistory(seconds_, kMaxKept, Columns());
+        }
+        const double t = !std::isnan(sample.time) ? sample.time
+                         : rate_ > 0.0            ? count_ / rate_
+                                                  : count_;
         count_ += 1.0;
-        buffer_.Add(t, sample.values);
+        history_.Add(t, sample.values);
     }
     dirty_ = dirty_ || !samples.empty();
 }
 
+void StripChart::SetUnits(const QString& force, const QString& torque) {
+    forceUnit_ = force;
+    torqueUnit_ = torque;
+    update();
+}
+
+void StripChart::SetEnded(bool ended) {
+    if (ended != ended_) {
+        ended_ = ended;
+        dirty_ = true;
+    }
+}
+
 void StripChart::Refresh() {
-    if (!dirty_ && buffer_.Latest()) {
-        return;
+    if (dirty_ && !IsPaused()) {
+        update();
     }
     dirty_ = false;
-    QList<QPointF> points;
-    for (std::size_t c = 0; c < kComponents; ++c) {
-        points.clear();
-        buffer_.CopyPoints(c, [&](const StripBuffer::Point& p) { points.append({p.t, p.value}); });
-        series_[c]->replace(points);
+}
+
+QString StripChart::TimeTitle() const {
+    return Timed() ? QStringLiteral("Time [s]") : QStringLiteral("Sample");
+}
+QString StripChart::ForceTitle() const {
+    return AxisTitle("Force", forceUnit_);
+}
+QString StripChart::TorqueTitle() const {
+    return AxisTitle("Torque", torqueUnit_);
+}
+
+// ---- Layout ---------------------------------------------------------------------
+
+int StripChart::LegendHeight() const {
+    return fontMetrics().height() + 2 * kPad;
+}
+
+QRect StripChart::PlotRect() const {
+    const QFontMetrics metrics = fontMetrics();
+    const int side = metrics.height() + metrics.horizontalAdvance(QStringLiteral("-0000.00")) + 12;
+    const int top = LegendHeight();
+    const int bottom = 2 * metrics.height() + 10;
+    return QRect(side, top, std::max(1, width() - 2 * side), std::max(1, height() - top - bottom));
+}
+
+QRect StripChart::LegendItemRect(std::size_t component) const {
+    const QFontMetrics metrics = fontMetrics();
+    const int item = 24 + metrics.horizontalAdvance(QStringLiteral("Fx")) + 18;
+    const int all = item * static_cast<int>(kComponents);
+    const int left = (width() - all) / 2 + static_cast<int>(component) * item;
+    return {left, kPad / 2, item, metrics.height() + kPad};
+}
+
+std::size_t StripChart::Columns() const {
+    return static_cast<std::size_t>(std::max(1, PlotRect().width()));
+}
+
+void StripChart::resizeEvent(QResizeEvent*) {
+    history_.SetColumns(Columns());
+    if (frozen_) {
+        Recompute();
     }
-    // The chart fills from the left until a whole span has passed, then scrolls.
-    const double span = buffer_.Span();
-    const double latest = buffer_.Latest().value_or(0.0);
-    const double left = std::max(latest - span, buffer_.Earliest().value_or(0.0));
-    time_->setRange(left, left + span);
-    const auto [fLow, fHigh] = AxisRange(buffer_.Range(Fx, Tx));
-    force_->setRange(fLow, fHigh);
-    force_->applyNiceNumbers();
-    const auto [tLow, tHigh] = AxisRange(buffer_.Range(Tx, kComponents));
-    torque_->setRange(tLow, tHigh);
-    torque_->applyNiceNumbers();
+}
+
+// ---- What is shown ------------------------------------------------------------------
+
+StripChart::Ranges StripChart::LiveRanges() const {
+    Ranges ranges;
+    const StripBuffer& envelope = history_.Envelope();
+    const double span = envelope.Span();
+    const double latest = envelope.Latest().value_or(0.0);
+    const double earliest = envelope.Earliest().value_or(0.0);
+    // The chart fills from the left until a whole span has passed, then
+    // scrolls; a recording that ended within its span fills the chart.
+    const double left = std::max(latest - span, earliest);
+    if (ended_ && latest > left) {
+        ranges.time = {left, latest};
+    } else {
+        ranges.time = {left, left + span};
+    }
+    std::optional<std::pair<double, double>> force;
+    std::optional<std::pair<double, double>> torque;
+    for (std::size_t c = 0; c < kComponents; ++c) {
+        if (!visible_[c]) {
+            continue;
+        }
+        auto& merged = c < Tx ? force : torque;
+        if (const auto range = envelope.Range(c, c + 1)) {
+            merged = merged ? std::pair{std::min(merged->first, range->first),
+                                        std::max(merged->second, range->second)}
+                            : *range;
+        }
+    }
+    std::tie(ranges.force, ranges.torque) = ShareZero(RangeFor(force), RangeFor(torque));
+    return ranges;
+}
+
+AxisRange StripChart::TimeRange() const {
+    return frozen_ ? frozen_->ranges.time : LiveRanges().time;
+}
+
+std::pair<AxisRange, AxisRange> StripChart::ValueRanges() const {
+    if (frozen_) {
+        return {frozen_->ranges.force, frozen_->ranges.torque};
+    }
+    const Ranges ranges = LiveRanges();
+    return {ranges.force, ranges.torque};
+}
+
+void StripChart::Freeze() {
+    if (!frozen_) {
+        frozen_.emplace(Frozen{history_, LiveRanges()});
+        Recompute();
+        Q_EMIT pausedChanged(true);
+    }
+}
+
+void StripChart::Recompute() {
+    const AxisRange& time = frozen_->ranges.time;
+    frozen_->envelope = frozen_->history.EnvelopeOf(time.low, time.high, Columns());
+    update();
+}
+
+void StripChart::SetPaused(bool paused) {
+    if (paused) {
+        Freeze();
+        return;
+    }
+    if (frozen_) {
+        frozen_.reset();
+        panFrom_.reset();
+        update();
+        Q_EMIT pausedChanged(false);
+    }
+}
+
+void StripChart::SetSeriesVisible(std::size_t component, bool visible) {
+    if (component < kComponents && visible_[component] != visible) {
+        visible_[component] = visible;
+        update();
+    }
+}
+
+// ---- Drawing ---------------------------------------------------------------------------
+
+namespace {
+
+QColor GridColour(const QPalette& colours) {
+    QColor grid = colours.color(QPalette::Mid);
+    grid.setAlpha(90);
+    return grid;
+}
+
+} // namespace
+
+// Everything that stays while only time moves: the legend, the plot's
+// ground, the value axes with their grid and the shared zero line, the titles.
+void StripChart::PaintBackground(QPainter& painter, const AxisRange& force,
+                                 const AxisRange& torque) const {
+    const QPalette& colours = palette();
+    painter.fillRect(rect(), colours.color(QPalette::Window));
+    const QRect plot = PlotRect();
+    painter.fillRect(plot, colours.color(QPalette::Base));
+    const QFontMetrics metrics = fontMetrics();
+    const QColor text = colours.color(QPalette::WindowText);
+
+    // The legend: a click on an item hides or shows its series.
+    for (std::size_t c = 0; c < kComponents; ++c) {
+        const QRect item = LegendItemRect(c);
+        const int middle = item.center().y();
+        QPen pen(visible_[c] ? kColours[c] : colours.color(QPalette::Mid), 2.0);
+        pen.setStyle(c >= Tx ? Qt::DashLine : Qt::SolidLine);
+        painter.setPen(pen);
+        painter.drawLine(item.left() + 4, middle, item.left() + 24, middle);
+        painter.setPen(visible_[c] ? text : colours.color(QPalette::Mid));
+        painter.drawText(item.adjusted(28, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         ComponentName(c));
+    }
+    if (IsPaused()) {
+        painter.setPen(text);
+        painter.drawText(QRect(0, 0, width() - kPad, LegendHeight()),
+                         Qt::AlignRight | Qt::AlignVCenter, tr("paused"));
+    }
+
+    const auto yOf = [&](const AxisRange& range, double v) {
+        return plot.bottom() - range.Fraction(v) * plot.height();
+    };
+    const int valueParts = std::max(2, plot.height() / 36);
+    const double forceStep = RoundStep(force.Span(), valueParts);
+    for (const double v : Ticks(force, forceStep)) {
+        const int y = static_cast<int>(std::lround(yOf(force, v)));
+        painter.setPen(GridColour(colours));
+        painter.drawLine(plot.left(), y, plot.right(), y);
+        painter.setPen(text);
+        painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 4, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, TickLabel(v, forceStep));
+    }
+    const double torqueStep = RoundStep(torque.Span(), valueParts);
+    for (const double v : Ticks(torque, torqueStep)) {
+        const int y = static_cast<int>(std::lround(yOf(torque, v)));
+        painter.drawLine(plot.right(), y, plot.right() + 3, y);
+        painter.drawText(
+            QRect(plot.right() + 5, y - metrics.height() / 2, width(), metrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, TickLabel(v, torqueStep));
+    }
+    if (force.low < 0.0 && force.high > 0.0) {
+        const int zero = static_cast<int>(std::lround(yOf(force, 0.0)));
+        painter.setPen(QPen(colours.color(QPalette::Dark), 1.0));
+        painter.drawLine(plot.left(), zero, plot.right(), zero);
+    }
+    painter.setPen(QPen(colours.color(QPalette::Dark), 1.0));
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+
+    painter.setPen(text);
+    painter.drawText(
+        QRect(plot.left(), height() - metrics.height() - 4, plot.width(), metrics.height()),
+        Qt::AlignHCenter, TimeTitle());
+    const auto vertical = [&](int x, const QString& title, double angle) {
+        painter.save();
+        painter.translate(x, plot.center().y());
+        painter.rotate(angle);
+        painter.drawText(
+            QRect(-plot.height() / 2, -metrics.height() / 2, plot.height(), metrics.height()),
+            Qt::AlignCenter, title);
+        painter.restore();
+    };
+    vertical(metrics.height() / 2 + 2, ForceTitle(), -90.0);
+    vertical(width() - metrics.height() / 2 - 2, TorqueTitle(), 90.0);
+}
+
+void StripChart::paintEvent(QPaintEvent*) {
+    const AxisRange time = TimeRange();
+    const auto [force, torque] = ValueRanges();
+    const QString key = QStringLiteral("%1x%2 %3 %4 %5 %6 %7 %8 %9 %10")
+                            .arg(width())
+                            .arg(height())
+                            .arg(force.low, 0, 'g', 17)
+                            .arg(force.high, 0, 'g', 17)
+                            .arg(torque.low, 0, 'g', 17)
+                            .arg(torque.high, 0, 'g', 17)
+                            .arg(IsPaused())
+                            .arg(TimeTitle() + ForceTitle() + TorqueTitle())
+                            .arg(std::accumulate(visible_.begin(), visible_.end(), 0,
+                                                 [](int bits, bool on) { return bits * 2 + on; }))
+                            .arg(palette().cacheKey());
+    if (key != backgroundKey_ || background_.size() != size()) {
+        background_ = QImage(size(), QImage::Format_RGB32);
+        QPainter layer(&background_);
+        PaintBackground(layer, force, torque);
+        backgroundKey_ = key;
+    }
+
+    QPainter painter(this);
+    painter.drawImage(0, 0, background_);
+    const QRect plot = PlotRect();
+    const auto xOf = [&](double t) { return plot.left() + time.Fraction(t) * plot.width(); };
+    const auto yOf = [&](const AxisRange& range, double v) {
+        return plot.bottom() - range.Fraction(v) * plot.height();
+    };
+
+    // Time ticks move with the samples: drawn at every frame, their labels
+    // laid out once each.
+    const double timeStep = RoundStep(time.Span(), std::max(2, plot.width() / 90));
+    if (labels_.size() > 256) {
+        labels_.clear();
+    }
+    for (const double t : Ticks(time, timeStep)) {
+        const int x = static_cast<int>(std::lround(xOf(t)));
+        painter.setPen(GridColour(palette()));
+        painter.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
+        const QString text = TickLabel(t, timeStep);
+        auto label = labels_.find(text);
+        if (label == labels_.end()) {
+            label = labels_.insert(text, QStaticText(text));
+            label->prepare(QTransform(), font());
+        }
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawStaticText(QPointF(x - label->size().width() / 2.0, plot.bottom() + 3), *label);
+    }
+
+    // The series: the envelope's points, at most two per pixel column.
+    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+    const StripBuffer& envelope = ShownEnvelope();
+    for (std::size_t c = 0; c < kComponents; ++c) {
+        if (!visible_[c]) {
+            continue;
+        }
+        const AxisRange& range = c < Tx ? force : torque;
+        points_.clear();
+        envelope.CopyPoints(c, [&](const StripBuffer::Point& p) {
+            points_.append({xOf(p.t), yOf(range, p.value)});
+        });
+        // One pixel wide: the raster engine's thin-line path, far cheaper
+        // than stroking a wider outline at every frame.
+        QPen pen(kColours[c], 1.0);
+        pen.setStyle(c >= Tx ? Qt::DashLine : Qt::SolidLine);
+        painter.setPen(pen);
+        painter.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
+    }
+}
+
+// ---- The mouse ---------------------------------------------------------------------------
+
+void StripChart::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    for (std::size_t c = 0; c < kComponents; ++c) {
+        if (LegendItemRect(c).contains(at)) {
+            SetSeriesVisible(c, !visible_[c]);
+            return;
+        }
+    }
+    if (PlotRect().contains(at)) {
+        Freeze();
+        panFrom_ = at;
+        panStart_ = frozen_->ranges;
+    }
+}
+
+void StripChart::mouseMoveEvent(QMouseEvent* event) {
+    if (!panFrom_ || !frozen_) {
+        return;
+    }
+    const QRect plot = PlotRect();
+    const QPoint step = event->position().toPoint() - *panFrom_;
+    const double dt = -step.x() * panStart_.time.Span() / plot.width();
+    // Both value axes move by the same share of their span: zero stays on
+    // one line.
+    const double share = step.y() / static_cast<double>(plot.height());
+    const auto shift = [](const AxisRange& r, double by) {
+        return AxisRange{r.low + by, r.high + by};
+    };
+    frozen_->ranges.time = shift(panStart_.time, dt);
+    frozen_->ranges.force = shift(panStart_.force, share * panStart_.force.Span());
+    frozen_->ranges.torque = shift(panStart_.torque, share * panStart_.torque.Span());
+    Recompute();
+}
+
+void StripChart::mouseReleaseEvent(QMouseEvent*) {
+    panFrom_.reset();
+}
+
+void StripChart::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (PlotRect().contains(event->position().toPoint())) {
+        SetPaused(false);
+    }
+}
+
+void StripChart::wheelEvent(QWheelEvent* event) {
+    const QRect plot = PlotRect();
+    const QPointF at = event->position();
+    if (!plot.contains(at.toPoint()) || event->angleDelta().y() == 0) {
+        event->ignore();
+        return;
+    }
+    Freeze();
+    // One notch in: four fifths of the span, about the pointer.
+    const double factor = std::pow(0.8, event->angleDelta().y() / 120.0);
+    auto& ranges = frozen_->ranges;
+    const auto scale = [factor](const AxisRange& r, double about) {
+        return AxisRange{about + (r.low - about) * factor, about + (r.high - about) * factor};
+    };
+    if (event->modifiers() & Qt::ControlModifier) {
+        // About the zero line, which both value axes share.
+        ranges.force = scale(ranges.force, 0.0);
+        ranges.torque = scale(ranges.torque, 0.0);
+    } else {
+        const double t =
+            ranges.time.low + (at.x() - plot.left()) / plot.width() * ranges.time.Span();
+        ranges.time = scale(ranges.time, t);
+    }
+    Recompute();
+    event->accept();
+}
+
+// ---- Export ------------------------------------------------------------------------------
+
+std::string StripChart::Csv() const {
+    std::string out = Timed() ? "time [s]" : "sample";
+    const auto unit = [](const QString& name) {
+        return name.isEmpty() ? std::string() : " [" + name.toStdString() + "]";
+    };
+    for (std::size_t c = 0; c < kComponents; ++c) {
+        out += ',';
+        out += kComponentNames[c];
+        out += unit(c < Tx ? forceUnit_ : torqueUnit_);
+    }
+    out += '\n';
+    const AxisRange time = TimeRange();
+    for (const auto& sample : Shown().Samples()) {
+        if (sample.t < time.low || sample.t > time.high) {
+            continue;
+        }
+        AppendNumber(out, sample.t);
+        for (const double value : sample.values) {
+            out += ',';
+            AppendNumber(out, value);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+bool StripChart::WriteCsv(const QString& path, QString& error) const {
+    if (const files::FileError failed = files::replaceFile(path.toStdString(), Csv())) {
+        error = QString::fromStdString(failed.reason.message());
+        return false;
+    }
+    return true;
 }
 
 } // namespace pendraview

@@ -1,65 +1,139 @@
 // The strip chart under the 3-D view: Fx, Fy, Fz against the force axis on
-// the left, Tx, Ty, Tz against the torque axis on the right, over the last
-// seconds.  Samples are gathered with Add and drawn at the next Refresh, so a
-// burst of samples costs one redraw.
+// the left, Tx, Ty, Tz against the torque axis on the right, both axes with
+// their zero on one line, over the last span.
+//
+// Time: the input's own time column when it has one; otherwise the sample
+// number over the sample rate when one is given; otherwise the sample
+// number.  How fast the samples arrive never moves them.
+//
+// Samples are gathered with Add and drawn at the next Refresh, so a burst of
+// samples costs one redraw; each sample updates the drawn envelope (the
+// smallest and largest value per pixel column) in place.  Paused, the chart
+// stands still while samples keep being gathered, and the mouse zooms (the
+// wheel; with Ctrl, the values) and pans (dragging); resuming shows the
+// latest at once.  Clicking a series in the legend hides or shows it.
 #pragma once
 
-#include <QChartView>
 #include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QStaticText>
 #include <QString>
+#include <QWidget>
 #include <array>
+#include <optional>
 #include <vector>
 
+#include "chart_history.hpp"
+#include "chart_scale.hpp"
 #include "sample_format.hpp"
-#include "strip_buffer.hpp"
-
-class QLineSeries;
-class QValueAxis;
 
 namespace pendraview {
 
-class StripChart : public QChartView {
+class StripChart : public QWidget {
     Q_OBJECT
 
 public:
     // The series colours, chosen to stay apart from the 3-D view's pure red,
     // cyan, black and grey.
     static const std::array<QColor, kComponents> kColours;
+    // Without a time column or rate the chart spans this many samples per
+    // second of its span.
+    static constexpr double kSamplesPerSecondOfSpan = 1000.0;
+    // The most samples kept for export and for a closer look.
+    static constexpr std::size_t kMaxKept = 2'000'000;
 
-    // How samples are placed along the chart when the input gives no times:
-    // by when they arrived, or (for a recording read at once) by their number.
-    enum class Spacing { ByArrival, BySampleNumber };
-    // A chart by sample number shows the last this many samples.
-    static constexpr double kSampleSpan = 1000.0;
+    // rate: samples per second of an input without a time column; 0 when
+    // unknown.
+    StripChart(double seconds, double rate, QWidget* parent = nullptr);
 
-    StripChart(double seconds, Spacing spacing, QWidget* parent = nullptr);
-
-    // Whether the input's samples carry their own times; they then place the
-    // samples, whatever the spacing.  Clears the chart when that changes.
-    void SetTimed(bool timed);
     void Add(const std::vector<Sample>& samples);
     void SetUnits(const QString& force, const QString& torque);
+    // The input has ended: the chart then fits a recording shorter than its
+    // span.
+    void SetEnded(bool ended);
+    // Repaints when something was added since the last Refresh.
     void Refresh();
 
-    QLineSeries* Series(std::size_t component) const { return series_[component]; }
-    QValueAxis* TimeAxis() const { return time_; }
-    QValueAxis* ForceAxis() const { return force_; }
-    QValueAxis* TorqueAxis() const { return torque_; }
+    bool IsPaused() const noexcept { return frozen_.has_value(); }
+    void SetPaused(bool paused);
+    bool IsSeriesVisible(std::size_t component) const { return visible_[component]; }
+    void SetSeriesVisible(std::size_t component, bool visible);
+
+    // What the chart shows now.
+    QString TimeTitle() const;
+    QString ForceTitle() const;
+    QString TorqueTitle() const;
+    AxisRange TimeRange() const;
+    std::pair<AxisRange, AxisRange> ValueRanges() const;
+    QRect PlotRect() const;
+    QRect LegendItemRect(std::size_t component) const;
+
+    // Writes the samples within the shown time range as CSV (a header, then
+    // time or sample number and the six components); false with the reason.
+    bool WriteCsv(const QString& path, QString& error) const;
+    // The CSV text itself.
+    std::string Csv() const;
+
+Q_SIGNALS:
+    void pausedChanged(bool paused);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
-    bool BySampleNumber() const { return spacing_ == Spacing::BySampleNumber && !timed_; }
-    void Restart();
+    struct Ranges {
+        AxisRange time;
+        AxisRange force;
+        AxisRange torque;
+    };
+    struct Frozen {
+        ChartHistory history;
+        Ranges ranges;
+        StripBuffer envelope{1.0, 1};
+    };
+
+    bool Timed() const { return timed_ || rate_ > 0.0; }
+    const ChartHistory& Shown() const { return frozen_ ? frozen_->history : history_; }
+    const StripBuffer& ShownEnvelope() const {
+        return frozen_ ? frozen_->envelope : history_.Envelope();
+    }
+    // The ranges of the live chart, from what it holds.
+    Ranges LiveRanges() const;
+    // The paused chart's envelope for its ranges.
+    void Recompute();
+    std::size_t Columns() const;
+    int LegendHeight() const;
+    void Freeze();
+    void PaintBackground(QPainter& painter, const AxisRange& force, const AxisRange& torque) const;
 
     double seconds_;
-    Spacing spacing_;
-    bool timed_ = false;
-    double count_ = 0.0; // samples added, for the spacing by number
-    StripBuffer buffer_;
-    std::array<QLineSeries*, kComponents> series_{};
-    QValueAxis* time_ = nullptr;
-    QValueAxis* force_ = nullptr;
-    QValueAxis* torque_ = nullptr;
+    double rate_;
+    bool timed_ = false; // the input's samples carry their own times
+    double count_ = 0.0; // samples added, for the sample number
+    bool ended_ = false;
+    ChartHistory history_;
+    std::optional<Frozen> frozen_;
+    std::array<bool, kComponents> visible_{true, true, true, true, true, true};
+    QString forceUnit_;
+    QString torqueUnit_;
     bool dirty_ = false;
+    std::optional<QPoint> panFrom_;
+    Ranges panStart_;
+    // What was drawn last time, kept: the unchanging layer and its key, the
+    // time labels laid out, the points of one series.
+    QImage background_;
+    QString backgroundKey_;
+    QHash<QString, QStaticText> labels_;
+    QList<QPointF> points_;
 };
 
 } // namespace pendraview

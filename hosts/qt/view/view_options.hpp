@@ -7,6 +7,11 @@
 
 namespace pendraview {
 
+// The view pendra-view opens at without a saved one: turned and tilted so
+// that all three axes show.
+constexpr double kDefaultAzimuth = 35.0;
+constexpr double kDefaultElevation = 25.0;
+
 struct ViewOptions {
     // The input file; empty or "-" reads standard input.
     QString input;
@@ -18,6 +23,9 @@ struct ViewOptions {
     std::optional<double> inclination;
     // Samples per second; 0 reads the input as fast as it comes.
     double replayRate = 0.0;
+    // Samples per second of an input without a time column, for the chart's
+    // time axis; 0 charts such an input by sample number.
+    double sampleRate = 0.0;
     // The strip chart's span.
     double seconds = 10.0;
     // Start from the default view and scales instead of the saved ones.
@@ -25,10 +33,11 @@ struct ViewOptions {
 };
 
 struct ParsedOptions {
-    enum class Action { Run, Help, Error };
+    enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
     ViewOptions options;
-    // The help text for Help, the message for Error.
+    // The help text for Help, the version line for Version, the message for
+    // Error.
     QString text;
 };
 

@@ -1,11 +1,19 @@
 #include "view_window.hpp"
 
+#include <QBuffer>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImageWriter>
 #include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "pendra_qt/pendra_widget.hpp"
 #include "strip_chart.hpp"
+#include <files/file_replacement.hpp>
 
 namespace pendraview {
 
@@ -18,30 +26,69 @@ constexpr std::size_t kInboxCapacity = 200000;
 // About one screen refresh: samples arriving within it are shown together.
 constexpr int kFrameMs = 16;
 
+// The title is read, not watched: it follows the samples a few times a
+// second (the legend shows every frame's), and always shows the last one.
+constexpr int kTitleMs = 200;
+
 QString Number(double value) {
     return QString::number(value, 'g', 6);
 }
 
 } // namespace
 
-ViewWindow::ViewWindow(const QString& source, double chartSeconds, bool bySampleNumber,
-                       QWidget* parent)
+ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, QWidget* parent)
     : QWidget(parent), source_(source), inbox_(kInboxCapacity, [this] { Wake(); }) {
     view_ = new PendraWidget(this);
     view_->setObjectName(QStringLiteral("view"));
-    chart_ = new StripChart(chartSeconds,
-                            bySampleNumber ? StripChart::Spacing::BySampleNumber
-                                           : StripChart::Spacing::ByArrival,
-                            this);
+    view_->setLegendVisible(true);
+    chart_ = new StripChart(chartSeconds, rate, this);
     chart_->setObjectName(QStringLiteral("chart"));
-    chart_->setMinimumHeight(160);
+    chart_->setMinimumHeight(180);
+
+    pause_ = new QPushButton(tr("Pause"), this);
+    pause_->setObjectName(QStringLiteral("pause"));
+    pause_->setCheckable(true);
+    pause_->setToolTip(tr("Stop the chart (space bar); samples keep coming and show on resume"));
+    auto* picture = new QPushButton(tr("Save picture..."), this);
+    picture->setObjectName(QStringLiteral("savePicture"));
+    picture->setToolTip(tr("Save the window as a PNG picture (Ctrl+S)"));
+    auto* samples = new QPushButton(tr("Save samples..."), this);
+    samples->setObjectName(QStringLiteral("saveSamples"));
+    samples->setToolTip(tr("Save the charted samples as CSV (Ctrl+Shift+S)"));
+    for (QPushButton* button : {pause_, picture, samples}) {
+        button->setFocusPolicy(Qt::NoFocus); // the space bar stays the window's
+    }
+    auto* hint = new QLabel(tr("Drag to turn the view. Chart: wheel zooms, drag pans, double-click "
+                               "resumes."),
+                            this);
+    // One line, cut off in a narrow window rather than taking room from the view.
+    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 4, 6, 4);
+    buttons->addWidget(pause_);
+    buttons->addWidget(picture);
+    buttons->addWidget(samples);
+    buttons->addWidget(hint, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addLayout(buttons);
     layout->addWidget(view_, 2);
     layout->addWidget(chart_, 1);
 
+    connect(pause_, &QPushButton::clicked, this, [this](bool on) { chart_->SetPaused(on); });
+    connect(chart_, &StripChart::pausedChanged, this, [this](bool paused) {
+        pause_->setChecked(paused);
+        pause_->setText(paused ? tr("Resume") : tr("Pause"));
+    });
+    connect(picture, &QPushButton::clicked, this, &ViewWindow::ExportPicture);
+    connect(samples, &QPushButton::clicked, this, &ViewWindow::ExportSamples);
+
+    titleTimer_.setSingleShot(true);
+    titleTimer_.setInterval(kTitleMs);
+    connect(&titleTimer_, &QTimer::timeout, this, &ViewWindow::UpdateTitle);
     drainTimer_.setSingleShot(true);
     drainTimer_.setInterval(kFrameMs);
     connect(&drainTimer_, &QTimer::timeout, this, &ViewWindow::Drain);
@@ -49,7 +96,13 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, bool bySample
     for (const auto& key : {QKeySequence(QKeySequence::Quit), QKeySequence(QKeySequence::Close)}) {
         connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
     }
-    resize(760, 780);
+    connect(new QShortcut(QKeySequence(Qt::Key_Space), this), &QShortcut::activated, this,
+            &ViewWindow::TogglePause);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
+            &ViewWindow::ExportPicture);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this),
+            &QShortcut::activated, this, &ViewWindow::ExportSamples);
+    resize(760, 820);
     UpdateTitle();
 }
 
@@ -69,9 +122,11 @@ void ViewWindow::Drain() {
     auto batch = inbox_.Take();
     if (batch.layout) {
         layout_ = *batch.layout;
-        chart_->SetUnits(QString::fromStdString(layout_.forceUnit),
-                         QString::fromStdString(layout_.torqueUnit));
-        chart_->SetTimed(layout_.time.has_value());
+        const QString force = QString::fromStdString(layout_.forceUnit);
+        const QString torque = QString::fromStdString(layout_.torqueUnit);
+        chart_->SetUnits(force, torque);
+        view_->setForceUnit(force);
+        view_->setTorqueUnit(torque);
     }
     if (!batch.samples.empty()) {
         chart_->Add(batch.samples);
@@ -79,10 +134,68 @@ void ViewWindow::Drain() {
         view_->setForceVector(v[Fx], v[Fy], v[Fz]);
         view_->setTorqueVector(v[Tx], v[Ty], v[Tz]);
         latest_ = batch.samples.back();
-        chart_->Refresh();
     }
-    ended_ = batch.ended;
-    UpdateTitle();
+    if (batch.ended != ended_ || !batch.samples.empty()) {
+        ended_ = batch.ended;
+        chart_->SetEnded(ended_);
+        chart_->Refresh();
+        if (ended_) {
+            UpdateTitle();
+        } else if (!titleTimer_.isActive()) {
+            titleTimer_.start();
+        }
+    }
+}
+
+void ViewWindow::TogglePause() {
+    chart_->SetPaused(!chart_->IsPaused());
+}
+
+bool ViewWindow::WritePicture(const QString& path, QString& error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(grab().toImage())) {
+        error = writer.errorString();
+        return false;
+    }
+    if (const files::FileError failed = files::replaceFile(
+            path.toStdString(),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        error = QString::fromStdString(failed.reason.message());
+        return false;
+    }
+    return true;
+}
+
+void ViewWindow::Report(const QString& what, bool ok, const QString& path, const QString& error) {
+    const QString message =
+        ok ? QStringLiteral("%1 saved to '%2'").arg(what, path)
+           : QStringLiteral("cannot save %1 to '%2': %3").arg(what, path, error);
+    std::fprintf(stderr, "pendra-view: %s\n", message.toLocal8Bit().constData());
+}
+
+void ViewWindow::ExportPicture() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save picture"), QStringLiteral("pendra-view.png"), tr("PNG pictures (*.png)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) {
+        QString error;
+        const bool ok = WritePicture(path, error);
+        Report(QStringLiteral("picture"), ok, path, error);
+    }
+}
+
+void ViewWindow::ExportSamples() {
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Save samples"), QStringLiteral("pendra-view.csv"), tr("CSV files (*.csv)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) {
+        QString error;
+        const bool ok = chart_->WriteCsv(path, error);
+        Report(QStringLiteral("samples"), ok, path, error);
+    }
 }
 
 QString ViewWindow::TitleFor(const Sample& sample, const ColumnLayout& layout, bool ended) {
@@ -100,6 +213,7 @@ QString ViewWindow::TitleFor(const Sample& sample, const ColumnLayout& layout, b
 }
 
 void ViewWindow::UpdateTitle() {
+    titleTimer_.stop();
     if (latest_) {
         setWindowTitle(TitleFor(*latest_, layout_, ended_));
     } else if (ended_) {

@@ -1,6 +1,7 @@
-// pendra-view's window: the 3-D view in the larger upper part, the strip
-// chart below, the latest sample in the title.  Samples come through a
-// SampleInbox; the window takes them at most once per frame.
+// pendra-view's window: a row of buttons (pause, export), the 3-D view with
+// its legend in the larger upper part, the strip chart below, the latest
+// sample in the title.  Samples come through a SampleInbox; the window takes
+// them at most once per frame, and only when some have come.
 #pragma once
 
 #include <QString>
@@ -12,6 +13,7 @@
 #include "sample_inbox.hpp"
 
 class PendraWidget;
+class QPushButton;
 
 namespace pendraview {
 
@@ -21,10 +23,9 @@ class ViewWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // source names the input in the title until the first sample; a
-    // recording read at once is charted by sample number (bySampleNumber).
-    ViewWindow(const QString& source, double chartSeconds, bool bySampleNumber,
-               QWidget* parent = nullptr);
+    // source names the input in the title until the first sample; rate is
+    // the sample rate of an input without a time column (0: unknown).
+    ViewWindow(const QString& source, double chartSeconds, double rate, QWidget* parent = nullptr);
 
     PendraWidget* View() const { return view_; }
     StripChart* Chart() const { return chart_; }
@@ -33,17 +34,29 @@ public:
     // The title for the latest sample: "pendra-view: Fx 1 Fy 2 Fz 3 N | Tx ...".
     static QString TitleFor(const Sample& sample, const ColumnLayout& layout, bool ended);
 
+    // Writes the window as a PNG picture; false with the reason.
+    bool WritePicture(const QString& path, QString& error);
+
+public Q_SLOTS:
+    void TogglePause();
+    // Asks for a file name, then writes the picture or the chart's samples.
+    void ExportPicture();
+    void ExportSamples();
+
 private:
     // Called from the reading thread when samples are waiting.
     void Wake();
     void Drain();
     void UpdateTitle();
+    void Report(const QString& what, bool ok, const QString& path, const QString& error);
 
     QString source_;
     PendraWidget* view_ = nullptr;
     StripChart* chart_ = nullptr;
+    QPushButton* pause_ = nullptr;
     SampleInbox inbox_;
     QTimer drainTimer_;
+    QTimer titleTimer_;
     std::optional<Sample> latest_;
     ColumnLayout layout_;
     bool ended_ = false;

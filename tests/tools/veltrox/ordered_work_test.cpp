@@ -3,6 +3,7 @@
 // order reported however the failures fall in time.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -133,6 +134,55 @@ TEST(Threads, OrderedWorkStopsWhenFinishingFails) {
         EXPECT_STREQ(e.what(), "disk full");
     }
     EXPECT_LE(next, 25 + 8);
+}
+
+// The read stage may wait for every item read so far to be finished (as the
+// tare does before it waits for more input); the wait ends as soon as they
+// are, whichever of the workers finished last, and says false once the run
+// has failed.
+TEST(Threads, OrderedWorkWaitsUntilEveryItemReadIsFinished) {
+    for (const unsigned workers : {1u, 4u}) {
+        SCOPED_TRACE(workers);
+        OrderedWork<Item> work(workers, 2 * workers + 2);
+        int next = 0;
+        std::atomic<int> finished{0};
+        std::vector<bool> waits;
+        try {
+            work.run(
+                [&](Item& item) {
+                    if (next > 0 && next % 7 == 0) {
+                        const bool ok = work.waitUntilFinished();
+                        waits.push_back(ok);
+                        if (ok) {
+                            EXPECT_EQ(finished.load(), next);
+                        }
+                    }
+                    if (next == 60) {
+                        return false;
+                    }
+                    item.number = next++;
+                    return true;
+                },
+                [](Item& item) {
+                    slowly(item.number);
+                    if (item.number == 50) {
+                        throw std::runtime_error("work 50");
+                    }
+                },
+                [&](Item&) { ++finished; });
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "work 50");
+        }
+        // Seven waits for the items before 50, which all finish; a wait
+        // after item 55, if reading gets that far, comes after the failure.
+        ASSERT_GE(waits.size(), 7u);
+        ASSERT_LE(waits.size(), 8u);
+        for (std::size_t w = 0; w < waits.size(); ++w) {
+            EXPECT_EQ(waits[w], w < 7) << w;
+        }
+        EXPECT_EQ(finished.load(), 50);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "pendra/pendra_ctrl.hpp"
 
+#include <cmath>
+
 #include "control/color.hpp"
 #include "module.hpp"
 #include "pendra/pendra_ids.hpp"
@@ -26,38 +28,82 @@ double ClampAngle(double angle) noexcept {
     return angle;
 }
 
+// Positions in Properties(): the order in which the properties are saved and
+// loaded, and the order in which a load runs their change notifications.
+constexpr std::array<std::size_t, CPendraCtrl::kPropertyCount> kExchangeOrder{0, 1, 3, 4, 2};
+constexpr std::array<std::size_t, CPendraCtrl::kPropertyCount> kLoadNotifyOrder{0, 1, 2, 4, 3};
+
 } // namespace
+
+const std::array<CPendraCtrl::Property, CPendraCtrl::kPropertyCount>& CPendraCtrl::Properties() {
+    static const std::array<Property, kPropertyCount> properties{{
+        {"MaxForce", PENDRA_DISPID_MAXFORCE, 20.0, &CPendraCtrl::maxForce_,
+         &CPendraCtrl::OnMaxForceChanged, false, "force units", true, "greater than 0",
+         "Full-scale force: a component of this size reaches a face of the cube"},
+        {"MaxTorque", PENDRA_DISPID_MAXTORQUE, 20.0, &CPendraCtrl::maxTorque_,
+         &CPendraCtrl::OnMaxTorqueChanged, false, "torque units", true, "greater than 0",
+         "Full-scale torque: a component of this size reaches a face of the cube"},
+        {"Azimuth", PENDRA_DISPID_AZIMUTH, 0.0, &CPendraCtrl::azimuth_,
+         &CPendraCtrl::OnAzimuthChanged, true, "degrees", false,
+         "any finite angle; dragging keeps it within -180 to 180",
+         "Turn of the scene about its vertical Z axis"},
+        {"Elevation", PENDRA_DISPID_ELEVATION, 0.0, &CPendraCtrl::elevation_,
+         &CPendraCtrl::OnElevationChanged, true, "degrees", false,
+         "any finite angle; dragging keeps it within -180 to 180",
+         "Tilt of the scene toward the viewer"},
+        {"Inclination", PENDRA_DISPID_INCLINATION, 0.0, &CPendraCtrl::inclination_,
+         &CPendraCtrl::OnInclinationChanged, true, "degrees", false, "any finite angle",
+         "Roll of the scene in the picture plane"},
+    }};
+    return properties;
+}
+
+const CPendraCtrl::Property* CPendraCtrl::FindProperty(std::string_view name) noexcept {
+    for (const auto& property : Properties()) {
+        if (property.name == name) {
+            return &property;
+        }
+    }
+    return nullptr;
+}
+
+bool CPendraCtrl::Property::Drawable(double value) const noexcept {
+    return std::isfinite(value) && (!positive || value > 0.0);
+}
+
+template <std::size_t... I>
+std::vector<automation::MemberDesc> CPendraCtrl::PropertyMembers(std::index_sequence<I...>) {
+    std::vector<automation::MemberDesc> members;
+    (
+        [&] {
+            const Property& property = Properties()[I];
+            members.push_back(
+                automation::get<&CPendraCtrl::GetProperty<I>>(property.name, property.dispid));
+            members.push_back(
+                automation::let<&CPendraCtrl::LetProperty<I>>(property.name, property.dispid));
+        }(),
+        ...);
+    return members;
+}
 
 const automation::InterfaceDesc& CPendraCtrl::Interface() {
     using automation::param;
-    static const automation::InterfaceDesc desc{
-        "_DPendra",
-        kIidDPendra,
-        "Pendra",
-        kClsidPendra,
-        "Pendra Control",
-        0,
-        &Module(),
-        {
-            automation::get<&CPendraCtrl::MaxForce>("MaxForce", PENDRA_DISPID_MAXFORCE),
-            automation::let<&CPendraCtrl::LetMaxForce>("MaxForce", PENDRA_DISPID_MAXFORCE),
-            automation::get<&CPendraCtrl::MaxTorque>("MaxTorque", PENDRA_DISPID_MAXTORQUE),
-            automation::let<&CPendraCtrl::LetMaxTorque>("MaxTorque", PENDRA_DISPID_MAXTORQUE),
-            automation::get<&CPendraCtrl::Azimuth>("Azimuth", PENDRA_DISPID_AZIMUTH),
-            automation::let<&CPendraCtrl::LetAzimuth>("Azimuth", PENDRA_DISPID_AZIMUTH),
-            automation::get<&CPendraCtrl::Elevation>("Elevation", PENDRA_DISPID_ELEVATION),
-            automation::let<&CPendraCtrl::LetElevation>("Elevation", PENDRA_DISPID_ELEVATION),
-            automation::get<&CPendraCtrl::Inclination>("Inclination", PENDRA_DISPID_INCLINATION),
-            automation::let<&CPendraCtrl::LetInclination>("Inclination", PENDRA_DISPID_INCLINATION),
-            automation::method<&CPendraCtrl::setForceVector>(
-                "setForceVector", PENDRA_DISPID_SETFORCEVECTOR,
-                {param("xComponent"), param("yComponent"), param("zComponent")}),
-            automation::method<&CPendraCtrl::setTorqueVector>(
-                "setTorqueVector", PENDRA_DISPID_SETTORQUEVECTOR,
-                {param("xComponent"), param("yComponent"), param("zComponent")}),
-            automation::method<&CPendraCtrl::AboutBox>("AboutBox", PENDRA_DISPID_ABOUTBOX),
-        },
-        "Dispatch interface for Pendra Control"};
+    static const automation::InterfaceDesc desc = [] {
+        automation::InterfaceDesc interface {
+            "_DPendra", kIidDPendra, "Pendra", kClsidPendra, "Pendra Control", 0, &Module(),
+                PropertyMembers(std::make_index_sequence<kPropertyCount>()),
+                "Dispatch interface for Pendra Control"
+        };
+        interface.members.push_back(automation::method<&CPendraCtrl::setForceVector>(
+            "setForceVector", PENDRA_DISPID_SETFORCEVECTOR,
+            {param("xComponent"), param("yComponent"), param("zComponent")}));
+        interface.members.push_back(automation::method<&CPendraCtrl::setTorqueVector>(
+            "setTorqueVector", PENDRA_DISPID_SETTORQUEVECTOR,
+            {param("xComponent"), param("yComponent"), param("zComponent")}));
+        interface.members.push_back(
+            automation::method<&CPendraCtrl::AboutBox>("AboutBox", PENDRA_DISPID_ABOUTBOX));
+        return interface;
+    }();
     static_assert(PENDRA_DISPID_ABOUTBOX == DISPID_ABOUTBOX);
     return desc;
 }
@@ -96,27 +142,6 @@ CPendraCtrl::CPendraCtrl() {
 CPendraCtrl::~CPendraCtrl() = default;
 
 // ---- Properties and their change notifications ----------------------------------
-
-void CPendraCtrl::LetMaxForce(double value) {
-    maxForce_ = value;
-    OnMaxForceChanged();
-}
-void CPendraCtrl::LetMaxTorque(double value) {
-    maxTorque_ = value;
-    OnMaxTorqueChanged();
-}
-void CPendraCtrl::LetAzimuth(double value) {
-    azimuth_ = value;
-    OnAzimuthChanged();
-}
-void CPendraCtrl::LetElevation(double value) {
-    elevation_ = value;
-    OnElevationChanged();
-}
-void CPendraCtrl::LetInclination(double value) {
-    inclination_ = value;
-    OnInclinationChanged();
-}
 
 // The full scales show at the next redraw that something else causes.
 void CPendraCtrl::OnMaxForceChanged() {
@@ -208,17 +233,15 @@ std::vector<control::PropertyPageRef> CPendraCtrl::CreatePropertyPages() {
 void CPendraCtrl::DoPropExchange(control::PropExchange& px) {
     px.ExchangeVersion(kPersistVersion);
     Control::DoPropExchange(px);
-    control::PX_Double(px, "MaxForce", maxForce_, 20.0);
-    control::PX_Double(px, "MaxTorque", maxTorque_, 20.0);
-    control::PX_Double(px, "Elevation", elevation_, 0.0);
-    control::PX_Double(px, "Inclination", inclination_, 0.0);
-    control::PX_Double(px, "Azimuth", azimuth_, 0.0);
+    const auto& properties = Properties();
+    for (const std::size_t i : kExchangeOrder) {
+        const Property& property = properties[i];
+        control::PX_Double(px, property.name, this->*property.field, property.defaultValue);
+    }
     if (px.IsLoading()) {
-        OnMaxForceChanged();
-        OnMaxTorqueChanged();
-        OnAzimuthChanged();
-        OnInclinationChanged();
-        OnElevationChanged();
+        for (const std::size_t i : kLoadNotifyOrder) {
+            (this->*properties[i].changed)();
+        }
     }
 }
 

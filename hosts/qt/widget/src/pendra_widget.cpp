@@ -15,30 +15,53 @@
 
 #include <automation/error.hpp>
 
+#include "control/color.hpp"
 #include "control/property_bag.hpp"
 #include "control/site.hpp"
+#include "cube_framing.hpp"
 #include "dialog_builder.hpp"
+#include "offset_surface.hpp"
 #include "pendra/pendra_ctrl.hpp"
 #include "surface/raster_surface.hpp"
 
 namespace {
 
-using Getter = double (pendra::CPendraCtrl::*)() const noexcept;
+using Property = pendra::CPendraCtrl::Property;
 using Notify = void (PendraWidget::*)(double);
 
-struct PropertyLink {
-    Getter get;
-    Notify changed;
+const auto& Properties() {
+    return pendra::CPendraCtrl::Properties();
+}
+
+// The change signals, in the order of the control's properties.
+const std::array<Notify, pendra::CPendraCtrl::kPropertyCount> kSignals = {
+    &PendraWidget::maxForceChanged,    &PendraWidget::maxTorqueChanged,
+    &PendraWidget::azimuthChanged,     &PendraWidget::elevationChanged,
+    &PendraWidget::inclinationChanged,
 };
 
-// The five properties in the order the control persists them.
-const std::array<PropertyLink, 5> kProperties = {{
-    {&pendra::CPendraCtrl::MaxForce, &PendraWidget::maxForceChanged},
-    {&pendra::CPendraCtrl::MaxTorque, &PendraWidget::maxTorqueChanged},
-    {&pendra::CPendraCtrl::Elevation, &PendraWidget::elevationChanged},
-    {&pendra::CPendraCtrl::Inclination, &PendraWidget::inclinationChanged},
-    {&pendra::CPendraCtrl::Azimuth, &PendraWidget::azimuthChanged},
-}};
+enum PropertyIndex : std::size_t { kMaxForce, kMaxTorque, kAzimuth, kElevation, kInclination };
+
+// The first property of control whose value cannot be drawn, as a sentence;
+// empty when all can.
+QString Undrawable(const pendra::CPendraCtrl& control) {
+    for (const Property& property : Properties()) {
+        const double value = property.Get(control);
+        if (!property.Drawable(value)) {
+            return QStringLiteral("%1 is %2, but must be %3")
+                .arg(QString::fromUtf8(property.name.data(),
+                                       static_cast<qsizetype>(property.name.size())),
+                     QString::number(value),
+                     property.positive ? QStringLiteral("a finite number greater than 0")
+                                       : QStringLiteral("a finite angle"));
+        }
+    }
+    return {};
+}
+
+QString Number(double value) {
+    return QString::number(value, 'g', 4);
+}
 
 bool SameValue(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
@@ -66,14 +89,28 @@ public:
 
     pendra::CPendraCtrl& Control() const { return *control_; }
 
+    double Get(std::size_t index) const { return Properties()[index].Get(*control_); }
+    void Let(std::size_t index, double value) {
+        Properties()[index].Let(*control_, value);
+        Announce();
+    }
+
+    // The surface the widget paints through, kept from one paint to the next.
+    surface::RasterSurface& Surface(int width, int height) {
+        if (!surface_ || surface_->Width() != width || surface_->Height() != height) {
+            surface_ = std::make_unique<surface::RasterSurface>(width, height);
+        }
+        return *surface_;
+    }
+
     // Emits the change signal of every property whose value differs from the
     // one last seen, and the modified signal when that changed.
     void Announce() {
-        for (std::size_t i = 0; i < kProperties.size(); ++i) {
-            const double now = (control_.get()->*kProperties[i].get)();
+        for (std::size_t i = 0; i < Properties().size(); ++i) {
+            const double now = Properties()[i].Get(*control_);
             if (!SameValue(now, seen_[i])) {
                 seen_[i] = now;
-                Q_EMIT(widget_.*kProperties[i].changed)(now);
+                Q_EMIT(widget_.*kSignals[i])(now);
             }
         }
         const bool modified = control_->IsModified();
@@ -106,16 +143,17 @@ public:
 
 private:
     void Remember() {
-        for (std::size_t i = 0; i < kProperties.size(); ++i) {
-            seen_[i] = (control_.get()->*kProperties[i].get)();
+        for (std::size_t i = 0; i < Properties().size(); ++i) {
+            seen_[i] = Properties()[i].Get(*control_);
         }
         seenModified_ = control_->IsModified();
     }
 
     PendraWidget& widget_;
     automation::ComPtr<pendra::CPendraCtrl> control_;
-    std::array<double, kProperties.size()> seen_{};
+    std::array<double, pendra::CPendraCtrl::kPropertyCount> seen_{};
     bool seenModified_ = false;
+    std::unique_ptr<surface::RasterSurface> surface_;
 };
 
 void PendraWidget::Site::ShowModalDialog(const control::DialogTemplate& dialog) {
@@ -174,47 +212,44 @@ PendraWidget::PendraWidget(QWidget* parent)
 PendraWidget::~PendraWidget() = default;
 
 double PendraWidget::maxForce() const {
-    return site_->Control().MaxForce();
+    return site_->Get(kMaxForce);
 }
 double PendraWidget::maxTorque() const {
-    return site_->Control().MaxTorque();
+    return site_->Get(kMaxTorque);
 }
 double PendraWidget::azimuth() const {
-    return site_->Control().Azimuth();
+    return site_->Get(kAzimuth);
 }
 double PendraWidget::elevation() const {
-    return site_->Control().Elevation();
+    return site_->Get(kElevation);
 }
 double PendraWidget::inclination() const {
-    return site_->Control().Inclination();
+    return site_->Get(kInclination);
 }
 
 void PendraWidget::setMaxForce(double value) {
-    site_->Control().LetMaxForce(value);
-    site_->Announce();
+    site_->Let(kMaxForce, value);
 }
 void PendraWidget::setMaxTorque(double value) {
-    site_->Control().LetMaxTorque(value);
-    site_->Announce();
+    site_->Let(kMaxTorque, value);
 }
 void PendraWidget::setAzimuth(double value) {
-    site_->Control().LetAzimuth(value);
-    site_->Announce();
+    site_->Let(kAzimuth, value);
 }
 void PendraWidget::setElevation(double value) {
-    site_->Control().LetElevation(value);
-    site_->Announce();
+    site_->Let(kElevation, value);
 }
 void PendraWidget::setInclination(double value) {
-    site_->Control().LetInclination(value);
-    site_->Announce();
+    site_->Let(kInclination, value);
 }
 
 void PendraWidget::setForceVector(double x, double y, double z) {
+    force_ = {x, y, z};
     site_->Control().setForceVector(x, y, z);
     site_->Announce();
 }
 void PendraWidget::setTorqueVector(double x, double y, double z) {
+    torque_ = {x, y, z};
     site_->Control().setTorqueVector(x, y, z);
     site_->Announce();
 }
@@ -240,15 +275,35 @@ QByteArray PendraWidget::saveState() const {
 }
 
 bool PendraWidget::restoreState(const QByteArray& state) {
+    return restoreState(state, nullptr);
+}
+
+bool PendraWidget::restoreState(const QByteArray& state, QString* reason) {
+    const auto refuse = [reason](const QString& why) {
+        if (reason != nullptr) {
+            *reason = why;
+        }
+        return false;
+    };
     control::PropertyBag bag;
     try {
         bag = control::PropertyBag::FromText(std::string_view(state.constData(), state.size()));
-    } catch (const automation::Error&) {
-        return false;
+    } catch (const automation::Error& error) {
+        return refuse(QStringLiteral("not a saved view: %1")
+                          .arg(QString::fromStdString(error.description())));
     }
     // Only a saved state of the control carries its persistence version.
     if (bag.Read(control::PropExchange::kVersionName) == nullptr) {
-        return false;
+        return refuse(QStringLiteral("not a saved view: it has no %1")
+                          .arg(QString::fromUtf8(
+                              control::PropExchange::kVersionName.data(),
+                              static_cast<qsizetype>(control::PropExchange::kVersionName.size()))));
+    }
+    // Read as the control reads it, then taken only if it can be drawn.
+    const auto trial = pendra::CPendraCtrl::CreateInstance();
+    trial->Load(bag);
+    if (const QString why = Undrawable(*trial); !why.isEmpty()) {
+        return refuse(QStringLiteral("saved view not used: %1").arg(why));
     }
     site_->Control().Load(bag);
     site_->Announce();
@@ -261,8 +316,50 @@ void PendraWidget::saveSettings(QSettings& settings, const QString& key) const {
 }
 
 bool PendraWidget::restoreSettings(const QSettings& settings, const QString& key) {
+    return restoreSettings(settings, key, nullptr);
+}
+
+bool PendraWidget::restoreSettings(const QSettings& settings, const QString& key, QString* reason) {
     const QVariant value = settings.value(key);
-    return value.isValid() && restoreState(value.toString().toUtf8());
+    if (!value.isValid()) {
+        if (reason != nullptr) {
+            *reason = QStringLiteral("no saved view under %1").arg(key);
+        }
+        return false;
+    }
+    return restoreState(value.toString().toUtf8(), reason);
+}
+
+void PendraWidget::setLegendVisible(bool visible) {
+    if (visible != legendVisible_) {
+        legendVisible_ = visible;
+        update();
+    }
+}
+
+void PendraWidget::setForceUnit(const QString& unit) {
+    forceUnit_ = unit;
+    update();
+}
+
+void PendraWidget::setTorqueUnit(const QString& unit) {
+    torqueUnit_ = unit;
+    update();
+}
+
+QRect PendraWidget::legendRect() const {
+    if (!legendVisible_) {
+        return {};
+    }
+    const int line = fontMetrics().height();
+    return {0, 0, width(), 2 * line + 12};
+}
+
+QRect PendraWidget::viewRect() const {
+    const QRect legend = legendRect();
+    const QRect area(0, legend.height(), width(), height() - legend.height());
+    const auto frame = pendraqt::FrameCube(area);
+    return {frame.dx, frame.dy, frame.size, frame.size};
 }
 
 bool PendraWidget::isModified() const {
@@ -283,11 +380,88 @@ QSize PendraWidget::minimumSizeHint() const {
 }
 
 void PendraWidget::paintEvent(QPaintEvent*) {
-    surface::RasterSurface surface(width(), height());
-    site_->Control().SetExtent({width(), height()});
-    site_->Control().Draw(surface, {0, 0, width(), height()});
+    surface::RasterSurface& surface = site_->Surface(width(), height());
+    // Kept from the last paint, the surface starts each one as a new one
+    // would: a frame leaves XOR and a transparent background behind.
+    surface.SetROP2(surface::RasterOp::CopyPen);
+    surface.SetBkMode(surface::BackgroundMode::Opaque);
+    const QRect view = viewRect();
+    // The control fills only its bounds; the frame around them gets the same
+    // colour, so that the vectors' XOR colours come out the same everywhere.
+    const auto background = control::TranslateColor(
+        site_->AmbientBackColor().value_or(control::kDefaultAmbientBackColor));
+    surface.FillSolidRect({0, 0, width(), height()}, background);
+    pendraqt::OffsetSurface shifted(surface, view.left(), view.top());
+    site_->Control().SetExtent({view.width(), view.height()});
+    site_->Control().Draw(shifted, {0, 0, view.width(), view.height()});
     QPainter painter(this);
     painter.drawImage(0, 0, surface.Image());
+    if (legendVisible_) {
+        paintLegend(painter);
+    }
+}
+
+// Two lines, force above torque: the colour of the vector as drawn, of the
+// vector beyond its full scale, the full scale and the latest components.
+void PendraWidget::paintLegend(QPainter& painter) {
+    const QRect area = legendRect();
+    const QFontMetrics metrics = fontMetrics();
+    const int line = metrics.height();
+    const int swatch = 22;
+    painter.setPen(palette().color(QPalette::WindowText));
+    const auto unitSuffix = [](const QString& unit) {
+        return unit.isEmpty() ? QString() : QStringLiteral(" ") + unit;
+    };
+    struct Row {
+        QColor normal;
+        QColor clipped;
+        QString what;
+        double scale;
+        QString unit;
+        std::array<double, 3> latest;
+        const char* names[3];
+    };
+    const std::array<Row, 2> rows = {{
+        {QColor(255, 0, 0),
+         QColor(0, 0, 0),
+         tr("Force"),
+         maxForce(),
+         forceUnit_,
+         force_,
+         {"Fx", "Fy", "Fz"}},
+        {QColor(0, 255, 255),
+         QColor(128, 128, 128),
+         tr("Torque"),
+         maxTorque(),
+         torqueUnit_,
+         torque_,
+         {"Tx", "Ty", "Tz"}},
+    }};
+    int y = area.top() + 6;
+    for (const Row& row : rows) {
+        const int middle = y + line / 2;
+        int x = area.left() + 6;
+        painter.fillRect(x, middle - 1, swatch, 3, row.normal);
+        x += swatch + 4;
+        const QString name =
+            tr("%1 (full scale %2%3)").arg(row.what, Number(row.scale), unitSuffix(row.unit));
+        painter.drawText(x, y + metrics.ascent(), name);
+        x += metrics.horizontalAdvance(name) + 12;
+        painter.fillRect(x, middle - 2, swatch, 5, row.clipped);
+        x += swatch + 4;
+        const QString beyond = tr("beyond full scale");
+        painter.drawText(x, y + metrics.ascent(), beyond);
+        x += metrics.horizontalAdvance(beyond) + 16;
+        const QString latest =
+            QStringLiteral("%1 %2  %3 %4  %5 %6%7")
+                .arg(QLatin1String(row.names[0]), Number(row.latest[0]),
+                     QLatin1String(row.names[1]), Number(row.latest[1]),
+                     QLatin1String(row.names[2]), Number(row.latest[2]), unitSuffix(row.unit));
+        const QRect values(x, y, area.right() - 6 - x, line);
+        painter.drawText(values, Qt::AlignRight | Qt::AlignVCenter,
+                         metrics.elidedText(latest, Qt::ElideLeft, values.width()));
+        y += line + 2;
+    }
 }
 
 void PendraWidget::mousePressEvent(QMouseEvent* event) {

@@ -13,8 +13,12 @@
 // through the container side of control::Control.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <automation/com_ptr.hpp>
@@ -41,18 +45,53 @@ public:
     // first Draw.
     CPendraCtrl();
 
+    // One of the five persisted properties, described once: the dispatch
+    // table, the property exchange and every host (the Qt widget, its
+    // Designer plugin) take names, defaults, notifications, units and ranges
+    // from here.
+    struct Property {
+        std::string_view name;
+        DISPID dispid;
+        double defaultValue;
+        double CPendraCtrl::*field;
+        void (CPendraCtrl::*changed)();
+        // Whether its change notification requests a redraw.
+        bool redraws;
+        // The unit of its value, as a person reads it.
+        std::string_view unit;
+        // The values a host can draw: a full scale must be finite and
+        // positive, an angle finite.  The control itself stores any value.
+        bool positive;
+        std::string_view range;
+        std::string_view description;
+
+        double Get(const CPendraCtrl& control) const noexcept { return control.*field; }
+        void Let(CPendraCtrl& control, double value) const {
+            control.*field = value;
+            (control.*changed)();
+        }
+        // Whether value is one the scene can draw (see range).
+        bool Drawable(double value) const noexcept;
+    };
+    static constexpr std::size_t kPropertyCount = 5;
+    // In the order of their DISPIDs: MaxForce, MaxTorque, Azimuth, Elevation,
+    // Inclination.
+    static const std::array<Property, kPropertyCount>& Properties();
+    // The property named name (letter case as written), or null.
+    static const Property* FindProperty(std::string_view name) noexcept;
+
     // The five properties: reading returns the stored value; assigning stores
     // it unchanged and runs its change notification.
     double MaxForce() const noexcept { return maxForce_; }
-    void LetMaxForce(double value);
+    void LetMaxForce(double value) { Properties()[0].Let(*this, value); }
     double MaxTorque() const noexcept { return maxTorque_; }
-    void LetMaxTorque(double value);
+    void LetMaxTorque(double value) { Properties()[1].Let(*this, value); }
     double Azimuth() const noexcept { return azimuth_; }
-    void LetAzimuth(double value);
+    void LetAzimuth(double value) { Properties()[2].Let(*this, value); }
     double Elevation() const noexcept { return elevation_; }
-    void LetElevation(double value);
+    void LetElevation(double value) { Properties()[3].Let(*this, value); }
     double Inclination() const noexcept { return inclination_; }
-    void LetInclination(double value);
+    void LetInclination(double value) { Properties()[4].Let(*this, value); }
 
     // The scene's vector becomes (x, y, z); a redraw is requested and the
     // modified flag set.  Any values are accepted.
@@ -97,6 +136,18 @@ protected:
 private:
     friend class automation::DispatchObject<CPendraCtrl>;
     ~CPendraCtrl() override;
+
+    // The dispatch table's get and let of property I.
+    template <std::size_t I>
+    double GetProperty() const noexcept {
+        return Properties()[I].Get(*this);
+    }
+    template <std::size_t I>
+    void LetProperty(double value) {
+        Properties()[I].Let(*this, value);
+    }
+    template <std::size_t... I>
+    static std::vector<automation::MemberDesc> PropertyMembers(std::index_sequence<I...>);
 
     CVectorScene scene_;
     // The persistent properties.  They hold their defaults from the start, so

@@ -8,16 +8,24 @@
 // be connected straight to them.  However fast they are called, the widget
 // repaints at most once per screen refresh: a call only records the values
 // and asks for an update, it never paints.
+//
+// The widget frames the control so that the whole full-scale cube stays
+// inside it at every angle and size.  With legendVisible it shows, above the
+// view, what the colours mean (force, torque, and either beyond its full
+// scale), the full scales with forceUnit and torqueUnit, and the latest
+// vectors.
 #pragma once
 
 #include <QByteArray>
 #include <QIcon>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <memory>
 
 #include "pendra_qt/export.hpp"
 
+class QPainter;
 class QSettings;
 
 class PENDRA_QT_EXPORT PendraWidget : public QWidget {
@@ -27,6 +35,9 @@ class PENDRA_QT_EXPORT PendraWidget : public QWidget {
     Q_PROPERTY(double Azimuth READ azimuth WRITE setAzimuth NOTIFY azimuthChanged)
     Q_PROPERTY(double Elevation READ elevation WRITE setElevation NOTIFY elevationChanged)
     Q_PROPERTY(double Inclination READ inclination WRITE setInclination NOTIFY inclinationChanged)
+    Q_PROPERTY(bool legendVisible READ isLegendVisible WRITE setLegendVisible)
+    Q_PROPERTY(QString forceUnit READ forceUnit WRITE setForceUnit)
+    Q_PROPERTY(QString torqueUnit READ torqueUnit WRITE setTorqueUnit)
 
 public:
     explicit PendraWidget(QWidget* parent = nullptr);
@@ -40,12 +51,29 @@ public:
 
     // The saved state: the five properties in the control's property bag
     // text.  restoreState gives false, and changes nothing, for data that is
-    // not such a state.
+    // not such a state and for a state that cannot be drawn (a full scale
+    // that is not finite and above 0, an angle that is not finite); reason,
+    // when given, then says what was wrong.
     QByteArray saveState() const;
     bool restoreState(const QByteArray& state);
+    bool restoreState(const QByteArray& state, QString* reason);
     // The same state kept under key in settings.
     void saveSettings(QSettings& settings, const QString& key) const;
     bool restoreSettings(const QSettings& settings, const QString& key);
+    bool restoreSettings(const QSettings& settings, const QString& key, QString* reason);
+
+    bool isLegendVisible() const { return legendVisible_; }
+    void setLegendVisible(bool visible);
+    QString forceUnit() const { return forceUnit_; }
+    void setForceUnit(const QString& unit);
+    QString torqueUnit() const { return torqueUnit_; }
+    void setTorqueUnit(const QString& unit);
+
+    // Where the control's view lies in the widget: the square in which it
+    // draws the cube, below the legend when that is shown.
+    QRect viewRect() const;
+    // The area above the view that the legend takes; empty without one.
+    QRect legendRect() const;
 
     // Whether the properties changed since the state was last saved or restored.
     bool isModified() const;
@@ -89,5 +117,12 @@ protected:
 
 private:
     class Site;
+    void paintLegend(QPainter& painter);
+
     std::unique_ptr<Site> site_;
+    bool legendVisible_ = false;
+    QString forceUnit_;
+    QString torqueUnit_;
+    std::array<double, 3> force_{};
+    std::array<double, 3> torque_{};
 };
