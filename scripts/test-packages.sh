@@ -73,7 +73,7 @@ grep -q "FT24017" "$work/info"
 
 echo "== --version of every program"
 # Each prints its name and the version of the package that holds it.
-for program in /usr/bin/veltrox /usr/bin/pendra-render /usr/bin/pendra-plot \
+for program in /usr/bin/veltrox /usr/bin/pendra-view /usr/bin/pendra-render /usr/bin/pendra-plot \
     /usr/libexec/veltrox-automation/automation-register; do
     version=$(dpkg-query -W -f '${Version}' "$(dpkg -S "$program" | cut -d: -f1)")
     as_user "$program --version" | grep -cx "$(basename "$program") $version" >/dev/null || {

@@ -52,10 +52,8 @@ void AddSaturated(QChart& chart, const ForceRecording& recording, const FigureRa
         FlaggedStretches(recording.position, recording.saturated, range.from, range.to, pixel);
     // One area under a stepped line that stands at the top of the panel over
     // each stretch and at the bottom elsewhere: one legend entry for all.
-    // The area does not own its boundary lines: the chart, which owns the
-    // area, owns them too.
-    auto* upper = new QLineSeries(&chart);
-    auto* lower = new QLineSeries(&chart);
+    auto* upper = new QLineSeries;
+    auto* lower = new QLineSeries;
     upper->append(range.from, low);
     for (auto [start, stop] : stretches) {
         const double half = std::max(0.0, pixel - (stop - start)) / 2.0;
