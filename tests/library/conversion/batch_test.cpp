@@ -38,24 +38,6 @@ CalibrationFile batchFile() {
     return file;
 }
 
-std::vector<double> randomSamples(std::size_t rows, std::size_t channels, unsigned seed) {
-    std::mt19937_64 engine(seed);
-    std::uniform_real_distribution<double> volts(-5.0, 5.0);
-    std::uniform_real_distribution<double> thermistor(1.5, 3.5);
-    std::vector<double> v(rows * channels);
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t c = 0; c < channels; ++c) {
-            v[r * channels + c] = c + 1 == channels ? thermistor(engine) : volts(engine);
-        }
-    }
-    return v;
-}
-
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
-
 struct Setting {
     const char* what;
     bool compensation;

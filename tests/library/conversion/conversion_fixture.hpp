@@ -9,9 +9,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -306,6 +309,38 @@ inline ::testing::AssertionResult closeTo(const std::vector<double>& actual,
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+// Rows of random gauge voltages, the last channel a thermistor reading.
+inline std::vector<double> randomSamples(std::size_t rows, std::size_t channels, unsigned seed) {
+    std::mt19937_64 engine(seed);
+    std::uniform_real_distribution<double> volts(-5.0, 5.0);
+    std::uniform_real_distribution<double> thermistor(1.5, 3.5);
+    std::vector<double> v(rows * channels);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            v[r * channels + c] = c + 1 == channels ? thermistor(engine) : volts(engine);
+        }
+    }
+    return v;
+}
+
+inline bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// What ConvertToFT gives for each row, one sample at a time.
+inline std::vector<double> perSample(veltrox::Calibration& cal, const std::vector<double>& in,
+                                     std::size_t channels, const std::string& force,
+                                     const std::string& torque) {
+    const std::size_t rows = in.size() / channels;
+    std::vector<double> out(rows * 6);
+    for (std::size_t r = 0; r < rows; ++r) {
+        cal.ConvertToFT(std::span<const double>(in.data() + r * channels, channels),
+                        std::span<double>(out.data() + r * 6, 6), force, torque);
+    }
+    return out;
 }
 
 } // namespace conversion_testing
