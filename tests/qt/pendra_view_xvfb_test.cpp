@@ -683,7 +683,10 @@ TEST_F(PendraViewWindow, ExportWritesAPictureAndSamplesThatReadBack) {
                     "0.25,1,2,3,0.5,0.125,-4\n"
                     "0.5,1.5,-2.75,30,0.5,0.25,-4\n"
                     "0.75,2,-3,29,0.625,0.25,-3.5\n");
-    EXPECT_TRUE(Errors().contains("samples saved to '" + samples + "'")) << Errors().toStdString();
+    // The message follows the file, so it may come a moment later.
+    EXPECT_TRUE(
+        WaitFor([&] { return Errors().contains("samples saved to '" + samples + "'"); }, 5000))
+        << Errors().toStdString();
     Tool("xdotool", {"windowfocus", "--sync", window_, "key", "ctrl+q"});
     ASSERT_TRUE(view_.waitForFinished(10000));
 
