@@ -22,6 +22,8 @@
 
 #include <files/file_replacement.hpp>
 
+#include "without_privileges.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,23 +54,7 @@ mode_t currentUmask() {
     return mask;
 }
 
-// Runs body where folder permissions bind: as ourselves when we are not
-// root, else in a child process running as the unprivileged user nobody.
-// The result is body's.
-bool withoutPrivileges(const std::function<bool()>& body) {
-    if (::geteuid() != 0) {
-        return body();
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool dropped =
-            ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
-        ::_exit(dropped && body() ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
+using testing_support::withoutPrivileges;
 
 class FileReplacementTest : public ::testing::Test {
 protected:

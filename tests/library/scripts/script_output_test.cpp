@@ -18,6 +18,7 @@
 
 #include "error_matchers.hpp"
 #include "script_fixture.hpp"
+#include "without_privileges.hpp"
 
 using namespace script_testing;
 using testing_support::raises;
@@ -53,23 +54,7 @@ std::size_t entriesIn(const fs::path& folder) {
         std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-// Runs body where folder permissions bind: as ourselves when we are not
-// root, else in a child process that runs as the unprivileged user nobody.
-// The result is body's.
-bool withoutPrivileges(const std::function<bool()>& body) {
-    if (::geteuid() != 0) {
-        return body();
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool dropped =
-            ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
-        ::_exit(dropped && body() ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
+using testing_support::withoutPrivileges;
 
 bool isScript(const std::string& text) {
     return text.starts_with("<?xml") && text.find("</FTScript>") != std::string::npos;
