@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -135,11 +136,15 @@ TEST(FigureLayout, EveryLabelIsWholeAndClearAtEverySize) {
             bool timeTitle = false;
             for (const auto& label : labels) {
                 double value = 0;
+                if (IsNumber(label.text, &value)) {
+                    // Readable: a few digits, the rest said once in the title.
+                    EXPECT_LE(label.text.size(), 9) << label.text.toStdString();
+                }
                 if (label.box.top() >= lower.bottom() && IsNumber(label.text, &value)) {
                     times.push_back(value);
                 } else if (label.box.right() <= lower.left() && IsNumber(label.text, &value)) {
                     values[label.box.center().y() < lower.top() ? 0 : 1].insert(label.text);
-                } else if (label.text == (r.timed ? "Time [s]" : "Sample number")) {
+                } else if (label.text.startsWith(r.timed ? "Time [s]" : "Sample number")) {
                     timeTitle = true;
                 }
             }
@@ -153,6 +158,11 @@ TEST(FigureLayout, EveryLabelIsWholeAndClearAtEverySize) {
             }
             if (size.height() >= 240) {
                 EXPECT_TRUE(timeTitle);
+            }
+            if (std::string(r.name) == "times far from 0" && !times.empty()) {
+                EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const auto& label) {
+                    return label.text == "Time [s] + 1000000000";
+                }));
             }
             // About a tick per hundred pixels where the labels leave room.
             if (std::string(r.name) == "ten seconds of waves") {

@@ -287,6 +287,18 @@ TEST_F(PendraPlotTest, RefusesWhatItCannotDrawWithTheReason) {
          2,
          "--from must be less than --to"},
         {{path("forces.csv"), "-o", path("f.png"), "--from", "20"}, 2, "is empty"},
+        {{path("forces.csv"), "-o", path("f.png"), "--from", "nan"}, 2, "--from takes a number"},
+        {{path("forces.csv"), "-o", path("f.png"), "--to", "1e999"}, 2, "--to takes a number"},
+        {{path("forces.csv"), "-o", path("f.png"), "--to", "-inf"}, 2, "--to takes a number"},
+        {{path("forces.csv"), "-o", path("f.png"), "--width", "99"},
+         2,
+         "--width takes a whole number of pixels from 100 to 16384"},
+        {{path("forces.csv"), "-o", path("f.png"), "--height", "16385"},
+         2,
+         "--height takes a whole number of pixels from 100 to 16384"},
+        {{path("forces.csv"), "-o", path("f.png"), "--height", "1e3"},
+         2,
+         "--height takes a whole number of pixels from 100 to 16384"},
         {{path("forces.csv"), "-o", path("f.png"), "--from", "2.001", "--to", "2.002"},
          1,
          "no sample lies between 2.001 and 2.002"},
@@ -505,6 +517,32 @@ TEST_F(PendraPlotTest, RefusesRecordingsThatCannotBeDrawn) {
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains("std::")) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(path("f.png")));
+    }
+}
+
+// Any finite stretch is drawn, however wide or narrow against the
+// recording: whatever of it holds samples, in numbers only.
+TEST_F(PendraPlotTest, DrawsAnyFiniteStretch) {
+    WriteText(path("forces.csv"), Recording(true));
+    const QStringList stretches[] = {
+        {"--from", "-1e308", "--to", "1e308"},
+        {"--from", "-1.7976931348623157e308"},
+        {"--from", "4.995", "--to", "5.005"}, // one sample
+        {"--from", "5", "--to", "5.000000000001"},
+        {"--from", "9.99"},
+        {"--to", "0.005"}, // the first sample alone
+    };
+    for (const QStringList& stretch : stretches) {
+        SCOPED_TRACE(stretch.join(' ').toStdString());
+        const PlotRun run =
+            RunPlot(QStringList{path("forces.csv"), "-o", path("stretch.svg")} + stretch);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        QFile svg(path("stretch.svg"));
+        ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+        const QByteArray text = svg.readAll().toLower();
+        EXPECT_FALSE(text.contains("nan"));
+        EXPECT_FALSE(text.contains("inf"));
+        EXPECT_TRUE(QSvgRenderer(text).isValid());
     }
 }
 

@@ -12,6 +12,10 @@ namespace pendraplot {
 namespace {
 
 constexpr double kLargest = std::numeric_limits<double>::max();
+// A line with more points than the plot has columns that runs up and down
+// more than this many times the plot's height is noise at the figure's
+// scale: drawn as bars per column (DrawDense), not stroked.
+constexpr double kDenseTravel = 20.0;
 // About one time tick per this many pixels of the plot's width.
 constexpr double kPixelsPerTimeTick = 100.0;
 
@@ -132,16 +136,66 @@ struct Ticks {
     std::vector<double> values;
     std::vector<QString> labels;
     double widest = 0.0;
+    // What the labels leave out, when the ticks need more digits than a
+    // label holds (times of day in seconds since 1970 to the millisecond):
+    // each label is the tick less offset, and the axis title adds it.
+    double offset = 0.0;
+    QString offsetText;
 };
+
+// Labels of more significant digits than this show their ticks less an offset.
+constexpr int kMostLabelDigits = 6;
 
 Ticks MakeTicks(double from, double to, double step, const QFontMetricsF& metrics) {
     Ticks ticks;
     ticks.step = step;
     ticks.values = TickValues(from, to, step);
-    const TickFormat format = FormatOf(step, ticks.values);
+    double largest = 0.0;
     for (const double value : ticks.values) {
+        largest = std::max(largest, std::abs(value));
+    }
+    const int stepExponent = static_cast<int>(std::floor(std::log10(step)));
+    if (largest > 0.0 && std::floor(std::log10(largest)) - stepExponent >= kMostLabelDigits) {
+        // A round offset a thousand steps coarse at or below the first tick:
+        // the labels then keep about four digits before the step's.
+        const int unitExponent = stepExponent + 3;
+        const double unit = std::pow(10.0, unitExponent);
+        const double offset = std::floor(from / unit) * unit;
+        if (std::isfinite(offset) && offset != 0.0) {
+            ticks.offset = offset;
+            const int digits =
+                static_cast<int>(std::floor(std::log10(std::abs(offset)))) - unitExponent + 1;
+            const QString magnitude =
+                std::abs(offset) < 1e15 && unitExponent >= 0
+                    ? QString::number(std::abs(offset), 'f', 0)
+                    : QString::number(std::abs(offset), 'g', std::clamp(digits, 1, 17));
+            ticks.offsetText =
+                (offset < 0 ? QStringLiteral(" \u2212 ") : QStringLiteral(" + ")) + magnitude;
+        }
+    }
+    std::vector<double> shown = ticks.values;
+    for (double& value : shown) {
+        value -= ticks.offset;
+    }
+    const TickFormat format = FormatOf(step, shown);
+    for (const double value : shown) {
         ticks.labels.push_back(TickText(value, format));
         ticks.widest = std::max(ticks.widest, metrics.horizontalAdvance(ticks.labels.back()));
+    }
+    return ticks;
+}
+
+// Ticks on a round step cutting [from, to] into about parts, or into more
+// where that leaves fewer than two ticks to read the scale by; no step is
+// less than least.
+Ticks SpreadTicks(double from, double to, double parts, double least,
+                  const QFontMetricsF& metrics) {
+    Ticks ticks;
+    for (int halvings = 0; halvings < 4; ++halvings, parts *= 2) {
+        ticks = MakeTicks(from, to, std::max(least, RoundStep(from, to, parts)), metrics);
+        if (ticks.values.size() >= 2) {
+            break;
+        }
     }
     return ticks;
 }
@@ -282,8 +336,12 @@ void DrawLines(QPainter& painter, const FigureData& data, const Panel& panel, co
     painter.setClipRect(panel.plot.adjusted(-reach, -reach, reach, reach));
     for (std::size_t axis = panel.first; axis < panel.first + 3; ++axis) {
         QPolygonF line;
+        double travel = 0.0; // up and down, in pixels
         for (const QPointF& point : data.envelope.Points(axis)) {
             line.append(QPointF(x.Pixel(point.x()), y.Pixel(point.y())));
+            if (line.size() > 1) {
+                travel += std::abs(line.back().y() - line[line.size() - 2].y());
+            }
         }
         const QColor colour = AxisColour(axis);
         if (points) {
@@ -292,7 +350,8 @@ void DrawLines(QPainter& painter, const FigureData& data, const Panel& panel, co
             for (const QPointF& point : line) {
                 painter.drawEllipse(point, markerRadius, markerRadius);
             }
-        } else if (static_cast<double>(line.size()) > panel.plot.width()) {
+        } else if (static_cast<double>(line.size()) > panel.plot.width() &&
+                   travel > kDenseTravel * panel.plot.height()) {
             DrawDense(painter, line, lineWidth, colour);
         } else {
             painter.setPen(QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -369,14 +428,16 @@ FigureLayout DrawFigure(QPainter& painter, const QRectF& bounds, const FigureDat
         const auto [low, high] = data.envelope.Values(panel.first, 3);
         std::tie(panel.low, panel.high) = PaddedRange(low, high);
         const double parts = std::max(1.0, std::floor(plotHeight / std::max(2 * line, 50.0)));
-        panel.ticks =
-            MakeTicks(panel.low, panel.high, RoundStep(panel.low, panel.high, parts), metrics);
+        panel.ticks = SpreadTicks(panel.low, panel.high, parts, 0.0, metrics);
         labelsWidth = std::max(labelsWidth, panel.ticks.widest);
-        const QStringList titles =
+        QStringList titles =
             panel.unit.isEmpty()
                 ? QStringList{panel.name}
                 : QStringList{QStringLiteral("%1 [%2]").arg(panel.name, panel.unit),
                               QStringLiteral("[%1]").arg(panel.unit)};
+        for (QString& title : titles) {
+            title += panel.ticks.offsetText;
+        }
         for (const QString& title : titles) {
             if (metrics.horizontalAdvance(title) <= plotHeight) {
                 panel.title = title;
@@ -421,12 +482,9 @@ FigureLayout DrawFigure(QPainter& painter, const QRectF& bounds, const FigureDat
     // Time ticks about every hundred pixels, further apart while their
     // labels would touch.
     Mapping x{data.range.from, data.range.to, lowest.left(), lowest.right()};
-    double step =
-        RoundStep(x.from, x.to, std::max(1.0, std::floor(lowest.width() / kPixelsPerTimeTick)));
-    if (!data.info.timed) {
-        step = std::max(step, 1.0);
-    }
-    Ticks xTicks = MakeTicks(x.from, x.to, step, metrics);
+    Ticks xTicks =
+        SpreadTicks(x.from, x.to, std::max(1.0, std::floor(lowest.width() / kPixelsPerTimeTick)),
+                    data.info.timed ? 0.0 : 1.0, metrics);
     for (int tries = 0;
          tries < 64 && xTicks.values.size() > 1 && xTicks.widest + 2 * pad > x.Pixels(xTicks.step);
          ++tries) {
@@ -456,6 +514,9 @@ FigureLayout DrawFigure(QPainter& painter, const QRectF& bounds, const FigureDat
             const double py = std::floor(y.Pixel(panel.ticks.values[i])) + 0.5;
             painter.setPen(QPen(FrameColour(), 1.0));
             painter.drawLine(QPointF(plot.left() - tick, py), QPointF(plot.left(), py));
+            if (!panel.ticks.offsetText.isEmpty() && panel.title.isEmpty()) {
+                continue; // labels less an offset no title states would mislead
+            }
             const double w = metrics.horizontalAdvance(panel.ticks.labels[i]);
             texts.Place(panel.ticks.labels[i],
                         QRectF(plot.left() - tick - pad - w, py - line / 2, w, line),
@@ -498,6 +559,9 @@ FigureLayout DrawFigure(QPainter& painter, const QRectF& bounds, const FigureDat
 
     const double labelsTop = lowest.bottom() + tick + pad;
     for (std::size_t i = 0; i < xTicks.values.size(); ++i) {
+        if (!xTicks.offsetText.isEmpty() && !xTitle) {
+            break; // as for the value labels
+        }
         const double px = std::floor(x.Pixel(xTicks.values[i])) + 0.5;
         const double w = metrics.horizontalAdvance(xTicks.labels[i]);
         // The labels at the ends move inwards rather than leave the picture.
@@ -506,7 +570,8 @@ FigureLayout DrawFigure(QPainter& painter, const QRectF& bounds, const FigureDat
     }
     if (xTitle) {
         const QString title =
-            data.info.timed ? QStringLiteral("Time [s]") : QStringLiteral("Sample number");
+            (data.info.timed ? QStringLiteral("Time [s]") : QStringLiteral("Sample number")) +
+            xTicks.offsetText;
         const double w = metrics.horizontalAdvance(title);
         texts.Place(title, QRectF(lowest.center().x() - w / 2, labelsTop + line, w, line),
                     Qt::AlignCenter);
