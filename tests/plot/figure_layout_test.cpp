@@ -14,6 +14,7 @@
 #include <set>
 
 #include "figure.hpp"
+#include "strip_chart.hpp"
 
 namespace {
 
@@ -185,6 +186,18 @@ TEST(FigureLayout, TheLegendNamesSaturationOnlyWhenSomethingSaturated) {
             named += label.text == "saturated" ? 1 : 0;
         }
         EXPECT_EQ(named, saturated ? 2 : 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A component has one colour in both of the host's pictures.
+TEST(FigureColours, AreThoseOfPendraViewsChart) {
+    for (std::size_t axis = 0; axis < kAxes; ++axis) {
+        EXPECT_EQ(pendraplot::AxisColour(axis), pendraview::StripChart::kColours[axis])
+            << pendraplot::kAxisNames[axis];
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <hdf5file/error.hpp>
 #include <hdf5file/layout.hpp>
 #include <hdf5file/reader.hpp>

@@ -7,8 +7,6 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <limits>
