@@ -3,6 +3,8 @@ there by itself."""
 
 import os
 import pathlib
+import re
+import shlex
 
 import veltrox
 from conftest import installed_prefix
@@ -116,8 +118,14 @@ def test_pip_installs_a_package_that_converts_with_no_registry_nor_variable(tmp_
     # The test's own (empty) system registry, not the machine's.
     if "AUTOMATION_SYSTEM_REGISTRY" in os.environ:
         clean["AUTOMATION_SYSTEM_REGISTRY"] = os.environ["AUTOMATION_SYSTEM_REGISTRY"]
-    subprocess.run([str(env / "bin" / "pip"), "install", "--no-build-isolation", "--no-index",
-                    str(source)], check=True, capture_output=True, env=clean, cwd=tmp_path)
+    # On a terminal of its own (script(1)), as a person runs pip: the build's
+    # steps reach the terminal although pip keeps the build's output.
+    pip = [str(env / "bin" / "pip"), "install", "--no-build-isolation", "--no-index",
+           str(source)]
+    shown = subprocess.run(["script", "-qec", shlex.join(pip), "/dev/null"], check=True,
+                           capture_output=True, text=True, env=clean, cwd=tmp_path).stdout
+    assert re.search(r"veltrox: building the C\+\+ libraries: step \d+ of \d+", shown), shown
+    assert "veltrox: building the C++ libraries: done" in shown
     code = ("import sys, numpy, veltrox\n"
             "s = veltrox.FTSensor(sys.argv[1])\n"
             "print(veltrox.__file__)\n"
