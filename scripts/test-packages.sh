@@ -165,7 +165,10 @@ DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq "
 snapshot >"$work/after"
 # New paths that no installed package owns are what ours left behind.
 left=()
+# (The backups that useradd and userdel keep of the account files, for the
+# trial user, are theirs.)
 while IFS= read -r path; do
+    case $path in /etc/passwd- | /etc/group- | /etc/shadow- | /etc/gshadow- | /etc/subuid- | /etc/subgid-) continue ;; esac
     dpkg -S "$path" >/dev/null 2>&1 || left+=("$path")
 done < <(LC_ALL=C comm -13 "$work/before" "$work/after")
 for deb in "${debs[@]}"; do
