@@ -1,92 +1,27 @@
-"""Conversion of many samples, and of one, through the typed C functions of
-the library that made a calibration (<veltrox/veltrox_batch.h>).
-
-A calibration is used by one thread at a time: everything that reads it
-(the prepared conversion's making included) is called with the interpreter
-lock held (a PyDLL handle).  The prepared conversion is an immutable
-snapshot, so the conversion through it runs without the lock, on as many
-threads as asked."""
+"""Conversion of many samples, and of one, through the batch functions of
+the library that made a calibration (bound by the low level, _ll.batch):
+convert_batch, and the binding of ConvertToFT that takes one float64 array
+through them."""
 
 import ctypes
 import functools
 import sys
-from ctypes import byref, c_char_p, c_size_t, c_uint, c_void_p
+from ctypes import c_void_p
 
 import numpy as np
 
-from . import _abi
-from . import _dispatch
-from . import _runtime
-from ._dispatch import Object, _failure
+from .._ll import abi as _abi
+from .._ll import batch as _batch
+from .._ll import library as _runtime
+from . import objects as _objects
+from .objects import Object
 
 _ndarray = np.ndarray
 _float64 = np.dtype(np.float64)
-_from_buffer = ctypes.c_char.from_buffer
 _empty = np.empty
 _NO_ARGUMENT = object()
-
-
-class Doubles:
-    """The argument type of a writable, C-contiguous float64 array passed as
-    a pointer to its first element (numpy.ctypeslib.ndpointer's check, made
-    cheap enough for a call per sample)."""
-
-    @classmethod
-    def from_param(cls, value):
-        if type(value) is not _ndarray or value.dtype is not _float64:
-            raise TypeError("a float64 array is needed, not %r" % (value,))
-        return byref(_from_buffer(value))  # refuses read-only and non-contiguous arrays
-
-
-class Library:
-    """The typed C functions of one conversion library."""
-
-    def __init__(self, path):
-        held = ctypes.PyDLL(path)  # calls that read a calibration: the lock stays held
-        free = ctypes.CDLL(path)  # the conversion through a snapshot: the lock is released
-
-        def function(handle, name, restype, *argtypes):
-            f = getattr(handle, name)
-            f.restype = restype
-            f.argtypes = argtypes
-            return f
-
-        HRESULT = _abi.HRESULT
-        P = c_void_p
-        # (calibration, voltages, samples, channels, out, out length, force
-        # units, torque units, error record)
-        self.convert_sample = function(held, "veltrox_convert_batch", HRESULT, P, Doubles,
-                                       c_size_t, c_size_t, Doubles, c_size_t, c_char_p,
-                                       c_char_p, P)
-        self.prepare = function(held, "veltrox_prepare", HRESULT, P, c_char_p, c_char_p, P, P)
-        self.convert = function(free, "veltrox_prepared_convert", HRESULT, P, P, c_size_t,
-                                c_size_t, P, c_size_t, c_uint, P)
-        self.axes = function(held, "veltrox_prepared_axes", c_size_t, P)
-        self.release = function(held, "veltrox_prepared_release", None, P)
-
-
-_libraries = {}
-
-
-def _library(calibration):
-    """The functions of the library that made calibration, or None."""
-    path = _runtime.library_serving(calibration._as_parameter_)
-    try:
-        return _libraries[path]
-    except KeyError:
-        pass
-    try:
-        library = Library(path) if path else None
-    except (OSError, AttributeError):
-        library = None
-    _libraries[path] = library
-    return library
-
-
-def _raise(hr, error):
-    if error.bstrDescription or error.scode:
-        raise _failure(_abi.DISP_E_EXCEPTION, error)
-    raise _failure(hr, error)
+_library = _batch.library_of
+_raise = _batch.raise_failure
 
 
 def _units(name):
@@ -152,7 +87,7 @@ def convert_batch(calibration, voltages, out=None, threads=None, *, force_units=
     raises the library's error."""
     if not isinstance(calibration, Object):
         raise TypeError("convert_batch needs a Calibration, not %s" % type(calibration).__name__)
-    library = _library(calibration)
+    library = _library(calibration._as_parameter_)
     if library is None:
         raise TypeError("%r does not come from a library with batch conversion" % calibration)
     if threads is None:
@@ -235,7 +170,7 @@ def _sample_binding(generic, member):
         result = generic(self, v)
         if type(result) is _ndarray and result.size:
             if state is None:
-                library = _library(self)
+                library = _library(self._as_parameter_)
                 if library is not None:
                     object.__setattr__(self, "_state", _SampleState(library, result.size))
             else:
@@ -246,9 +181,8 @@ def _sample_binding(generic, member):
 
 
 def _register():
-    library = ctypes.PyDLL(_runtime.SERVER_PATH)
-    iid = _abi.GUID.in_dll(library, "IID_VELTROX_Calibration")
-    _dispatch.specialise(iid, "ConvertToFT", _sample_binding)
+    iid = _abi.GUID.in_dll(_runtime.server(), "IID_VELTROX_Calibration")
+    _objects.specialise(iid, "ConvertToFT", _sample_binding)
 
 
 _register()
