@@ -45,7 +45,8 @@ _specialisations = {}
 def specialise(iid, name, make):
     """Makes make(generic, member) the attribute of member name of the
     interface iid (a GUID) for every object whose type information names that
-    interface; generic is the attribute this layer would have used."""
+    interface; generic is the attribute this layer would have used (a
+    function for a called member, a property for a property's value)."""
     _specialisations[(bytes(iid), name.lower())] = make
 
 
@@ -77,9 +78,9 @@ class _TypeTable(TypeDescription):
             attribute = _value_property(self, member)
         else:
             attribute = _called_member(self, member, flags)
-            make = _specialisations.get((self.iid, (member.name or name).lower()))
-            if make is not None:
-                attribute = make(attribute, member)
+        make = _specialisations.get((self.iid, (member.name or name).lower()))
+        if make is not None:
+            attribute = make(attribute, member)
         return attribute
 
 

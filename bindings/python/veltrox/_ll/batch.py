@@ -1,6 +1,8 @@
-"""The typed C functions of a conversion library (<veltrox/veltrox_batch.h>),
-bound once per library file: the conversion of many samples, or of one,
-straight from a calibration's IDispatch or through a prepared conversion.
+"""The typed C functions of a conversion library, bound once per library
+file: the conversion of many samples, or of one, straight from a
+calibration's IDispatch or through a prepared conversion
+(<veltrox/veltrox_batch.h>), and the cause of a sensor's failed load
+(<veltrox/veltrox_load.h>).
 
 Calls that read a calibration are made with the interpreter lock held (a
 PyDLL handle), as a calibration is used by one thread at a time.  A
@@ -47,12 +49,63 @@ class Library:
         self.convert_sample = bind(held, "veltrox_convert_batch", HRESULT, P, Doubles, c_size_t,
                                    c_size_t, Doubles, c_size_t, c_char_p, c_char_p, P)
         self.prepare = bind(held, "veltrox_prepare", HRESULT, P, c_char_p, c_char_p, P, P)
-        # (prepared, voltages, samples, channels, out, out length, threads,
-        # error record)
-        self.convert = bind(free, "veltrox_prepared_convert", HRESULT, P, P, c_size_t, c_size_t,
-                            P, c_size_t, c_uint, P)
+        # (prepared, voltages, voltage count, samples, channels, out, out
+        # length, threads, error record)
+        self.convert = bind(free, "veltrox_prepared_convert_rows", HRESULT, P, P, c_size_t,
+                            c_size_t, c_size_t, P, c_size_t, c_uint, P)
         self.axes = bind(held, "veltrox_prepared_axes", c_size_t, P)
+        self.channels = bind(held, "veltrox_prepared_channels", c_size_t, P)
+        self.load_failure_cause = bind(held, "veltrox_load_failure_cause", HRESULT, P, P)
+        self.load_failure_clear = bind(held, "veltrox_load_failure_clear", None, P)
         self.release = bind(held, "veltrox_prepared_release", None, P)
+
+
+class LOAD_FAILURE(ctypes.Structure):
+    """veltrox_load_failure."""
+
+    _fields_ = [
+        ("kind", ctypes.c_int),
+        ("line", ctypes.c_long),
+        ("column", ctypes.c_long),
+        ("path", c_void_p),
+        ("element", c_void_p),
+        ("attribute", c_void_p),
+        ("hasValue", ctypes.c_int),
+        ("value", c_void_p),
+        ("problem", c_void_p),
+    ]
+
+
+# The kinds of load failure, by their number in veltrox_load_failure.
+LOAD_FAILURE_KINDS = ("unreadable", "malformed", "external", "content")
+
+
+def load_failure_cause(pointer):
+    """Why the last load of the sensor at pointer failed, as a dict (kind,
+    path, line, column, element, attribute, value, problem; value None when
+    the attribute is absent), or None when it did not fail or the library
+    cannot tell."""
+    functions = library_of(pointer)
+    if functions is None:
+        return None
+    cause = LOAD_FAILURE()
+    if functions.load_failure_cause(pointer, ctypes.addressof(cause)) != abi.S_OK:
+        return None
+    try:
+        text = library.bstr_to_str
+        kinds = LOAD_FAILURE_KINDS
+        return {
+            "kind": kinds[cause.kind] if 0 <= cause.kind < len(kinds) else "content",
+            "path": text(cause.path),
+            "line": cause.line,
+            "column": cause.column,
+            "element": text(cause.element),
+            "attribute": text(cause.attribute),
+            "value": text(cause.value) if cause.hasValue else None,
+            "problem": text(cause.problem),
+        }
+    finally:
+        functions.load_failure_clear(ctypes.addressof(cause))
 
 
 _libraries = {}

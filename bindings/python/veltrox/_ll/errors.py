@@ -8,18 +8,33 @@ from .abi import DISP_E_EXCEPTION
 class Error(Exception):
     """A failure the library or the run time reported: its error number (a
     signed 32-bit value, such as the library's error constants), source,
-    description and help context (None when it has none)."""
+    description and help context (None when it has none).
 
-    def __init__(self, number, source, description, help_context=None):
+    detail, when not None, says more than the library's own description:
+    the shape of an array and the widths allowed, a column, or why a
+    calibration file did not load (its path, line, attribute and value);
+    cause then holds that load failure's fields as a dict (kind, path, line,
+    column, element, attribute, value, problem).  str() gives the
+    description, then the number and source, then the detail."""
+
+    def __init__(self, number, source, description, help_context=None, detail=None, cause=None):
         super().__init__(number, source, description, help_context)
         self.number = number
         self.source = source
         self.description = description
         self.help_context = help_context
+        self.detail = detail
+        self.cause = cause
 
     def __str__(self):
-        return "%s (0x%08X, %s)" % (self.description, self.number & 0xFFFFFFFF,
+        text = "%s (0x%08X, %s)" % (self.description, self.number & 0xFFFFFFFF,
                                     self.source or "no source")
+        return text if self.detail is None else "%s: %s" % (text, self.detail)
+
+    def with_detail(self, detail, cause=None):
+        """The same error with detail (and cause) added."""
+        return Error(self.number, self.source, self.description, self.help_context, detail,
+                     cause if cause is not None else self.cause)
 
 
 def failure(hr, excepinfo=None):
