@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.hpp"
+#include "loose_numbers.hpp"
 #include "number_text.hpp"
 #include "sensor_setup.hpp"
 #include <automation/safearray.hpp>
@@ -32,6 +33,8 @@ void addMatrixCommand(CLI::App& app, int& status) {
         auto sensor = loadSensor(o->file);
         auto cal = chooseCalibration(*sensor, o->choice.calibration);
         applyChoice(*cal, o->choice);
+        // The matrix does not use the compensation's numbers.
+        refuseLooseNumbers(*sensor, *cal, false, o->choice.acceptLooseNumbers);
         const automation::Variant m = cal->GetMatrix();
         const automation::SafeArrayView a = m.array();
         const std::size_t rows = a.count(1);
