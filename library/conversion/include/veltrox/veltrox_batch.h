@@ -155,10 +155,10 @@ VELTROX_API HRESULT veltrox_prepare(IDispatch* calibration, const char* forceUni
  * in out, which holds exactly that many values (outLength) and must not
  * overlap voltages; on up to threads threads (0: one per hardware thread;
  * small batches use fewer).  Like veltrox_convert_batch it trusts the caller
- * with the length of voltages; veltrox_prepared_convert_rows checks it.  channelsPerSample is the calibration's gauge
- * count, or that count plus one with the thermistor reading last; while
- * temperature compensation is on it must be the latter
- * (veltrox_prepared_channels).
+ * with the length of voltages; veltrox_prepared_convert_rows checks it.
+ * channelsPerSample is the calibration's gauge count, or that count plus one
+ * with the thermistor reading last; while temperature compensation is on it
+ * must be the latter (veltrox_prepared_channels).
  *
  * Returns S_OK, or:
  *   E_POINTER      prepared is NULL, or voltages or out is NULL while
