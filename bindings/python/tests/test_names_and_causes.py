@@ -305,3 +305,21 @@ def test_the_command_and_the_package_read_the_same_columns(tmp_path, header):
     package = veltrox.convert_batch(veltrox.FTSensor(CALIBRATION).Calibrations[1], frame)
     assert command.shape == package.shape
     assert command.tobytes() == package.to_numpy().tobytes()
+
+
+def test_a_script_whose_calibration_file_does_not_load_carries_the_cause(tmp_path):
+    sensor = veltrox.FTSensor(CALIBRATION)
+    script = tmp_path / "setup.xml"
+    sensor.SaveScript(str(script))
+    missing = tmp_path / "missing.xml"
+    script.write_text(script.read_text().replace(str(CALIBRATION), str(missing)))
+    with pytest.raises(veltrox.Error) as e:
+        sensor.LoadScript(str(script))
+    assert e.value.cause["path"] == str(missing)
+    assert e.value.detail == "%s: No such file or directory" % missing
+    # A script that fails for itself carries no earlier load's cause.
+    with pytest.raises(veltrox.Error):
+        sensor.CalFilePath = str(missing)
+    with pytest.raises(veltrox.Error) as e:
+        sensor.LoadScript(str(tmp_path / "no-script.xml"))
+    assert e.value.cause is None and e.value.detail is None

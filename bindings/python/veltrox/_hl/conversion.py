@@ -326,6 +326,30 @@ def _load_binding(generic, member):
     return property(generic.fget, write, doc=generic.__doc__)
 
 
+# The errors that only a calibration file's load raises.
+_LOAD_ERRORS = (0x80040202 - (1 << 32), 0x80040203 - (1 << 32))
+
+
+def _script_binding(generic, member):
+    """LoadScript with the cause of a failed load of the calibration file the
+    script names as the error's detail: a cause that the call left behind
+    (one other than before it, or with an error only a load raises)."""
+
+    @functools.wraps(generic)
+    def LoadScript(self, *args, **named):
+        before = _batch.load_failure_cause(self._as_parameter_)
+        try:
+            return generic(self, *args, **named)
+        except _errors.Error as failure:
+            cause = _batch.load_failure_cause(self._as_parameter_)
+            if cause is None or failure.detail is not None or (
+                    cause == before and failure.number not in _LOAD_ERRORS):
+                raise
+            raise failure.with_detail(describe_cause(cause), cause) from None
+
+    return LoadScript
+
+
 def describe_cause(cause):
     """The cause of a failed load in the words the command prints it:
     "path:line[:column]: element/@attribute "value": problem"."""
@@ -352,6 +376,7 @@ def _register():
     _objects.specialise(calibration, "Bias", _bias_binding)
     sensor = _abi.GUID.in_dll(server, "IID_VELTROX_FTSensor")
     _objects.specialise(sensor, "CalFilePath", _load_binding)
+    _objects.specialise(sensor, "LoadScript", _script_binding)
 
 
 _register()
