@@ -323,3 +323,31 @@ def test_a_script_whose_calibration_file_does_not_load_carries_the_cause(tmp_pat
     with pytest.raises(veltrox.Error) as e:
         sensor.LoadScript(str(tmp_path / "no-script.xml"))
     assert e.value.cause is None and e.value.detail is None
+
+
+def test_the_command_refuses_loose_numbers_and_accepted_converts_what_the_library_reads(
+        tmp_path):
+    """Through the command's pipes: a coefficient written "1,5" stops convert
+    and matrix (exit 1, the file's line named); accepted, the conversion
+    uses 1, what the library reads, as NumPy computes it."""
+    text = CALIBRATION.read_text()
+    loose = tmp_path / "loose.xml"
+    loose.write_text(text.replace('values="1.731 -1.02589', 'values="1,5 -1.02589'))
+    read = tmp_path / "read.xml"
+    read.write_text(text.replace('values="1.731 -1.02589', 'values="1 -1.02589'))
+    data = recording(20)
+    lines = "".join(",".join(repr(v) for v in row) + "\n" for row in data)
+    for command in (["convert", str(loose)], ["matrix", str(loose)]):
+        refused = subprocess.run([veltrox_command()] + command, input=lines,
+                                 capture_output=True, text=True)
+        assert refused.returncode == 1
+        assert refused.stdout == ""
+        assert ('%s:8: Axis/@values "1,5" (calibration 1 (NX45-300-25), axis Fx, gauge 0): not '
+                "exactly a number; the library reads 1" % loose) in refused.stderr
+        assert "--accept-loose-numbers" in refused.stderr
+    accepted = subprocess.run([veltrox_command(), "convert", str(loose), "--accept-loose-numbers"],
+                              input=lines, capture_output=True, text=True, check=True)
+    got = np.array([[float(x) for x in line.split(",")] for line in
+                    accepted.stdout.splitlines()[1:]])
+    want = data[:, :6] @ working_matrix(read).T
+    np.testing.assert_allclose(got, want, rtol=1e-12, atol=1e-12)
