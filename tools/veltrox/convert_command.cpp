@@ -11,6 +11,7 @@
 #include "command_error.hpp"
 #include "commands.hpp"
 #include "conversion_pipeline.hpp"
+#include "loose_numbers.hpp"
 #include "number_text.hpp"
 #include "sensor_setup.hpp"
 #include "setup_record.hpp"
@@ -123,6 +124,8 @@ int runConvert(const ConvertOptions& o) {
     }
     auto calibration = chooseCalibration(*sensor, o.choice.calibration);
     applyChoice(*calibration, o.choice);
+    refuseLooseNumbers(*sensor, *calibration, calibration->TempCompEnabled(),
+                       o.choice.acceptLooseNumbers);
     if (!o.saveScript.empty()) {
         sensor->SaveScript(o.saveScript);
     }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.hpp"
+#include "loose_numbers.hpp"
 #include "number_text.hpp"
 #include "sensor_setup.hpp"
 #include <automation/safearray.hpp>
@@ -163,6 +164,8 @@ void addMatrixCommand(CLI::App& app, int& status) {
         auto sensor = loadSensor(o->file);
         auto cal = chooseCalibration(*sensor, o->choice.calibration);
         applyChoice(*cal, o->choice);
+        // The matrix does not use the compensation's numbers.
+        refuseLooseNumbers(*sensor, *cal, false, o->choice.acceptLooseNumbers);
         const WorkingMatrix w = workingMatrix(*cal);
         if (o->format == "csv") {
             writeCsv(w, std::cout);

@@ -31,6 +31,10 @@ void addChoiceOptions(CLI::App& command, CalibrationChoice& choice, bool withTem
                     "Dz=25mm or Rz=30degrees; the unit is required; repeat it to apply "
                     "several, in order")
         ->allow_extra_args(false);
+    command.add_flag("--accept-loose-numbers", choice.acceptLooseNumbers,
+                     "Go on with a calibration whose coefficients, scales, built-in transforms "
+                     "or slopes are not exactly numbers (\"1,5\", \"abc\"), using what the "
+                     "library reads from them; refused by default (veltrox check lists them)");
     if (withTempComp) {
         command
             .add_option("--temp-comp", choice.tempComp,

@@ -34,3 +34,7 @@ VERSION = \"${VELTROX_PY_VERSION}\"
 set(files ${VELTROX_PY_FILES} "${VELTROX_PY_LOCATION}")
 list(REMOVE_ITEM files "")
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${package_dir}" TYPE FILE FILES ${files})
+foreach(level ${VELTROX_PY_LEVELS})
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${package_dir}/${level}" TYPE FILE
+         FILES ${VELTROX_PY_FILES_${level}})
+endforeach()

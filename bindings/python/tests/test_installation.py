@@ -16,7 +16,7 @@ def test_is_imported_from_the_installation_and_uses_its_libraries():
         return  # run outside the installation test
     package = pathlib.Path(veltrox.__file__).resolve()
     assert prefix.resolve() in package.parents
-    runtime = pathlib.Path(veltrox._runtime.RUNTIME_PATH).resolve()
+    runtime = pathlib.Path(veltrox._ll.library.RUNTIME_PATH).resolve()
     assert prefix.resolve() in runtime.parents
     # No variable told it where they are.
     assert not any(name.startswith("VELTROX_LIB") for name in os.environ)
@@ -24,7 +24,7 @@ def test_is_imported_from_the_installation_and_uses_its_libraries():
 
 def test_objects_of_the_registered_library_come_from_the_installation(cal):
     prefix = installed_prefix()
-    served = pathlib.Path(veltrox._runtime.library_serving(cal._as_parameter_)).resolve()
+    served = pathlib.Path(veltrox._ll.library.library_serving(cal._as_parameter_)).resolve()
     assert served.name.startswith("libveltrox.so")
     if prefix is not None:
         assert prefix.resolve() in served.parents
@@ -100,7 +100,7 @@ def test_a_destdir_install_puts_the_package_into_the_searched_folder(tmp_path):
     # Imported from there, with the staged folder in the place of the prefix's.
     out = subprocess.run(
         [SYSTEM_PYTHON, "-I", "-c", "import sys; sys.path.insert(0, sys.argv[1]); "
-         "import veltrox; print(veltrox._runtime.SERVER_PATH)", str(staged.parent)],
+         "import veltrox; print(veltrox._ll.library.SERVER_PATH)", str(staged.parent)],
         capture_output=True, text=True, check=True, env=sanitizer_environment())
     assert out.stdout.strip().startswith(str(stage))
 
@@ -129,7 +129,7 @@ def test_pip_installs_a_package_that_converts_with_no_registry_nor_variable(tmp_
     code = ("import sys, numpy, veltrox\n"
             "s = veltrox.FTSensor(sys.argv[1])\n"
             "print(veltrox.__file__)\n"
-            "print(veltrox._runtime.SERVER_PATH)\n"
+            "print(veltrox._ll.library.SERVER_PATH)\n"
             "print(veltrox.convert_batch(s.Calibrations[1], numpy.zeros((2, 6))).shape)\n")
     out = subprocess.run([str(env / "bin" / "python"), "-c", code,
                           str(SOURCE / "examples" / "calibrations" / "ft-sensor-6axis.xml")],

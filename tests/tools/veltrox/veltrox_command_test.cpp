@@ -58,6 +58,9 @@ TEST(VeltroxCommand, UnusableCommandLinesExitWithTwo) {
         {"convert", kSixAxis, "--threads", "many"},
         {"convert", kSixAxis, "--input-format", "f16"},
         {"convert", kSixAxis, "--bias", "0,0,0,0,0,0", "--bias-rows", "5"},
+        {"convert", kSixAxis, "--accept-loose-numbers=maybe"},
+        {"matrix", kSixAxis, "--accept-loose-numbers", "yes"},
+        {"check", kSixAxis, "--accept-loose-numbers"},
     };
     for (const auto& args : lines) {
         std::string shown;
