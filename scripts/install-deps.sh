@@ -15,9 +15,11 @@ packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest l
           clang-14 libfuzzer-14-dev
           # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
           qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
-          # HDF5 files, the low-pass filter's design, pendra-plot's SVG output, and the
-          # tools its tests read HDF5 and PDF files with.
-          libhdf5-dev libliquid-dev qt6-svg-dev python3-h5py poppler-utils
+          # HDF5 files, pendra-plot's SVG output, and the tools its tests read HDF5
+          # and PDF files with.
+          libhdf5-dev qt6-svg-dev python3-h5py poppler-utils
+          # The low-pass filter's tests check it against SciPy's design and sosfilt.
+          python3-scipy
           # The second compiler and the formatting check.
           clang clang-format
           # Manual pages from --help texts; the Debian packages, their check and

@@ -23,7 +23,7 @@ namespace veltrox_cli {
 
 struct StreamSettings {
     std::optional<double> cutoff; // --lowpass, Hz
-    unsigned order = 4;           // --filter-order
+    unsigned order = lowpass::kOrders.standard; // --filter-order
     std::optional<double> rate;   // --rate, samples per second
     std::size_t decimate = 1;     // --decimate
     bool timeColumn = false;      // the input has times (seconds arrive with each chunk)

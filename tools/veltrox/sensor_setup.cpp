@@ -66,14 +66,28 @@ automation::ComPtr<veltrox::Calibration> chooseCalibration(veltrox::FTSensor& se
             return calibrations->Item(static_cast<std::int32_t>(position));
         }
     }
-    return calibrations->Item(std::string_view(which));
+    try {
+        return calibrations->Item(std::string_view(which));
+    } catch (const automation::Error& e) {
+        // "the file holds calibrations 1 (NX45-300-25), 2 (NX45-600-50)"
+        const auto count = static_cast<std::int32_t>(calibrations->Count());
+        std::string known;
+        for (std::int32_t i = 1; i <= count; ++i) {
+            const std::string part = calibrations->Item(i)->PartNumber();
+            known += (i > 1 ? ", " : "") + std::to_string(i) + (part.empty() ? "" : " (" + part + ")");
+        }
+        throw usageError(describe(e) + "\n--calibration " + which + ": the file holds " +
+                         (count == 0   ? std::string("no calibration")
+                          : count == 1 ? "calibration " + known
+                                       : "calibrations " + known));
+    }
 }
 
 TransformSpec parseTransform(const std::string& text) {
     const std::size_t eq = text.find('=');
     const auto fail = [&]() -> TransformSpec {
-        throw CommandError("--transform " + text +
-                           ": expected AXIS=VALUE UNIT, such as Dz=25mm or Rz=30degrees");
+        throw usageError("--transform " + text +
+                         ": expected AXIS=VALUE UNIT, such as Dz=25mm or Rz=30degrees");
     };
     if (eq == std::string::npos) {
         return fail();
@@ -135,8 +149,8 @@ void withKnownUnits(const std::string& option, veltrox::UnitKind kind, Step&& st
         if (e.number() != VELTROX_errBadUnits) {
             throw;
         }
-        throw CommandError(describe(e) + "\n" + option + ": the known " + kindName(kind) +
-                           " units are " + joined(veltrox::KnownUnitNames(kind)));
+        throw usageError(describe(e) + "\n" + option + ": the known " + kindName(kind) +
+                         " units are " + joined(veltrox::KnownUnitNames(kind)));
     }
 }
 
@@ -168,7 +182,18 @@ std::optional<veltrox::UnitKind> transformUnitKind(const std::string& axis) {
                                    " units; known: " + joined(veltrox::KnownUnitNames(kind)) + ")"
                              : std::string(" to use the calibration's ") + kindName(kind) +
                                    " units, " + units;
-    throw CommandError(message);
+    throw usageError(message);
+}
+
+// Runs a setting the library refuses for a value of option: its error, then
+// the option and what it takes.
+template <class Step>
+void asOption(const std::string& option, const std::string& takes, Step&& step) {
+    try {
+        step();
+    } catch (const automation::Error& e) {
+        throw usageError(describe(e) + "\n" + option + ": " + takes);
+    }
 }
 
 } // namespace
@@ -188,7 +213,8 @@ void applyChoice(veltrox::Calibration& calibration, const CalibrationChoice& cho
             const TransformSpec parsed = parseTransform(text);
             const std::optional<veltrox::UnitKind> kind = transformUnitKind(parsed.axis);
             if (!kind) {
-                tools->Add(parsed.axis, parsed.value, parsed.units); // the library names the fault
+                asOption("--transform " + text, "the axis is one of Dx, Dy, Dz, Rx, Ry, Rz",
+                         [&] { tools->Add(parsed.axis, parsed.value, parsed.units); });
                 continue;
             }
             if (parsed.units.empty()) {
@@ -199,7 +225,9 @@ void applyChoice(veltrox::Calibration& calibration, const CalibrationChoice& cho
         }
     }
     if (!choice.tempComp.empty()) {
-        calibration.LetTempCompEnabled(choice.tempComp == "on");
+        asOption("--temp-comp " + choice.tempComp,
+                 "this calibration has no temperature compensation to switch",
+                 [&] { calibration.LetTempCompEnabled(choice.tempComp == "on"); });
     }
 }
 
