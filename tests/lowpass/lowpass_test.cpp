@@ -113,8 +113,8 @@ TEST(LowPass, AConstantInputComesOutUnchangedFromTheFirstSample) {
 // below half the rate.
 std::vector<double> Ratios(unsigned order) {
     std::vector<double> ratios{lowpass::LowestCutoffRatio(order)};
-    for (double r : {1e-6, 1e-5, 1e-4, 2e-4, 1e-3, 0.01, 0.05, 0.1, 0.2, 0.25, 0.3, 0.4, 0.45,
-                     0.49, 0.4999}) {
+    for (double r :
+         {1e-6, 1e-5, 1e-4, 2e-4, 1e-3, 0.01, 0.05, 0.1, 0.2, 0.25, 0.3, 0.4, 0.45, 0.49, 0.4999}) {
         if (r > ratios.front()) {
             ratios.push_back(r);
         }
@@ -170,7 +170,8 @@ TEST(LowPass, SectionsAreScipysDesign) {
     const std::string text = designs.dump();
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
-    FILE* pipe = ::popen(("/usr/bin/python3 " VELTROX_LOWPASS_CHECK " sections " + path).c_str(), "r");
+    FILE* pipe =
+        ::popen(("/usr/bin/python3 " VELTROX_LOWPASS_CHECK " sections " + path).c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
     char buffer[4096];
@@ -211,7 +212,8 @@ public:
         const long double pi = std::numbers::pi_v<long double>;
         const long double w = std::tan(pi * static_cast<long double>(ratio));
         for (unsigned k = 0; k < (order + 1) / 2; ++k) {
-            const long double angle = pi * static_cast<long double>(2 * k + order + 1) / (2.0L * order);
+            const long double angle =
+                pi * static_cast<long double>(2 * k + order + 1) / (2.0L * order);
             const C s = w * std::polar(1.0L, angle);
             const C z = (1.0L + s) / (1.0L - s);
             Coefficients c{};
@@ -272,9 +274,10 @@ TEST(LowPass, HoldsItsPrecisionOverLongSignalsAtTheLowestCutoff) {
                 for (std::size_t i = 0; i < count; ++i) {
                     const double t = static_cast<double>(n + i);
                     noise = noise * 1103515245u + 12345u;
-                    chunk[i] = signal == 0   ? (n + i < samples / 10 ? 0.25 : -0.75)
-                               : signal == 1 ? 0.5 + 0.5 * std::sin(2 * std::numbers::pi * ratio * t)
-                                             : static_cast<double>(noise >> 8) / (1u << 23) - 1.0;
+                    chunk[i] = signal == 0 ? (n + i < samples / 10 ? 0.25 : -0.75)
+                               : signal == 1
+                                   ? 0.5 + 0.5 * std::sin(2 * std::numbers::pi * ratio * t)
+                                   : static_cast<double>(noise >> 8) / (1u << 23) - 1.0;
                 }
                 std::vector<double> input(chunk.begin(), chunk.begin() + count);
                 filter.Process({chunk.data(), count});
@@ -326,8 +329,10 @@ TEST(LowPass, RefusesDesignsItCannotBuildWithTheReason) {
         }
     }
     EXPECT_EQ(lowpass::Refusal({20.0, 1000.0, 4}), std::nullopt);
-    for (const lowpass::Design& taken : {lowpass::Design{0.15, 1000.0, 2}, {7.5, 50000.0, 12},
-                                         {1e-7, 1.0, 1}, {499.99, 1000.0, 12}}) {
+    for (const lowpass::Design& taken : {lowpass::Design{0.15, 1000.0, 2},
+                                         {7.5, 50000.0, 12},
+                                         {1e-7, 1.0, 1},
+                                         {499.99, 1000.0, 12}}) {
         EXPECT_EQ(lowpass::Refusal(taken), std::nullopt) << taken.cutoff;
     }
     EXPECT_EQ(lowpass::Filter({20.0, 1000.0, 4}, 6).Description(),

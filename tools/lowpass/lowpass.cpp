@@ -100,8 +100,7 @@ std::optional<std::string> Refusal(const Design& design) {
             "1e" + std::to_string(static_cast<int>(std::lround(std::log10(kPrecision))));
         return "the cutoff " + Number(design.cutoff) +
                " Hz is too low a fraction of the sample rate (" + Number(design.rate) +
-               " Hz) for order " + std::to_string(design.order) +
-               " to stay within " + precision +
+               " Hz) for order " + std::to_string(design.order) + " to stay within " + precision +
                " of the signal's largest value in double precision; the lowest cutoff at that "
                "rate and order is " +
                Number(lowest) + " Hz";

@@ -108,6 +108,10 @@ void checkFormats(const ConvertOptions& o) {
         throw usageError("--channels does not apply to HDF5 input: the dataset's columns are "
                          "the values");
     }
+    if (o.inputFormat == "csv" && o.channels != 0) {
+        throw usageError("--channels applies to f64 and f32 input only: a CSV line's fields are "
+                         "its values");
+    }
     if (o.precision != 0 && o.outputFormat != "csv") {
         throw usageError("--precision applies to CSV output only");
     }
@@ -198,13 +202,14 @@ void addConvertCommand(CLI::App& app, int& status) {
         "with times, /saturated with --flag-saturation, and the set-up on its root.\n"
         "--lowpass filters the forces and torques with a causal Butterworth low-pass at the\n"
         "rate of --rate, or else of the time column, whose steps must then stay within 1 %\n"
-        "of its first; orders " +
-        std::to_string(lowpass::kOrders.lowest) + " to " + std::to_string(lowpass::kOrders.highest) +
-        ".  A cutoff too low a fraction of the rate for the order to be computed\n"
-        "exactly enough is refused with the lowest cutoff allowed.\n"
-        "--decimate N then keeps the first sample and every Nth after it, each\n"
-        "flagged saturated when it or a sample dropped before it was (flags come from the\n"
-        "raw samples).\n"
+        "of its first.  Orders " +
+        std::to_string(lowpass::kOrders.lowest) + " to " +
+        std::to_string(lowpass::kOrders.highest) +
+        "; a cutoff too low a fraction of the rate for the order to be\n"
+        "computed to 1e-9 of the signal is refused with the lowest cutoff allowed.\n"
+        "--decimate N then keeps the first sample and every Nth after it, each flagged\n"
+        "saturated when it or a sample dropped before it was (flags come from the raw\n"
+        "samples).\n"
         "Standard input and output when INPUT or -o is left out; on a pipe every line is\n"
         "converted and written as soon as it arrives.");
     cmd->add_option("calibration-file", o->calibrationFile, "The sensor's calibration file (XML)")
@@ -213,14 +218,16 @@ void addConvertCommand(CLI::App& app, int& status) {
     cmd->add_option("input", o->input, "The recording; standard input when left out or -");
     cmd->add_option("-o,--output", o->output,
                     "The output file, written only when the whole run succeeds; "
-                    "standard output when left out or -");
+                    "standard output when left out or -")
+        ->check(nonEmpty());
     addChoiceOptions(*cmd, o->choice, true);
     cmd->add_option("--input-format", o->inputFormat, "csv, f64, f32 or hdf5")
         ->check(CLI::IsMember({"csv", "f64", "f32", "hdf5"}))
         ->capture_default_str();
     cmd->add_option("--dataset", o->dataset,
                     "HDF5 input: the dataset of voltages (samples x values), e.g. /volts")
-        ->type_name("NAME");
+        ->type_name("NAME")
+        ->check(nonEmpty());
     cmd->add_option("--output-format", o->outputFormat, "csv, f64 or hdf5 (hdf5 needs -o FILE)")
         ->check(CLI::IsMember({"csv", "f64", "hdf5"}))
         ->capture_default_str();
@@ -231,11 +238,13 @@ void addConvertCommand(CLI::App& app, int& status) {
     cmd->add_option("--rate", o->rate,
                     "The sample rate in Hz: the times of a recording without a time column "
                     "(sample number / rate, a first column time [s]), and the filter's rate")
-        ->type_name("HZ");
+        ->type_name("HZ")
+        ->check(nonEmpty());
     cmd->add_option("--lowpass", o->lowpass,
                     "Filter the forces and torques with a Butterworth low-pass of this cutoff "
                     "(Hz), below half the sample rate")
-        ->type_name("HZ");
+        ->type_name("HZ")
+        ->check(nonEmpty());
     cmd->add_option("--filter-order", o->filterOrder,
                     "The low-pass filter's order (default " +
                         std::to_string(lowpass::kOrders.standard) + ")")
@@ -252,7 +261,8 @@ void addConvertCommand(CLI::App& app, int& status) {
                     "thermistor when compensation is on")
         ->check(wholeNumber(1, 32767));
     auto* bias =
-        cmd->add_option("--bias", o->bias, "Tare with these voltages: V,V,... (one per channel)");
+        cmd->add_option("--bias", o->bias, "Tare with these voltages: V,V,... (one per channel)")
+            ->check(nonEmpty());
     cmd->add_option("--bias-rows", o->biasRows,
                     "Tare with the mean of the first K samples (the sensor unloaded)")
         ->check(wholeNumber(1, std::numeric_limits<std::uint32_t>::max()))
@@ -260,7 +270,8 @@ void addConvertCommand(CLI::App& app, int& status) {
     cmd->add_option("--script", o->script, "Replay this script file before converting")
         ->check(CLI::ExistingFile);
     cmd->add_option("--save-script", o->saveScript,
-                    "Save the set-up (after the other options) to this script file");
+                    "Save the set-up (after the other options) to this script file")
+        ->check(nonEmpty());
     cmd->add_option("--threads", o->threads,
                     "Threads converting the input, from a file or a pipe (0: one per core)")
         ->check(wholeNumber(0, 256))

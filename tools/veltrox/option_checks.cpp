@@ -18,4 +18,12 @@ CLI::Validator wholeNumber(unsigned long long lowest, unsigned long long highest
         "from " + range);
 }
 
+CLI::Validator nonEmpty() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return text.empty() ? "the value is empty" : std::string();
+        },
+        "");
+}
+
 } // namespace veltrox_cli

@@ -13,4 +13,8 @@ namespace veltrox_cli {
 //   "--threads: abc is not a whole number from 0 to 256"
 CLI::Validator wholeNumber(unsigned long long lowest, unsigned long long highest);
 
+// Any text but an empty one, for options whose empty value would otherwise
+// read as the option left out: "--lowpass: the value is empty"
+CLI::Validator nonEmpty();
+
 } // namespace veltrox_cli

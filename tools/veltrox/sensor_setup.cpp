@@ -9,6 +9,7 @@
 
 #include "command_error.hpp"
 #include "number_text.hpp"
+#include "option_checks.hpp"
 #include <automation/variant.hpp>
 #include <recording/numbers.hpp>
 #include <veltrox/unit_names.hpp>
@@ -20,17 +21,23 @@ void addChoiceOptions(CLI::App& command, CalibrationChoice& choice, bool withTem
     command
         .add_option("--calibration", choice.calibration,
                     "The calibration to use: its position from 1 or its part number")
-        ->capture_default_str();
-    command.add_option("--force-units", choice.forceUnits,
-                       "Force units of the results (N, lb, kN, ...); default: the calibration's");
-    command.add_option("--torque-units", choice.torqueUnits,
-                       "Torque units of the results (Nm, in-lb, ...); default: the calibration's");
+        ->capture_default_str()
+        ->check(nonEmpty());
+    command
+        .add_option("--force-units", choice.forceUnits,
+                    "Force units of the results (N, lb, kN, ...); default: the calibration's")
+        ->check(nonEmpty());
+    command
+        .add_option("--torque-units", choice.torqueUnits,
+                    "Torque units of the results (Nm, in-lb, ...); default: the calibration's")
+        ->check(nonEmpty());
     command
         .add_option("--transform", choice.transforms,
                     "A tool transform AXIS=VALUE UNIT (Dx Dy Dz Rx Ry Rz), for example "
                     "Dz=25mm or Rz=30degrees; the unit is required; repeat it to apply "
                     "several, in order")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->check(nonEmpty());
     if (withTempComp) {
         command
             .add_option("--temp-comp", choice.tempComp,
@@ -74,7 +81,8 @@ automation::ComPtr<veltrox::Calibration> chooseCalibration(veltrox::FTSensor& se
         std::string known;
         for (std::int32_t i = 1; i <= count; ++i) {
             const std::string part = calibrations->Item(i)->PartNumber();
-            known += (i > 1 ? ", " : "") + std::to_string(i) + (part.empty() ? "" : " (" + part + ")");
+            known +=
+                (i > 1 ? ", " : "") + std::to_string(i) + (part.empty() ? "" : " (" + part + ")");
         }
         throw usageError(describe(e) + "\n--calibration " + which + ": the file holds " +
                          (count == 0   ? std::string("no calibration")

@@ -263,14 +263,8 @@ TEST(VeltroxFilter, RefusesBadCutoffsOrdersAndRatesWithTheReason) {
          "--precision applies to CSV output only",
          2},
         {"plain.csv", {"--output-format", "hdf5"}, "HDF5 output needs -o with a regular file", 2},
-        {"plain.csv",
-         {"--input-format", "hdf5"},
-         "--input-format hdf5 needs --dataset NAME",
-         2},
-        {"plain.csv",
-         {"--dataset", "/volts"},
-         "--dataset applies to --input-format hdf5 only",
-         2},
+        {"plain.csv", {"--input-format", "hdf5"}, "--input-format hdf5 needs --dataset NAME", 2},
+        {"plain.csv", {"--dataset", "/volts"}, "--dataset applies to --input-format hdf5 only", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);

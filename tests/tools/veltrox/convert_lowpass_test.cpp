@@ -79,9 +79,9 @@ TEST(VeltroxLowPass, AgreesWithScipyOverEveryOrderAndCutoffOrRefusesBeforeAnyOut
     writeFile(folder.path("in.csv"), voltages(4000));
     const double rates[] = {1000.0, 50000.0, 1.0, 2048.0};
     for (std::size_t r = 0; r < std::size(rates); ++r) {
-        const Result raw = run({"convert", kSixAxis, folder.path("in.csv"), "--rate",
-                                number(rates[r]), "--output-format", "f64", "-o",
-                                folder.path("raw" + std::to_string(r) + ".f64")});
+        const Result raw =
+            run({"convert", kSixAxis, folder.path("in.csv"), "--rate", number(rates[r]),
+                 "--output-format", "f64", "-o", folder.path("raw" + std::to_string(r) + ".f64")});
         ASSERT_EQ(raw.status, 0) << raw.err;
     }
     const double ratios[] = {1e-8, 1e-7, 1e-6, 1e-5, 3e-5, 1e-4, 1.5e-4, 2e-4, 3e-4, 1e-3,
@@ -98,7 +98,8 @@ TEST(VeltroxLowPass, AgreesWithScipyOverEveryOrderAndCutoffOrRefusesBeforeAnyOut
             SCOPED_TRACE(name);
             // Some as CSV, the rest as raw f64 values.
             const bool csv = run_ % 5 == 0;
-            const std::string out = folder.path("case" + std::to_string(run_) + (csv ? ".csv" : ".f64"));
+            const std::string out =
+                folder.path("case" + std::to_string(run_) + (csv ? ".csv" : ".f64"));
             const Result filtered =
                 run({"convert", kSixAxis, folder.path("in.csv"), "--rate", number(rate),
                      "--lowpass", number(cutoff), "--filter-order", std::to_string(order),
