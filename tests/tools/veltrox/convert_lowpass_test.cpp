@@ -87,19 +87,19 @@ TEST(VeltroxLowPass, AgreesWithScipyOverEveryOrderAndCutoffOrRefusesBeforeAnyOut
     const double ratios[] = {1e-8, 1e-7, 1e-6, 1e-5, 3e-5, 1e-4, 1.5e-4, 2e-4, 3e-4, 1e-3,
                              3e-3, 1e-2, 3e-2, 0.1,  0.2,  0.3,  0.4,    0.45, 0.49};
     nlohmann::json cases = nlohmann::json::array();
-    std::size_t run_ = 0;
+    std::size_t runs = 0;
     for (unsigned order = 1; order <= 12; ++order) {
         for (const double ratio : ratios) {
-            const std::size_t r = run_++ % std::size(rates);
+            const std::size_t r = runs++ % std::size(rates);
             const double rate = rates[r];
             const double cutoff = ratio * rate;
             const std::string name = "order " + std::to_string(order) + ", cutoff " +
                                      number(cutoff) + " Hz at " + number(rate) + " Hz";
             SCOPED_TRACE(name);
             // Some as CSV, the rest as raw f64 values.
-            const bool csv = run_ % 5 == 0;
+            const bool csv = runs % 5 == 0;
             const std::string out =
-                folder.path("case" + std::to_string(run_) + (csv ? ".csv" : ".f64"));
+                folder.path("case" + std::to_string(runs) + (csv ? ".csv" : ".f64"));
             const Result filtered =
                 run({"convert", kSixAxis, folder.path("in.csv"), "--rate", number(rate),
                      "--lowpass", number(cutoff), "--filter-order", std::to_string(order),

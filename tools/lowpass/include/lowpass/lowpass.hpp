@@ -26,8 +26,8 @@ struct OrderRange {
 inline constexpr OrderRange kOrders{1, 12, 4};
 
 // How close to the exact Butterworth response the filter's output stays, as
-// a fraction of the range of the signal filtered.  Designs whose sections
-// cannot hold it in double precision are refused.
+// a fraction of the largest magnitude of the signal filtered.  Designs whose
+// sections cannot hold it in double precision are refused.
 inline constexpr double kPrecision = 1e-9;
 
 struct Design {
