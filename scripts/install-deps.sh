@@ -18,8 +18,8 @@ tier="${1:-tests}"
 
 example=(cmake ninja-build g++ pkg-config libxml2-dev
          libcli11-dev nlohmann-json3-dev libfast-float-dev libdragonbox-dev
-         # HDF5 files and the low-pass filter's design.
-         libhdf5-dev libliquid-dev
+         # HDF5 files.
+         libhdf5-dev
          # pendra-render and pendra-plot: Qt's widgets, charts and SVG output.
          qt6-base-dev libgl-dev qt6-charts-dev qt6-svg-dev fonts-dejavu-core
          # The Python package is written at build time; the manual pages from
@@ -29,7 +29,7 @@ tests=(# The Qt Designer plugin.
        qt6-tools-dev
        libgtest-dev googletest libbenchmark-dev locales
        # The Python package's tests, and the reference implementations the
-       # numbers are checked against (NumPy, SciPy, h5py).
+       # numbers are checked against (NumPy, SciPy's filter design and sosfilt, h5py).
        python3-numpy python3-pytest python3-pandas python3-setuptools python3-wheel python3-venv
        python3-pip python3-scipy python3-h5py
        # The install test runs its C host under valgrind.

@@ -233,7 +233,8 @@ void Pipeline::readBinaryStart() {
         wrong.allowed = allowed;
         throw CommandError(
             (hdf5In_ ? "dataset " + s_.dataset : "--channels " + std::to_string(binary_.values)) +
-            ": " + recording::describe(wrong));
+                ": " + recording::describe(wrong),
+            hdf5In_ ? CommandError::Cause::Work : CommandError::Cause::CommandLine);
     }
     if (in_.size() && !hdf5In_) {
         // A file of the wrong length is refused before anything is written.

@@ -22,12 +22,12 @@
 namespace veltrox_cli {
 
 struct StreamSettings {
-    std::optional<double> cutoff; // --lowpass, Hz
-    unsigned order = 4;           // --filter-order
-    std::optional<double> rate;   // --rate, samples per second
-    std::size_t decimate = 1;     // --decimate
-    bool timeColumn = false;      // the input has times (seconds arrive with each chunk)
-    bool makeTimes = false;       // times are made: sample number / rate
+    std::optional<double> cutoff;               // --lowpass, Hz
+    unsigned order = lowpass::kOrders.standard; // --filter-order
+    std::optional<double> rate;                 // --rate, samples per second
+    std::size_t decimate = 1;                   // --decimate
+    bool timeColumn = false; // the input has times (seconds arrive with each chunk)
+    bool makeTimes = false;  // times are made: sample number / rate
     std::size_t axes = 0;
 };
 

@@ -378,7 +378,8 @@ TEST(VeltroxUnits, AnUnknownUnitComesWithTheKnownNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         const Result r = run(c.args);
-        EXPECT_EQ(r.status, 1);
+        // A unit of an option cannot be used (2); one in the file fails to load (1).
+        EXPECT_EQ(r.status, c.args[0] == "info" ? 1 : 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("veltrox: " + c.error + " (error 0x80040206", 0), 0u) << r.err;
         EXPECT_TRUE(contains(r.err, c.names)) << r.err;
@@ -403,7 +404,7 @@ TEST(VeltroxTransform, AValueWithoutAUnitIsRefusedNamingTheCalibrationsUnits) {
             SCOPED_TRACE(std::string(command) + " " + c.transform);
             const Result r =
                 run({command, kSixAxis, "--transform", c.transform}, "0,0,0,0,0,0,0\n");
-            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.status, 2);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, c.message);
         }
@@ -420,7 +421,7 @@ TEST(VeltroxTransform, ACalibrationWithoutUnitsOfThatKindGetsTheKnownNames) {
     const std::string path = folder.path("cal.xml");
     writeFile(path, text);
     const Result r = run({"matrix", path, "--transform", "Dx=2"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "veltrox: --transform Dx=2: the value has no unit; write it as Dx=2mm (the "
                      "calibration names no distance units; known: in, m, cm, mm, ft)\n");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -285,6 +286,30 @@ Result run(const std::vector<std::string>& arguments, const std::string& input,
     Result r = child.collect();
     writer.join();
     return r;
+}
+
+} // namespace command_testing
+
+namespace command_testing {
+
+std::string runPython(const std::string& script, const std::vector<std::string>& arguments,
+                      int& status) {
+    std::string command = "/usr/bin/python3 '" + script + "'";
+    for (const std::string& a : arguments) {
+        command += " '" + a + "'";
+    }
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return {};
+    }
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, n);
+    }
+    status = ::pclose(pipe);
+    return out;
 }
 
 } // namespace command_testing

@@ -78,4 +78,9 @@ Result runOnTerminal(const std::vector<std::string>& arguments);
 Result run(const std::vector<std::string>& arguments, const std::string& input = {},
            const std::vector<std::string>& env = {});
 
+// Runs a Python script of the tests with Debian's /usr/bin/python3 (and its
+// python3-* packages); returns its standard output, its wait status in status.
+std::string runPython(const std::string& script, const std::vector<std::string>& arguments,
+                      int& status);
+
 } // namespace command_testing
