@@ -92,7 +92,8 @@ struct Reader::State {
         }
         const H5D_layout_t layout = H5Pget_layout(creation.get());
         if (layout == H5D_VIRTUAL || H5Pget_external_count(creation.get()) > 0) {
-            throw Error(path + ": " + which + " keeps its values in other files, which are not read");
+            throw Error(path + ": " + which +
+                        " keeps its values in other files, which are not read");
         }
         if (bytes == 0 || layout == H5D_COMPACT) {
             return; // nothing to hold, or held in the dataset's header
@@ -116,9 +117,9 @@ struct Reader::State {
                         " bytes can hold");
         }
         if (layout == H5D_CONTIGUOUS && stored < bytes) {
-            throw Error(path + ": " + which + " is written in part only: " +
-                        std::to_string(stored) + " of its " + std::to_string(bytes) +
-                        " bytes are in the file");
+            throw Error(path + ": " + which +
+                        " is written in part only: " + std::to_string(stored) + " of its " +
+                        std::to_string(bytes) + " bytes are in the file");
         }
         if (layout == H5D_CHUNKED) {
             hsize_t chunk[H5S_MAX_RANK] = {};
@@ -134,9 +135,9 @@ struct Reader::State {
                 Fail("cannot count the chunks of the dataset " + name);
             }
             if (written < needed) {
-                throw Error(path + ": " + which + " is written in part only: " +
-                            std::to_string(written) + " of its " + std::to_string(needed) +
-                            " chunks are in the file");
+                throw Error(path + ": " + which +
+                            " is written in part only: " + std::to_string(written) + " of its " +
+                            std::to_string(needed) + " chunks are in the file");
             }
         }
     }
