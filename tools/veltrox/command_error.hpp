@@ -1,6 +1,7 @@
 // How the command reports failures: the library's errors with their
 // description, number and help context, the command's own with a message;
-// both end the command with exit status 1.
+// both end the command with exit status 1, or 2 for a command line that
+// cannot be used.
 #pragma once
 
 #include <stdexcept>
@@ -21,6 +22,13 @@ namespace veltrox_cli {
 class CommandError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A command line that cannot be used as given, found after the parser
+// accepted it (files that are named twice, say): exit status 2.
+class UsageError : public CommandError {
+public:
+    using CommandError::CommandError;
 };
 
 // "description (error 0x8004020C, help context 1306)".

@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
     } catch (const automation::Error& e) {
         veltrox_cli::printError(veltrox_cli::describe(e));
         return 1;
+    } catch (const veltrox_cli::UsageError& e) {
+        veltrox_cli::printError(e.what());
+        return 2;
     } catch (const veltrox_cli::CommandError& e) {
         veltrox_cli::printError(e.what());
         return 1;

@@ -422,6 +422,24 @@ bool wouldReplace(const std::string& output, int input) {
     return ::fstat(input, &in) == 0 && S_ISREG(in.st_mode) && isFile(output, in);
 }
 
+bool sameDestination(const std::string& a, const std::string& b) {
+    std::string first;
+    std::string second;
+    if (followLinks(a, first) != 0 || followLinks(b, second) != 0) {
+        return false;
+    }
+    struct stat one {};
+    struct stat other {};
+    if (::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0) {
+        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    }
+    // Not both made yet: one name in one folder.
+    return lastComponent(first) == lastComponent(second) &&
+           ::stat(folderOf(first).c_str(), &one) == 0 &&
+           ::stat(folderOf(second).c_str(), &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
 std::string FileError::message() const {
     return path + ": " + reason.message();
 }

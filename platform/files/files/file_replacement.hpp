@@ -135,6 +135,11 @@ private:
 bool wouldReplace(const std::string& output, const std::string& input);
 bool wouldReplace(const std::string& output, int input);
 
+// Whether replacements of a and b would write one file: both lead, their
+// links followed, to the same file, or to the same name in the same folder
+// where that name is not taken yet.
+bool sameDestination(const std::string& a, const std::string& b);
+
 // Makes bytes the whole content of the file at path, as a FileReplacement
 // written once and committed; an empty reason on success.
 FileError replaceFile(const std::string& path, std::string_view bytes,
