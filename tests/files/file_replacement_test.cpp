@@ -619,3 +619,31 @@ TEST_F(FileReplacementTest, WouldReplaceTellsTheSameFileUnderAnyName) {
     EXPECT_FALSE(files::wouldReplace("/dev/null", "/dev/null"));
     ::close(null);
 }
+
+// Whether two outputs would write one file, made already or not yet.
+TEST_F(FileReplacementTest, SameDestinationTellsOneFileOrOneNewName) {
+    fs::create_directories(dir / "sub");
+    writeText(dir / "made.txt", "x");
+    fs::create_symlink("made.txt", dir / "link.txt");
+    fs::create_symlink("later.txt", dir / "dangling");
+    fs::create_hard_link(dir / "made.txt", dir / "hard.txt");
+    const struct {
+        const char* what;
+        fs::path a, b;
+        bool same;
+    } cases[] = {
+        {"one file by two paths", dir / "made.txt", dir / "sub/../made.txt", true},
+        {"a file and a link to it", dir / "made.txt", dir / "link.txt", true},
+        {"two names of one file", dir / "made.txt", dir / "hard.txt", true},
+        {"one new name, with ./ in one", dir / "new.txt", dir / "./new.txt", true},
+        {"a new name and a link to it", dir / "later.txt", dir / "dangling", true},
+        {"two new names", dir / "new.txt", dir / "other.txt", false},
+        {"a new name in another folder", dir / "new.txt", dir / "sub/new.txt", false},
+        {"two files", dir / "made.txt", dir / "sub/made.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(files::sameDestination(c.a.string(), c.b.string()), c.same);
+        EXPECT_EQ(files::sameDestination(c.b.string(), c.a.string()), c.same);
+    }
+}
