@@ -345,6 +345,10 @@ TEST(VeltroxOutputSafety, AFullDiskEndsTheRunWithOneLineAndNothingLeft) {
                     std::strerror(errno));
         return;
     }
+    struct Unmount {
+        const std::string& at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{small};
     for (const auto& f : formats) {
         SCOPED_TRACE(std::string(f.what) + ", a full file system");
         const std::string output = small + "/" + f.output;
@@ -358,7 +362,6 @@ TEST(VeltroxOutputSafety, AFullDiskEndsTheRunWithOneLineAndNothingLeft) {
         check(small, {f.output}, r, output, f.message, "No space left on device");
         fs::remove(output);
     }
-    ::umount(small.c_str());
 }
 
 // An HDF5 dataset whose values cannot all be in its file is refused with a
