@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,6 +229,46 @@ bool writesIn(pid_t pid, const std::string& folder, const std::string& prefix) {
     return false;
 }
 
+// Feeds samples to a running conversion until it writes its temporary file
+// for output in folder (the samples wait in the HDF5 writer until a chunk
+// is full, so more come); false if it never does.
+bool feedUntilWriting(Child& child, const std::string& folder, const std::string& output) {
+    child.write(samples(20000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!writesIn(child.pid(), folder, "." + output + ".partial-")) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        child.write(samples(1000));
+    }
+    return true;
+}
+
+// A run stopped by SIGINT, SIGTERM or SIGHUP while it writes removes its
+// temporary file, named or not, before it ends: the folder is as it was.
+TEST(VeltroxOutputSafety, AStoppedRunRemovesItsTemporaryFileAtOnce) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const bool hdf5 : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (hdf5 ? ", HDF5" : ", CSV"));
+            TempFolder folder;
+            const std::string root = fs::path(folder.path("x")).parent_path().string();
+            const std::string output = hdf5 ? "out.h5" : "out.csv";
+            writeFile(folder.path(output), "the old results\n");
+            const auto before = folder.names();
+            std::vector<std::string> arguments{"convert", kSixAxis, "-o", folder.path(output)};
+            if (hdf5) {
+                arguments.insert(arguments.end(), {"--output-format", "hdf5"});
+            }
+            Child child(arguments);
+            ASSERT_TRUE(feedUntilWriting(child, root, output));
+            ::kill(child.pid(), signal);
+            EXPECT_EQ(child.finish().status, -1);
+            EXPECT_EQ(folder.names(), before);
+            EXPECT_EQ(readFile(folder.path(output)), "the old results\n");
+        }
+    }
+}
+
 // A run killed (SIGKILL) while it writes, its input coming slowly through a
 // pipe: the folder holds nothing new where files without a name can be made;
 // a named temporary file (HDF5, which the library writes by name) is removed
@@ -253,15 +294,7 @@ TEST(VeltroxOutputSafety, AKilledRunLeavesNoTemporaryFile) {
         arguments.insert(arguments.end(), c.format.begin(), c.format.end());
         {
             Child child(arguments);
-            child.write(samples(20000));
-            // Until the command writes its temporary file (the samples wait
-            // in the HDF5 writer until a chunk is full, so more come).
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!writesIn(child.pid(), root, "." + c.output + ".partial-") &&
-                   std::chrono::steady_clock::now() < deadline) {
-                child.write(samples(1000));
-            }
-            ASSERT_TRUE(writesIn(child.pid(), root, "." + c.output + ".partial-"));
+            ASSERT_TRUE(feedUntilWriting(child, root, c.output));
             ::kill(child.pid(), SIGKILL);
             EXPECT_EQ(child.finish().status, -1);
         }
