@@ -14,7 +14,7 @@
       never written), part (100 x 6, 2 of 10 chunks written), overflow
       (2^62 x 6 doubles, more bytes than 64 bits count), external (its
       values in a raw file beside it), virtual (its values in another HDF5
-      file).
+      file), corrupt (20000 x 6, compressed, its sixth chunk overwritten).
 """
 
 import json
@@ -105,8 +105,16 @@ def unstored(h5_path, dataset, kind):
             layout = h5py.VirtualLayout(shape=(10, 6), dtype="f8")
             layout[:] = h5py.VirtualSource(folder + "/source.h5", "/v", shape=(10, 6))
             f.create_virtual_dataset(dataset, layout)
+        elif kind == "corrupt":
+            d = f.create_dataset(dataset, data=np.full((20000, 6), 0.25), chunks=(1000, 6),
+                                 compression="gzip")
+            at = d.id.get_chunk_info(5).byte_offset
         else:
             sys.exit(f"no such kind {kind}")
+    if kind == "corrupt":
+        with open(h5_path, "r+b") as f:
+            f.seek(at + 2)
+            f.write(b"\xff" * 64)
 
 
 if __name__ == "__main__":

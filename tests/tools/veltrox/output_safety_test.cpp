@@ -440,4 +440,24 @@ TEST(VeltroxHdf5Input, ADatasetWhoseValuesAreNotInTheFileIsRefused) {
     EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 31);
 }
 
+// A chunk the library cannot read back, found while converting, ends the
+// run with one line naming the file and the dataset; no output is made.
+TEST(VeltroxHdf5Input, AnUnreadableChunkEndsTheRunWithOneLine) {
+    TempFolder folder;
+    const std::string file = folder.path("corrupt.h5");
+    int python = -1;
+    hdf5Check({"unstored", file, "/volts", "corrupt"}, python);
+    ASSERT_EQ(python, 0);
+    for (const char* format : {"csv", "hdf5"}) {
+        SCOPED_TRACE(format);
+        const std::string output = folder.path(std::string("out.") + format);
+        const Result r = run({"convert", kSixAxis, file, "--input-format", "hdf5", "--dataset",
+                              "/volts", "--output-format", format, "-o", output});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "veltrox: " + file + ": cannot read the dataset /volts: inflate() failed\n");
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"corrupt.h5"});
+    }
+}
+
 } // namespace
