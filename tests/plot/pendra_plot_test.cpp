@@ -509,7 +509,7 @@ TEST_F(PendraPlotTest, RefusesRecordingsThatCannotBeDrawn) {
         {path("back.h5"), path("back.h5") + ": the time goes back at sample 3"},
         {path("none.h5"), path("none.h5") + ": no samples to draw"},
         {path("claims.h5"),
-         path("claims.h5") + ": /ft claims 1000000000000 rows, more than a file of"},
+         path("claims.h5") + ": the dataset /ft (1000000000000 x 6) was never written"},
         {path("nan.csv"), path("nan.csv") + ":3: field 4 is not a finite number: \"nan\""},
         {path("huge.csv"), path("huge.csv") + ":2: field 6 is not a finite number: \"1e999\""},
     };
@@ -521,6 +521,43 @@ TEST_F(PendraPlotTest, RefusesRecordingsThatCannotBeDrawn) {
         EXPECT_TRUE(run.err.endsWith('\n'));
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains("std::")) << run.err.toStdString();
+
+        EXPECT_FALSE(QFile::exists(path("f.png")));
+    }
+}
+
+// An HDF5 recording whose /ft (or /time) claims a shape whose values are
+// not in the file is refused with a sentence naming the file, the dataset
+// and the shape, not with a failed allocation.  The files are made by h5py.
+TEST_F(PendraPlotTest, RefusesAnHdf5RecordingWhoseValuesAreNotInTheFile) {
+    const QString make = QStringLiteral(
+        "import sys, h5py, numpy as np\n"
+        "with h5py.File(sys.argv[1], 'w') as f:\n"
+        "    if sys.argv[2] == 'ft':\n"
+        "        f.create_dataset('/ft', shape=(10**15, 6), dtype='f8', chunks=(8192, 6),\n"
+        "                         maxshape=(None, 6))\n"
+        "    else:\n"
+        "        f.create_dataset('/ft', data=np.zeros((10, 6)))\n"
+        "        f.create_dataset('/time', shape=(10,), dtype='f8')\n");
+    const struct {
+        const char* kind;
+        QString message;
+    } cases[] = {
+        {"ft", "the dataset /ft (1000000000000000 x 6) was never written"},
+        {"time", "the dataset /time (10) was never written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString file = path(QStringLiteral("%1.h5").arg(c.kind));
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), make, file, QString::fromLatin1(c.kind)});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        const PlotRun run = RunPlot({file, "-o", path("f.png")});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "pendra-plot: " + file + ": " + c.message + ": the file holds its shape only\n");
         EXPECT_FALSE(QFile::exists(path("f.png")));
     }
 }
@@ -581,6 +618,7 @@ TEST_F(PendraPlotTest, SaysWhenTheStretchIsInSampleNumbers) {
     const PlotRun help = RunPlot({"--help"});
     EXPECT_EQ(help.status, 0);
 }
+
 
 } // namespace
 

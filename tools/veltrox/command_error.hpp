@@ -42,6 +42,14 @@ inline CommandError usageError(const std::string& message) {
     return CommandError(message, CommandError::Cause::CommandLine);
 }
 
+// A command line that cannot be used as given, found after the parser
+// accepted it (files that are named twice, say): exit status 2.
+class UsageError : public CommandError {
+public:
+    explicit UsageError(const std::string& message)
+        : CommandError(message, CommandError::Cause::CommandLine) {}
+};
+
 // "description (error 0x8004020C, help context 1306)".
 std::string describe(const automation::Error& e);
 

@@ -1,4 +1,6 @@
 // veltrox convert: a recording of gauge voltages into forces and torques.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "setup_record.hpp"
 #include <automation/safearray.hpp>
 #include <automation/variant.hpp>
+#include <files/file_replacement.hpp>
 #include <lowpass/lowpass.hpp>
 #include <recording/numbers.hpp>
 
@@ -121,8 +124,59 @@ void checkFormats(const ConvertOptions& o) {
     }
 }
 
+// A file named both for reading and for writing (under any of its names),
+// or twice for writing, would be destroyed by the run: refused before
+// anything is read or written.  Saving the set-up into the script it came
+// from (--script and --save-script) is an update, and allowed.
+void refuseOverwrites(const ConvertOptions& o) {
+    const auto given = [](const std::string& path) { return !path.empty() && path != "-"; };
+    struct Named {
+        std::string what;
+        const std::string& path;
+    };
+    std::vector<Named> read = {{"the calibration file", o.calibrationFile}};
+    if (given(o.input)) {
+        read.push_back({"the input", o.input});
+    }
+    if (!o.script.empty()) {
+        read.push_back({"--script", o.script});
+    }
+    std::vector<Named> written;
+    if (given(o.output)) {
+        written.push_back({"-o", o.output});
+    }
+    if (!o.saveScript.empty()) {
+        written.push_back({"--save-script", o.saveScript});
+    }
+    for (const Named& out : written) {
+        for (const Named& in : read) {
+            const bool update = &out.path == &o.saveScript && &in.path == &o.script;
+            if (!update && files::wouldReplace(out.path, in.path)) {
+                throw UsageError(out.what + " " + out.path + " names the same file as " + in.what +
+                                 " " + in.path + ": writing it would destroy what is read");
+            }
+        }
+    }
+    if (written.size() == 2 && files::sameDestination(o.output, o.saveScript)) {
+        throw UsageError("-o " + o.output + " names the same file as --save-script " +
+                         o.saveScript + ": one output would replace the other");
+    }
+    // Redirections: a regular file on standard input written by -o, or the
+    // input appended to on standard output, which would read its own output.
+    if (!given(o.input) && given(o.output) && files::wouldReplace(o.output, STDIN_FILENO)) {
+        throw UsageError("-o " + o.output +
+                         " names the same file as standard input: writing it would destroy "
+                         "what is read");
+    }
+    if (given(o.input) && !given(o.output) && files::wouldReplace(o.input, STDOUT_FILENO)) {
+        throw UsageError("standard output is the input " + o.input +
+                         ": the output would be read as input");
+    }
+}
+
 int runConvert(const ConvertOptions& o) {
     checkFormats(o);
+    refuseOverwrites(o);
     const StreamSettings stream = streamSettings(o);
     auto sensor = loadSensor(o.calibrationFile);
     if (!o.script.empty()) {

@@ -1,7 +1,6 @@
 // The HDF5 side of ReadForceRecording, through the project's HDF5 file
 // component: the datasets read a slice of rows at a time.
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,25 +18,10 @@ namespace {
 // Rows read at a time: a few megabytes of values.
 constexpr std::uint64_t kSliceRows = 1 << 16;
 
-// No filter HDF5 offers packs more than about a thousand values into a byte
-// (deflate's limit is 1032 to 1); a dataset claiming more than this many
-// values per byte of its file claims rows that were never written.
-constexpr std::uint64_t kMostValuesPerByte = 1032;
-
 std::string Number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", value);
     return text;
-}
-
-void CheckFits(const std::string& file, const char* dataset, hdf5file::Reader::Shape shape,
-               std::uint64_t fileBytes) {
-    const std::uint64_t most = fileBytes * kMostValuesPerByte;
-    if (shape.columns != 0 && shape.rows > most / shape.columns) {
-        throw RecordingError(file + ": " + dataset + " claims " + std::to_string(shape.rows) +
-                             " rows, more than a file of " + std::to_string(fileBytes) +
-                             " bytes can hold");
-    }
 }
 
 } // namespace
@@ -46,8 +30,6 @@ void ReadHdf5Recording(const QString& path, SampleSink& sink) {
     try {
         const hdf5file::Reader reader(path.toStdString());
         const std::string file = reader.Path();
-        const auto fileBytes =
-            static_cast<std::uint64_t>(std::max<qint64>(0, QFileInfo(path).size()));
         const auto shape = reader.DatasetShape(hdf5file::kForcesDataset);
         const auto columns =
             reader.StringsAttribute(hdf5file::kForcesDataset, hdf5file::kColumnsAttribute);
@@ -57,7 +39,6 @@ void ReadHdf5Recording(const QString& path, SampleSink& sink) {
             throw RecordingError(file + ": " + hdf5file::kForcesDataset + " has " +
                                  std::to_string(shape.columns) + " columns, expected 6");
         }
-        CheckFits(file, hdf5file::kForcesDataset, shape, fileBytes);
         if (columns) {
             for (std::size_t axis = 0; axis < kAxes; ++axis) {
                 if (columns->size() != kAxes || (*columns)[axis] != kAxisNames[axis]) {
