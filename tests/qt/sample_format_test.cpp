@@ -105,7 +105,7 @@ TEST(SampleHeader, KeepsUnitsAndRefusesWhatItCannotMap) {
     } refused[] = {
         {"Fx,Fy,Fz,Mx,My,Mz", "the header names no column Tx, Ty, Tz"},
         {"g0,g1,g2,g3,g4,g5,thermistor", "the header has 7 value columns, expected 6"},
-        {"t [min],Fx,Fy,Fz,Tx,Ty,Tz", "the time column's unit 'min' is not s, ms or us"},
+        {"t [min],Fx,Fy,Fz,Tx,Ty,Tz", "the time column's unit \"min\" is not one of s, ms, us, ns"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.header);

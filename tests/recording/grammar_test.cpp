@@ -23,11 +23,11 @@ enum class Reader {
 Shape shapeOf(Reader reader) {
     switch (reader) {
     case Reader::Gauges:
-        return {.widths = Widths::gauges(6, false)};
+        return {.widths = Widths::gauges(6, false), .gauges = 6};
     case Reader::Compensated:
-        return {.widths = Widths::gauges(6, true)};
+        return {.widths = Widths::gauges(6, true), .gauges = 6};
     case Reader::TimeForced:
-        return {.widths = Widths::gauges(6, false), .timeColumn = true};
+        return {.widths = Widths::gauges(6, false), .timeColumn = true, .gauges = 6};
     case Reader::ForceTorque:
         return {.widths = Widths::exactly(6), .axes = recording::kForceTorqueAxes};
     }
@@ -418,8 +418,7 @@ TEST(Layout, NamesUnitsAndColumns) {
     EXPECT_EQ(l.columns[0].unit, "ms");
     EXPECT_EQ(l.columns[4].unit, "N-m");
     EXPECT_EQ(l.columns[7].name, "flag");
-    EXPECT_EQ(recording::secondsPerTimeUnit(l.columns[0].unit), 1e-3);
-    EXPECT_EQ(recording::secondsPerTimeUnit("min"), 0.0);
+    EXPECT_EQ(l.timeUnit, recording::TimeUnit::Milliseconds);
 }
 
 TEST(Binary, DefaultValuesAndWholeSamples) {

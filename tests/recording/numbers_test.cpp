@@ -75,11 +75,16 @@ TEST(Numbers, CorrectlyRoundedOnEveryPath) {
                 text += '-';
             }
             const int point = std::uniform_int_distribution<int>(0, digits)(engine);
+            const std::size_t start = text.size();
             for (int d = 0; d < digits; ++d) {
                 if (d == point && form(engine) != 1) {
                     text += '.';
                 }
                 text += static_cast<char>('0' + digit(engine));
+            }
+            // No zero before further digits ("012" is refused, not a number).
+            if (text.size() > start + 1 && text[start] == '0' && text[start + 1] != '.') {
+                text[start] = '1';
             }
             if (form(engine) == 2) {
                 text += 'e';

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 #include "force_stream.hpp"
 #include "hdf5_source.hpp"
 #include "input_stream.hpp"
+#include "number_text.hpp"
 #include "ordered_work.hpp"
 #include "output_sink.hpp"
 #include "progress_bar.hpp"
@@ -84,6 +86,7 @@ private:
     void readTextStart();
     void readBinaryStart();
     void startTimeBase();
+    void tellTimeBase();
     void startOutput();
     void tare();
     void pass(Pass pass);
@@ -112,10 +115,12 @@ private:
     bool timeColumn_ = false;       // the input has a time column
     bool outputTime_ = false;       // the output has times: the input's, or made from --rate
     std::string timeTitle_ = "time";
-    double unitsPerSecond_ = 1.0; // of the time column
-    bool needSeconds_ = false;    // the times are needed as numbers
-    bool ordered_ = false;        // results formatted in order, after the filter
-    std::uint64_t position_ = 1;  // the next line (text) or sample (binary), from 1
+    recording::TimeReading timeReading_; // how the time column reads as seconds
+    bool rateFromColumn_ = false;        // the filter's rate comes from the time column
+    bool needSeconds_ = false;           // the times are needed as numbers
+    bool told_ = false;                  // the time base was told on standard error
+    bool ordered_ = false;               // results formatted in order, after the filter
+    std::uint64_t position_ = 1;         // the next line (text) or sample (binary), from 1
 
     // The tare: sums of the first samples, in order.
     std::vector<double> tareSums_;
@@ -142,6 +147,7 @@ void Pipeline::readTextStart() {
     recording::Shape shape;
     shape.widths = widths();
     shape.timeColumn = s_.timeColumn;
+    shape.gauges = s_.gauges;
     recording::StartReader start(shape);
     std::string head;
     std::size_t from = 0; // the first byte not fed yet
@@ -248,23 +254,23 @@ void Pipeline::readBinaryStart() {
 // without --rate takes its rate from the time column.
 void Pipeline::startTimeBase() {
     timeColumn_ = text() ? layout_.time.has_value() : s_.timeColumn;
-    std::string unit;
     if (text() && layout_.time && *layout_.time < layout_.columns.size()) {
         const recording::Column& c = layout_.columns[*layout_.time];
         timeTitle_ = c.unit.empty() ? c.name : c.name + " [" + c.unit + "]";
-        unit = c.unit;
     }
     const bool filter = s_.stream.cutoff.has_value();
     if (filter && !timeColumn_ && !s_.stream.rate) {
         failWhole("--lowpass needs the sample rate: a time column, or --rate HZ");
     }
-    const bool rateFromColumn = filter && timeColumn_ && !s_.stream.rate;
-    needSeconds_ = timeColumn_ && (rateFromColumn || hdf5());
-    const double secondsPerUnit = recording::secondsPerTimeUnit(unit);
-    unitsPerSecond_ = secondsPerUnit > 0.0 ? std::round(1.0 / secondsPerUnit) : 0.0;
-    if (needSeconds_ && secondsPerUnit == 0.0) {
-        failWhole("the time column's unit \"" + unit + "\" is not one of s, ms, us" +
-                  (rateFromColumn ? ": --rate HZ gives the filter its rate" : ""));
+    rateFromColumn_ = filter && timeColumn_ && !s_.stream.rate;
+    needSeconds_ = timeColumn_ && (rateFromColumn_ || hdf5());
+    timeReading_ = recording::TimeReading{.unit = recording::TimeUnit::Seconds, .assumed = false};
+    if (text() && timeColumn_) {
+        const recording::Problem p = recording::readTimeUnit(layout_, timeReading_);
+        if (needSeconds_ && p) {
+            failWhole(recording::describe(p) +
+                      (rateFromColumn_ ? ": --rate HZ gives the filter its rate" : ""));
+        }
     }
     outputTime_ = timeColumn_ || s_.stream.rate.has_value();
     if (!timeColumn_ && s_.stream.rate) {
@@ -272,10 +278,34 @@ void Pipeline::startTimeBase() {
     }
     StreamSettings stream = s_.stream;
     stream.timeColumn = timeColumn_;
+    stream.timeTexts = text() && timeColumn_;
+    stream.timeUnit = timeReading_.unit;
     stream.makeTimes = !timeColumn_ && s_.stream.rate.has_value();
     stream.axes = axes_;
     stream_.emplace(stream);
     ordered_ = filter || stream.makeTimes || stream.decimate > 1 || hdf5();
+    if (needSeconds_ && !rateFromColumn_) {
+        tellTimeBase();
+    }
+}
+
+// One line on standard error whenever the times are read as numbers: the
+// column, its unit and the rate taken.
+void Pipeline::tellTimeBase() {
+    told_ = true;
+    std::string line = "veltrox: " + in_.name() + ": ";
+    if (text()) {
+        line += recording::describeTimeColumn(layout_, timeReading_);
+    } else {
+        line += "time column 1 in s";
+    }
+    if (rateFromColumn_) {
+        line += ", rate " + numberText(stream_->rate()) + " Hz from its first step";
+    } else if (s_.stream.rate) {
+        line += ", rate " + numberText(*s_.stream.rate) + " Hz from --rate";
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
 }
 
 void Pipeline::startOutput() {
@@ -394,7 +424,7 @@ void Pipeline::readSeconds(Chunk& c) const {
         double t = 0.0;
         if (!text()) {
             t = c.timeValues[r];
-        } else if (!recording::parseNumber(c.rows.times[r], t)) {
+        } else if (!recording::timeSeconds(c.rows.times[r], timeReading_.unit, t)) {
             c.problem = ChunkProblem{c.rows.lineOfRow[r], "the time column holds " +
                                                               quotedText(c.rows.times[r]) +
                                                               ", not a number"};
@@ -402,9 +432,7 @@ void Pipeline::readSeconds(Chunk& c) const {
             c.seconds.resize(r);
             return;
         }
-        // Divided by the whole number of units in a second (1000 for ms),
-        // so that the seconds are rounded once, as the text's would be.
-        c.seconds[r] = unitsPerSecond_ == 1.0 ? t : t / unitsPerSecond_;
+        c.seconds[r] = t;
     }
 }
 
@@ -441,7 +469,9 @@ void Pipeline::writeHdf5(Chunk& c) {
             layout.root = s_.setup;
             layout.root.numbers.emplace_back(kBiasAttribute, bias_);
             if (stream_->rate() > 0.0) {
-                layout.root.numbers.push_back({kRateAttribute, {stream_->rate()}});
+                const double stored = stream_->rate() / static_cast<double>(s_.stream.decimate);
+                layout.root.numbers.push_back({kRateAttribute, {stored}});
+                layout.root.numbers.push_back({kInputRateAttribute, {stream_->rate()}});
             }
             const std::string filter = stream_->Description();
             if (!filter.empty()) {
@@ -528,6 +558,9 @@ void Pipeline::write(Chunk& c) {
         rows.flags = saturation_ ? &c.flags : nullptr;
         if (std::optional<StreamProblem> p = stream_->take(rows)) {
             fail(position_ + (text() ? c.rows.lineOfRow[p->row] : p->row), p->what);
+        }
+        if (!told_ && needSeconds_ && stream_->rate() > 0.0) {
+            tellTimeBase();
         }
         if (hdf5()) {
             writeHdf5(c);

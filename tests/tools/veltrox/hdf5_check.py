@@ -63,6 +63,9 @@ def compare(h5_path, csv_path):
             "root": {k: plain(v) for k, v in f.attrs.items()},
             "ft": {k: plain(v) for k, v in ft.attrs.items()},
             "time": {k: plain(v) for k, v in f["/time"].attrs.items()} if has_time else None,
+            # The mean step of /time, from its first and last times.
+            "time_step": (float(times[-1] - times[0]) / (len(times) - 1)
+                          if has_time and len(times) > 1 else None),
             "datasets": sorted(f.keys()),
         }))
 
