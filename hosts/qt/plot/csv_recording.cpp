@@ -13,7 +13,6 @@
 namespace pendraplot {
 namespace {
 
-constexpr std::size_t kLongestLine = 1 << 20;
 constexpr std::string_view kSaturatedColumn = "saturated";
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -38,7 +37,8 @@ public:
 
     void TooLong() {
         ++lineNumber_;
-        Fail(lineNumber_, "the line is longer than " + std::to_string(kLongestLine) + " bytes");
+        Fail(lineNumber_,
+             "the line is longer than " + std::to_string(recording::kLongestLine) + " bytes");
     }
 
     ForceRecording Finish() { return std::move(result_); }
@@ -141,7 +141,7 @@ private:
 
 ForceRecording ReadCsvRecording(const QString& path, QFile& input) {
     CsvLoader loader(path);
-    recording::LineSplitter splitter(kLongestLine);
+    recording::LineSplitter splitter;
     const auto onLine = [&](std::string_view line) { loader.Line(line); };
     const auto onTooLong = [&] { loader.TooLong(); };
     QByteArray chunk(1 << 16, Qt::Uninitialized);

@@ -65,6 +65,14 @@ WholeLines LineChunker::whole(std::string_view piece, bool atEnd) const noexcept
     return w;
 }
 
+std::size_t LineChunker::overlong(std::string_view piece, WholeLines whole) const noexcept {
+    if (whole.end - whole.begin > longest_ &&
+        piece.substr(whole.begin, longest_ + 1).find_first_of("\r\n") == std::string_view::npos) {
+        return whole.begin;
+    }
+    return piece.size() - whole.end > longest_ ? whole.end : std::string_view::npos;
+}
+
 void LineChunker::keep(std::string_view piece, std::size_t from) {
     if (from > 0) {
         afterCarriageReturn_ = piece[from - 1] == '\r';

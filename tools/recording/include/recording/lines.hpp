@@ -82,11 +82,13 @@ public:
     // no end.
     WholeLines whole(std::string_view piece, bool atEnd) const noexcept;
 
-    // True when the bytes after the whole lines hold more of one line than
-    // the longest line.
-    bool overlong(std::string_view piece, WholeLines whole) const noexcept {
-        return piece.size() - whole.end > longest_;
-    }
+    // Where a line begins that holds more bytes than the longest line: the
+    // first whole line (which may have begun in the carry) or the rest after
+    // the whole lines; npos when there is none.  The whole lines before it
+    // can be read.  (A line after the first is no longer than the bytes read
+    // at once: a caller that reads more than the longest line at once
+    // measures its lines itself.)
+    std::size_t overlong(std::string_view piece, WholeLines whole) const noexcept;
 
     // Ends the piece at from, a line start in it (whole.end, or an earlier
     // line start to read the lines from there again): piece[from, size)
@@ -157,7 +159,7 @@ private:
                 onLine(line);
             }
         }
-        if (chunker_.overlong(piece_, whole)) {
+        if (piece_.size() - whole.end > limit()) {
             overlong_ = true; // drop what came of it; its end ends it
             chunker_.keep(piece_, piece_.size());
         } else {
