@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -263,6 +264,15 @@ void Pipeline::startTimeBase() {
     }
 }
 
+// A rate in Hz without an exponent ("100000", "1000.0724845"), still the
+// shortest text that reads back to it.
+std::string rateText(double rate) {
+    char text[400];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, rate, std::chars_format::fixed);
+    return r.ec == std::errc() ? std::string(text, r.ptr) : numberText(rate);
+}
+
 // One line on standard error whenever the times are read as numbers: the
 // column, its unit and the rate taken.
 void Pipeline::tellTimeBase() {
@@ -274,9 +284,9 @@ void Pipeline::tellTimeBase() {
         line += "time column 1 in s";
     }
     if (rateFromColumn_) {
-        line += ", rate " + numberText(stream_->rate()) + " Hz from its first step";
+        line += ", rate " + rateText(stream_->rate()) + " Hz from its first step";
     } else if (s_.stream.rate) {
-        line += ", rate " + numberText(*s_.stream.rate) + " Hz from --rate";
+        line += ", rate " + rateText(*s_.stream.rate) + " Hz from --rate";
     }
     line += '\n';
     std::fputs(line.c_str(), stderr);
