@@ -409,9 +409,10 @@ void Pipeline::readSeconds(Chunk& c) const {
         if (!text()) {
             t = c.timeValues[r];
         } else if (!recording::timeSeconds(c.rows.times[r], timeReading_.unit, t)) {
-            c.problem = ChunkProblem{c.rows.lineOfRow[r], "the time column holds " +
-                                                              quotedText(c.rows.times[r]) +
-                                                              ", not a number"};
+            c.problem = ChunkProblem{c.rows.lineOfRow[r],
+                                     recording::describe({.fault = recording::Fault::TimeNotANumber,
+                                                          .field = layout_.time.value_or(0) + 1,
+                                                          .text = c.rows.times[r]})};
             c.samples = r;
             c.seconds.resize(r);
             return;
