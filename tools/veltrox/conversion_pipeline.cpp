@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -15,6 +17,7 @@
 #include "force_stream.hpp"
 #include "hdf5_source.hpp"
 #include "input_stream.hpp"
+#include "number_text.hpp"
 #include "ordered_work.hpp"
 #include "output_sink.hpp"
 #include "progress_bar.hpp"
@@ -84,6 +87,7 @@ private:
     void readTextStart();
     void readBinaryStart();
     void startTimeBase();
+    void tellTimeBase();
     void startOutput();
     void tare();
     void pass(Pass pass);
@@ -112,10 +116,12 @@ private:
     bool timeColumn_ = false;       // the input has a time column
     bool outputTime_ = false;       // the output has times: the input's, or made from --rate
     std::string timeTitle_ = "time";
-    double unitsPerSecond_ = 1.0; // of the time column
-    bool needSeconds_ = false;    // the times are needed as numbers
-    bool ordered_ = false;        // results formatted in order, after the filter
-    std::uint64_t position_ = 1;  // the next line (text) or sample (binary), from 1
+    recording::TimeReading timeReading_; // how the time column reads as seconds
+    bool rateFromColumn_ = false;        // the filter's rate comes from the time column
+    bool needSeconds_ = false;           // the times are needed as numbers
+    bool told_ = false;                  // the time base was told on standard error
+    bool ordered_ = false;               // results formatted in order, after the filter
+    std::uint64_t position_ = 1;         // the next line (text) or sample (binary), from 1
 
     // The tare: sums of the first samples, in order.
     std::vector<double> tareSums_;
@@ -142,69 +148,44 @@ void Pipeline::readTextStart() {
     recording::Shape shape;
     shape.widths = widths();
     shape.timeColumn = s_.timeColumn;
+    shape.gauges = s_.gauges;
     recording::StartReader start(shape);
-    std::string head;
-    std::size_t from = 0; // the first byte not fed yet
-    bool afterCarriageReturn = false;
-    bool atEnd = false;
-    std::uint64_t readSoFar = 0;
-    for (;;) {
-        const std::string_view rest = std::string_view(head).substr(from);
-        recording::WholeLines whole = recording::wholeLines(rest, afterCarriageReturn);
-        if (atEnd) {
-            whole.end = std::max(whole.begin, rest.size());
-        }
-        if (whole.end > whole.begin) {
-            recording::LineCursor cursor(rest.substr(whole.begin, whole.end - whole.begin));
-            std::string_view line;
-            for (std::size_t lineStart = cursor.offset(); cursor.next(line);
-                 lineStart = cursor.offset()) {
-                const recording::StartReader::Step step = start.feed(line);
-                using Step = recording::StartReader::Step;
-                if (step == Step::More) {
-                    continue;
-                }
-                if (step == Step::Refused) {
-                    fail(start.problem().line, recording::describe(start.problem()));
-                }
-                layout_ = start.layout();
-                std::size_t samplesFrom = from + whole.begin;
-                bool carriageReturn = false;
-                if (step == Step::Header) {
-                    samplesFrom += cursor.offset();
-                    carriageReturn = samplesFrom > 0 && head[samplesFrom - 1] == '\r';
-                    position_ = start.lines() + 1;
-                } else {
-                    samplesFrom += lineStart;
-                    if (samplesFrom == 0) {
-                        samplesFrom = recording::byteOrderMarkLength(head);
-                    }
-                    position_ = start.lines();
-                }
-                reader_->putBack(std::string_view(head).substr(samplesFrom), carriageReturn,
-                                 readSoFar);
-                return;
+    using Step = recording::StartReader::Step;
+    ChunkBytes head;
+    while (reader_->read(head)) {
+        const std::string_view lines = head.bytes();
+        recording::LineCursor cursor(lines);
+        std::string_view line;
+        for (std::size_t lineStart = 0; cursor.next(line); lineStart = cursor.offset()) {
+            const Step step = start.feed(line);
+            if (step == Step::More) {
+                continue;
             }
-            from += whole.end;
-            afterCarriageReturn = head[from - 1] == '\r';
+            if (step == Step::Refused) {
+                const recording::Problem& p = start.problem();
+                fail(p.line, recording::describe(p));
+            }
+            layout_ = start.layout();
+            std::size_t from = head.begin;
+            if (step == Step::Header) {
+                from += cursor.offset();
+                position_ = start.lines() + 1;
+            } else {
+                from += lineStart;
+                if (start.lines() == 1) {
+                    from += recording::byteOrderMarkLength(line);
+                }
+                position_ = start.lines();
+            }
+            reader_->unread(head, from);
+            return;
         }
-        if (atEnd) {
-            failWhole("no samples");
-        }
-        if (head.size() - from > ChunkReader::kMaxLine) {
+        if (head.endProblem == ChunkBytes::EndProblem::LongLine) {
             fail(start.lines() + 1,
                  "longer than " + std::to_string(ChunkReader::kMaxLine) + " bytes");
         }
-        head.erase(0, from);
-        from = 0;
-        constexpr std::size_t kRead = 64 << 10;
-        const std::size_t at = head.size();
-        head.resize(at + kRead);
-        const std::size_t n = in_.readSome(head.data() + at, kRead);
-        head.resize(at + n);
-        readSoFar += n;
-        atEnd = n == 0;
     }
+    failWhole("no samples");
 }
 
 void Pipeline::readBinaryStart() {
@@ -249,23 +230,23 @@ void Pipeline::readBinaryStart() {
 // without --rate takes its rate from the time column.
 void Pipeline::startTimeBase() {
     timeColumn_ = text() ? layout_.time.has_value() : s_.timeColumn;
-    std::string unit;
     if (text() && layout_.time && *layout_.time < layout_.columns.size()) {
         const recording::Column& c = layout_.columns[*layout_.time];
         timeTitle_ = c.unit.empty() ? c.name : c.name + " [" + c.unit + "]";
-        unit = c.unit;
     }
     const bool filter = s_.stream.cutoff.has_value();
     if (filter && !timeColumn_ && !s_.stream.rate) {
         failWhole("--lowpass needs the sample rate: a time column, or --rate HZ");
     }
-    const bool rateFromColumn = filter && timeColumn_ && !s_.stream.rate;
-    needSeconds_ = timeColumn_ && (rateFromColumn || hdf5());
-    const double secondsPerUnit = recording::secondsPerTimeUnit(unit);
-    unitsPerSecond_ = secondsPerUnit > 0.0 ? std::round(1.0 / secondsPerUnit) : 0.0;
-    if (needSeconds_ && secondsPerUnit == 0.0) {
-        failWhole("the time column's unit \"" + unit + "\" is not one of s, ms, us" +
-                  (rateFromColumn ? ": --rate HZ gives the filter its rate" : ""));
+    rateFromColumn_ = filter && timeColumn_ && !s_.stream.rate;
+    needSeconds_ = timeColumn_ && (rateFromColumn_ || hdf5());
+    timeReading_ = recording::TimeReading{.unit = recording::TimeUnit::Seconds, .assumed = false};
+    if (text() && timeColumn_) {
+        const recording::Problem p = recording::readTimeUnit(layout_, timeReading_);
+        if (needSeconds_ && p) {
+            failWhole(recording::describe(p) +
+                      (rateFromColumn_ ? ": --rate HZ gives the filter its rate" : ""));
+        }
     }
     outputTime_ = timeColumn_ || s_.stream.rate.has_value();
     if (!timeColumn_ && s_.stream.rate) {
@@ -273,10 +254,43 @@ void Pipeline::startTimeBase() {
     }
     StreamSettings stream = s_.stream;
     stream.timeColumn = timeColumn_;
+    stream.timeTexts = text() && timeColumn_;
+    stream.timeUnit = timeReading_.unit;
     stream.makeTimes = !timeColumn_ && s_.stream.rate.has_value();
     stream.axes = axes_;
     stream_.emplace(stream);
     ordered_ = filter || stream.makeTimes || stream.decimate > 1 || hdf5();
+    if (needSeconds_ && !rateFromColumn_) {
+        tellTimeBase();
+    }
+}
+
+// A rate in Hz without an exponent ("100000", "1000.0724845"), still the
+// shortest text that reads back to it.
+std::string rateText(double rate) {
+    char text[400];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, rate, std::chars_format::fixed);
+    return r.ec == std::errc() ? std::string(text, r.ptr) : numberText(rate);
+}
+
+// One line on standard error whenever the times are read as numbers: the
+// column, its unit and the rate taken.
+void Pipeline::tellTimeBase() {
+    told_ = true;
+    std::string line = "veltrox: " + in_.name() + ": ";
+    if (text()) {
+        line += recording::describeTimeColumn(layout_, timeReading_);
+    } else {
+        line += "time column 1 in s";
+    }
+    if (rateFromColumn_) {
+        line += ", rate " + rateText(stream_->rate()) + " Hz from its first step";
+    } else if (s_.stream.rate) {
+        line += ", rate " + rateText(*s_.stream.rate) + " Hz from --rate";
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
 }
 
 void Pipeline::startOutput() {
@@ -395,17 +409,16 @@ void Pipeline::readSeconds(Chunk& c) const {
         double t = 0.0;
         if (!text()) {
             t = c.timeValues[r];
-        } else if (!recording::parseNumber(c.rows.times[r], t)) {
-            c.problem = ChunkProblem{c.rows.lineOfRow[r], "the time column holds " +
-                                                              quotedText(c.rows.times[r]) +
-                                                              ", not a number"};
+        } else if (!recording::timeSeconds(c.rows.times[r], timeReading_.unit, t)) {
+            c.problem = ChunkProblem{c.rows.lineOfRow[r],
+                                     recording::describe({.fault = recording::Fault::TimeNotANumber,
+                                                          .field = layout_.time.value_or(0) + 1,
+                                                          .text = c.rows.times[r]})};
             c.samples = r;
             c.seconds.resize(r);
             return;
         }
-        // Divided by the whole number of units in a second (1000 for ms),
-        // so that the seconds are rounded once, as the text's would be.
-        c.seconds[r] = unitsPerSecond_ == 1.0 ? t : t / unitsPerSecond_;
+        c.seconds[r] = t;
     }
 }
 
@@ -442,7 +455,9 @@ void Pipeline::writeHdf5(Chunk& c) {
             layout.root = s_.setup;
             layout.root.numbers.emplace_back(kBiasAttribute, bias_);
             if (stream_->rate() > 0.0) {
-                layout.root.numbers.push_back({kRateAttribute, {stream_->rate()}});
+                const double stored = stream_->rate() / static_cast<double>(s_.stream.decimate);
+                layout.root.numbers.push_back({kRateAttribute, {stored}});
+                layout.root.numbers.push_back({kInputRateAttribute, {stream_->rate()}});
             }
             const std::string filter = stream_->Description();
             if (!filter.empty()) {
@@ -529,6 +544,9 @@ void Pipeline::write(Chunk& c) {
         rows.flags = saturation_ ? &c.flags : nullptr;
         if (std::optional<StreamProblem> p = stream_->take(rows)) {
             fail(position_ + (text() ? c.rows.lineOfRow[p->row] : p->row), p->what);
+        }
+        if (!told_ && needSeconds_ && stream_->rate() > 0.0) {
+            tellTimeBase();
         }
         if (hdf5()) {
             writeHdf5(c);

@@ -250,8 +250,12 @@ void addConvertCommand(CLI::App& app, int& status) {
     cmd->footer(
         "Input: CSV, one sample per line (LF, CR LF or CR), the channel voltages separated by\n"
         "commas or blanks, numbers with a full stop: the gauges, then the thermistor (required\n"
-        "when compensation is on).  A first line of names is a header; a first column named\n"
-        "t, time or timestamp is the time column.  Lines starting with # are comments.\n"
+        "when compensation is on).  A first line of names is a header, whose names decide\n"
+        "the columns: a first column named as a time (t, time, timestamp, elapsed, time_s,\n"
+        "t_ms, time_us, elapsed_ns, seconds, ...; or with --time-column) is the time column,\n"
+        "in the unit its name gives (s when none); g0, g1 ... are the gauges, th or thermistor\n"
+        "the thermistor.  A first column the names leave open is refused.  Lines starting\n"
+        "with # are comments.\n"
         "Or raw little-endian f64/f32 values, sample after sample, or an HDF5 dataset\n"
         "(--dataset) of samples x values; their times, if any, are in seconds.\n"
         "Output: CSV with a header of axis names and units (Fx [N], ...), raw f64 values, or\n"
@@ -259,7 +263,7 @@ void addConvertCommand(CLI::App& app, int& status) {
         "with times, /saturated with --flag-saturation, and the set-up on its root.\n"
         "--lowpass filters the forces and torques with a causal Butterworth low-pass at the\n"
         "rate of --rate, or else of the time column, whose steps must then stay within 1 %\n"
-        "of its first.  Orders " +
+        "of its first (worked out exactly from its decimal text).  Orders " +
         std::to_string(lowpass::kOrders.lowest) + " to " +
         std::to_string(lowpass::kOrders.highest) +
         "; a cutoff too low a fraction of the rate for the order to be\n"

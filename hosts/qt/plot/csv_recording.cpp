@@ -13,7 +13,6 @@
 namespace pendraplot {
 namespace {
 
-constexpr std::size_t kLongestLine = 1 << 20;
 constexpr std::string_view kSaturatedColumn = "saturated";
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -38,7 +37,8 @@ public:
 
     void TooLong() {
         ++lineNumber_;
-        Fail(lineNumber_, "the line is longer than " + std::to_string(kLongestLine) + " bytes");
+        Fail(lineNumber_,
+             "the line is longer than " + std::to_string(recording::kLongestLine) + " bytes");
     }
 
 private:
@@ -84,12 +84,11 @@ private:
         info_.forceUnit = QString::fromStdString(layout_.columns[layout_.values[0]].unit);
         info_.torqueUnit = QString::fromStdString(layout_.columns[layout_.values[3]].unit);
         if (layout_.time) {
-            timeScale_ = recording::secondsPerTimeUnit(layout_.columns[*layout_.time].unit);
-            if (timeScale_ == 0.0) {
-                Fail(layout_.headerLine, "the time column's unit \"" +
-                                             layout_.columns[*layout_.time].unit +
-                                             "\" is not s, ms or us");
+            recording::TimeReading reading;
+            if (const recording::Problem p = recording::readTimeUnit(layout_, reading)) {
+                Fail(p.line, recording::describe(p));
             }
+            timeUnit_ = reading.unit;
         }
         info_.timed = layout_.time.has_value();
         info_.flagged = flagged_;
@@ -108,10 +107,12 @@ private:
         double position = static_cast<double>(samples_);
         if (layout_.time) {
             double time = 0.0;
-            if (!recording::parseNumber(row.time, time)) {
-                Fail(lineNumber_, "the time \"" + std::string(row.time) + "\" is not a number");
+            if (!recording::timeSeconds(row.time, timeUnit_, time)) {
+                Fail(lineNumber_, recording::describe({.fault = recording::Fault::TimeNotANumber,
+                                                       .field = *layout_.time + 1,
+                                                       .text = row.time}));
             }
-            position = time * timeScale_;
+            position = time;
             if (samples_ > 0 && position < previous_) {
                 Fail(lineNumber_, "the time goes back");
             }
@@ -131,7 +132,7 @@ private:
     recording::Layout layout_;
     bool started_ = false;
     bool flagged_ = false;
-    double timeScale_ = 1.0;
+    recording::TimeUnit timeUnit_ = recording::TimeUnit::Seconds;
     std::uint64_t lineNumber_ = 0;
     SampleSink& sink_;
     RecordingInfo info_;
@@ -143,7 +144,7 @@ private:
 
 void ReadCsvRecording(const QString& path, QFile& input, SampleSink& sink) {
     CsvLoader loader(path, sink);
-    recording::LineSplitter splitter(kLongestLine);
+    recording::LineSplitter splitter;
     const auto onLine = [&](std::string_view line) { loader.Line(line); };
     const auto onTooLong = [&] { loader.TooLong(); };
     QByteArray chunk(1 << 16, Qt::Uninitialized);
