@@ -19,6 +19,7 @@ values, the batch functions), which knows no object model; and _hl, the
 object level (type information, objects, collections, conversion), which
 reaches the libraries only through _ll."""
 
+from ._hl import descriptions as _descriptions  # noqa: F401 (registers)
 from ._hl.conversion import convert_batch
 from ._hl.create import Dispatch, FTSensor
 from ._hl.objects import Enumerator, Object, Unknown

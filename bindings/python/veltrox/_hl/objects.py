@@ -42,6 +42,28 @@ _float64 = _variant.np.dtype(_variant.np.float64)
 _specialisations = {}
 
 
+# What a server's package says of members its type information leaves
+# undescribed: (interface identifier, member name in lower case) -> text.
+_descriptions = {}
+
+# What identifies an object of an interface in its repr: interface
+# identifier -> a function of the object that returns that text.
+_identities = {}
+
+
+def describe(iid, name, text):
+    """Makes text the description of member name of the interface iid where
+    the type information gives none (its own help string always comes
+    first)."""
+    _descriptions[(bytes(iid), name.lower())] = text
+
+
+def identify(iid, function):
+    """Makes function(obj) the text that identifies obj in its repr, for
+    every object whose type information names the interface iid."""
+    _identities[bytes(iid)] = function
+
+
 def specialise(iid, name, make):
     """Makes make(generic, member) the attribute of member name of the
     interface iid (a GUID) for every object whose type information names that
@@ -101,8 +123,10 @@ def _type_name(annotation):
 
 
 def _doc(t, member, kind):
-    """The docstring of a member: its help string, then what it is."""
-    text = member.doc or "(The type information gives no description.)"
+    """The docstring of a member: its help string (or what the server's
+    package says of it), then what it is."""
+    text = (member.doc or _descriptions.get((t.iid, (member.name or "").lower()))
+            or "(The type information gives no description.)")
     return "%s\n\n%s of %s." % (text, kind, t.name)
 
 
@@ -308,7 +332,15 @@ class Object:
         return sorted(members | set(object.__dir__(self)))
 
     def __repr__(self):
-        return "<veltrox.Object %s at 0x%x>" % (self._type.name, self._as_parameter_ or 0)
+        identity = ""
+        function = _identities.get(self._type.iid)
+        if function is not None and self._as_parameter_:
+            try:
+                identity = " " + function(self)
+            except Exception:  # a repr never fails: an object that cannot say
+                identity = ""  # who it is (a sensor not loaded) is shown without
+        return "<veltrox.Object %s%s at 0x%x>" % (self._type.name, identity,
+                                                  self._as_parameter_ or 0)
 
 
 class Unknown:
