@@ -30,6 +30,7 @@
 #include "dispatch_client.hpp"
 #include "identifiers.hpp"
 #include "server_support.hpp"
+#include "vtable_layout.h"
 
 namespace {
 
@@ -950,6 +951,53 @@ TEST(server_EarlyBinding, CallsEveryMemberOfTheFiveInterfaces) {
                 called.count({static_cast<int>(w), std::string(m.name) + "/" +
                                                        std::to_string(static_cast<int>(m.kind))}))
                 << interfaceOf(w).name << "." << m.name;
+        }
+    }
+}
+
+// The function tables that C hosts compile against (veltrox.h) hold each
+// member where the type information says the library serves it: the entry
+// named get_X, put_X or X at the offset oVft of the member's FUNCDESC.
+TEST(server_EarlyBinding, TheCHeadersTablesMatchTheMemberTables) {
+    ASSERT_EQ(veltrox_vtable_layout_count, 5u);
+    for (std::size_t l = 0; l < veltrox_vtable_layout_count; ++l) {
+        const VtableLayout& layout = veltrox_vtable_layouts[l];
+        const automation::InterfaceDesc* desc = nullptr;
+        for (Which w : {Which::Sensor, Which::Calibrations, Which::Calibration,
+                        Which::ToolTransforms, Which::ToolTransform}) {
+            if (interfaceOf(w).name == layout.interfaceName) {
+                desc = &interfaceOf(w);
+            }
+        }
+        ASSERT_NE(desc, nullptr) << layout.interfaceName;
+        ASSERT_EQ(layout.count, 7 + desc->members.size()) << layout.interfaceName;
+        const char* const dispatchEntries[] = {
+            "QueryInterface", "AddRef",        "Release", "GetTypeInfoCount",
+            "GetTypeInfo",    "GetIDsOfNames", "Invoke"};
+        for (std::size_t i = 0; i < 7; ++i) {
+            EXPECT_STREQ(layout.entries[i].name, dispatchEntries[i]);
+            EXPECT_EQ(layout.entries[i].offset, i * sizeof(void*));
+        }
+        // The offsets as the type information gives them.
+        ComPtr<ITypeInfo> dispatchPart;
+        ASSERT_EQ(automation::dispatchGetTypeInfo(*desc, 0, dispatchPart.put()), S_OK);
+        HREFTYPE ref = 0;
+        ASSERT_EQ(dispatchPart->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref), S_OK);
+        ComPtr<ITypeInfo> table;
+        ASSERT_EQ(dispatchPart->GetRefTypeInfo(ref, table.put()), S_OK);
+        for (std::size_t i = 0; i < desc->members.size(); ++i) {
+            const automation::MemberDesc& m = desc->members[i];
+            const std::string expected = (m.kind == MemberKind::Get   ? "get_"
+                                          : m.kind == MemberKind::Let ? "put_"
+                                                                      : "") +
+                                         std::string(m.name);
+            const VtableEntry& entry = layout.entries[7 + i];
+            EXPECT_EQ(entry.name, expected) << layout.interfaceName;
+            FUNCDESC* f = nullptr;
+            ASSERT_EQ(table->GetFuncDesc(static_cast<UINT>(i), &f), S_OK);
+            EXPECT_EQ(entry.offset, static_cast<std::size_t>(f->oVft))
+                << layout.interfaceName << "." << expected;
+            table->ReleaseFuncDesc(f);
         }
     }
 }
