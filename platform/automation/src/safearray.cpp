@@ -1,6 +1,7 @@
 // The owned and borrowed safe-array types.
 #include <automation/safearray.hpp>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -307,17 +308,25 @@ SafeArray SafeArray::create(VARTYPE elementType, std::span<const Bounds> bounds)
     if (!detail::factsOf(elementType).arrayElement) {
         raise(RuntimeError::TypeMismatch);
     }
-    std::vector<SAFEARRAYBOUND> abi;
-    abi.reserve(bounds.size());
-    for (const Bounds& b : bounds) {
+    // The bounds in the binary form; on the stack for the usual few dimensions.
+    constexpr std::size_t kInline = 8;
+    std::array<SAFEARRAYBOUND, kInline> inlineBounds;
+    std::vector<SAFEARRAYBOUND> manyBounds;
+    SAFEARRAYBOUND* abi = inlineBounds.data();
+    if (bounds.size() > kInline) {
+        manyBounds.resize(bounds.size());
+        abi = manyBounds.data();
+    }
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        const Bounds& b = bounds[i];
         // The upper bound, lower + count - 1, must be a LONG.
         const std::int64_t upper = std::int64_t{b.lower} + std::int64_t{b.count} - 1;
         if (!std::in_range<LONG>(upper)) {
             raise(RuntimeError::Overflow);
         }
-        abi.push_back(SAFEARRAYBOUND{b.count, b.lower});
+        abi[i] = SAFEARRAYBOUND{b.count, b.lower};
     }
-    SAFEARRAY* p = SafeArrayCreate(elementType, static_cast<UINT>(abi.size()), abi.data());
+    SAFEARRAY* p = SafeArrayCreate(elementType, static_cast<UINT>(bounds.size()), abi);
     if (!p) {
         raise(RuntimeError::OutOfMemory);
     }
