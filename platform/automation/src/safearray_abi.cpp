@@ -37,8 +37,9 @@ constexpr USHORT kOwnedElsewhere = FADF_AUTO | FADF_STATIC | FADF_EMBEDDED;
 constexpr USHORT kOwningElements = FADF_BSTR | FADF_VARIANT | FADF_UNKNOWN | FADF_DISPATCH;
 // An array that SafeArrayCreate made keeps its elements in the descriptor's
 // own block, after the descriptor: one allocation instead of two for the
-// arrays that conversions return one per call.  Internal: a copy never has it.
-constexpr USHORT kDataInBlock = 0x2000;
+// arrays that conversions return one per call.  The first word of the
+// block's prefix (the vartype is its second) says so; a copy's is 0.
+constexpr std::uint32_t kDataInBlock = 1;
 constexpr std::size_t kDataAlignment = 16;
 // Far more than any caller needs, and keeps the count from wrapping.
 constexpr ULONG kMaxLocks = 0xFFFF;
@@ -299,7 +300,8 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
     }
     auto* psa = reinterpret_cast<SAFEARRAY*>(block + kPrefixBytes);
     psa->cDims = static_cast<USHORT>(cDims);
-    psa->fFeatures = static_cast<USHORT>(featuresFor(vt) | kDataInBlock);
+    psa->fFeatures = featuresFor(vt);
+    std::memcpy(block, &kDataInBlock, sizeof kDataInBlock);
     psa->cbElements = size;
     storeVartype(psa, vt);
     for (UINT d = 0; d < cDims; ++d) {
@@ -325,7 +327,9 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
     }
     releaseElements(psa);
     if ((psa->fFeatures & kOwnedElsewhere) == 0) {
-        if ((psa->fFeatures & kDataInBlock) == 0) {
+        std::uint32_t layout = 0;
+        std::memcpy(&layout, prefixOf(psa), sizeof layout);
+        if (layout != kDataInBlock) {
             std::free(psa->pvData);
         }
         freeDescriptor(psa);
