@@ -145,8 +145,8 @@ void BM_EarlyBoundPerSample(benchmark::State& state) {
     VARIANT result;
     VariantInit(&result);
     for (auto _ : state) {
-        const HRESULT hr = early->ConvertToFT(const_cast<VARIANT*>(&voltages.raw()), missing,
-                                              missing, &result);
+        const HRESULT hr =
+            early->ConvertToFT(const_cast<VARIANT*>(&voltages.raw()), missing, missing, &result);
         if (hr != S_OK) {
             state.SkipWithError("ConvertToFT failed");
             break;

@@ -233,12 +233,8 @@ HRESULT runVtableCall(Invoker invoke, void* self, std::span<const VARIANT*> args
     if (hr != DISP_E_EXCEPTION) {
         return hr;
     }
-    try {
-        return reportFailure(interface().iid, info);
-    } catch (...) {
-        // The interface's table could not be made, which its first use would have shown.
-        return reportFailure(Guid{}, info);
-    }
+    // The table exists: the object being called was made from it.
+    return reportFailure(interface().iid, info);
 }
 
 namespace {

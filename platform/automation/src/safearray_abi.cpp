@@ -288,8 +288,8 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
     }
 
     // One block: [prefix][descriptor and bounds][padding][elements].
-    const std::size_t header = kPrefixBytes + offsetof(SAFEARRAY, rgsabound) +
-                               std::size_t{cDims} * sizeof(SAFEARRAYBOUND);
+    const std::size_t header =
+        kPrefixBytes + offsetof(SAFEARRAY, rgsabound) + std::size_t{cDims} * sizeof(SAFEARRAYBOUND);
     const std::size_t dataOffset = (header + kDataAlignment - 1) / kDataAlignment * kDataAlignment;
     if (bytes > SIZE_MAX - dataOffset) {
         return nullptr;
