@@ -82,15 +82,6 @@ Variant& Variant::operator=(const Variant& other) {
     return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
-    if (this != &other) {
-        VariantClear(&v_);
-        v_ = other.v_;
-        VariantInit(&other.v_);
-    }
-    return *this;
-}
-
 Variant Variant::null() {
     Variant v;
     v.v_.vt = VT_NULL;
@@ -172,12 +163,6 @@ Variant Variant::attach(VARIANT& v) noexcept {
     Variant out;
     out.v_ = v;
     VariantInit(&v);
-    return out;
-}
-
-VARIANT Variant::detach() noexcept {
-    const VARIANT out = v_;
-    VariantInit(&v_);
     return out;
 }
 
