@@ -188,10 +188,6 @@ SAFEARRAY* copyOf(SAFEARRAY* p) {
 
 // ---- SafeArrayView ----------------------------------------------------------
 
-UINT SafeArrayView::dims() const noexcept {
-    return SafeArrayGetDim(p_);
-}
-
 // VT_EMPTY when there is no array or its element type is not recorded.
 VARTYPE SafeArrayView::elementType() const noexcept {
     VARTYPE vt = VT_EMPTY;
@@ -217,13 +213,8 @@ LONG SafeArrayView::upperBound(UINT dim) const {
     return bound;
 }
 
-ULONG SafeArrayView::count(UINT dim) const {
-    if (!p_ || dim < 1 || dim > p_->cDims) {
-        raise(RuntimeError::SubscriptOutOfRange);
-    }
-    // rgsabound lists the dimensions last first.
-    const SAFEARRAYBOUND* bounds = p_->rgsabound;
-    return bounds[p_->cDims - dim].cElements;
+void SafeArrayView::raiseNoSuchDimension() {
+    raise(RuntimeError::SubscriptOutOfRange);
 }
 
 std::size_t SafeArrayView::size() const noexcept {
@@ -236,10 +227,6 @@ std::size_t SafeArrayView::size() const noexcept {
         total *= bounds[d].cElements;
     }
     return total;
-}
-
-void* SafeArrayView::data() const noexcept {
-    return p_ ? p_->pvData : nullptr;
 }
 
 Variant SafeArrayView::element(std::span<const LONG> indices) const {

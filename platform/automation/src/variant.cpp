@@ -174,7 +174,7 @@ VARIANT* Variant::receive() noexcept {
     return &v_;
 }
 
-ValueView Variant::resolve(const VARIANT& v) noexcept {
+ValueView Variant::resolveLinks(const VARIANT& v) noexcept {
     const VARIANT* target = &v;
     for (int link = 0; target->vt == (VT_BYREF | VT_VARIANT); ++link) {
         if (!target->pvarVal) {
@@ -186,10 +186,6 @@ ValueView Variant::resolve(const VARIANT& v) noexcept {
         target = target->pvarVal;
     }
     return ValueView((target->vt & VT_BYREF) ? valueBehind(*target) : *target);
-}
-
-ValueView Variant::resolve() const noexcept {
-    return resolve(v_);
 }
 
 SafeArrayView Variant::array() const noexcept {

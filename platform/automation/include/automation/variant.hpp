@@ -84,7 +84,7 @@ public:
     // The value behind this variant, by-reference links followed, as a view
     // held by value (see ValueView).
     ValueView resolve() const noexcept;
-    static ValueView resolve(const VARIANT& v) noexcept;
+    static ValueView resolve(const VARIANT& v) noexcept; // inline, after ValueView
 
     // Typed reads without conversion; the caller has checked type().
     bool boolValue() const noexcept { return v_.boolVal != 0; }
@@ -109,6 +109,8 @@ private:
         v.llVal = 0;
     }
     static std::string bstrToUtf8Local(BSTR b);
+    // resolve() for a by-reference variant.
+    static ValueView resolveLinks(const VARIANT& v) noexcept;
     VARIANT v_;
 };
 
@@ -136,5 +138,13 @@ public:
 private:
     VARIANT v_;
 };
+
+// A value held by value is its own view: no call for the common case.
+inline ValueView Variant::resolve(const VARIANT& v) noexcept {
+    return (v.vt & VT_BYREF) ? resolveLinks(v) : ValueView(v);
+}
+inline ValueView Variant::resolve() const noexcept {
+    return resolve(v_);
+}
 
 } // namespace automation
