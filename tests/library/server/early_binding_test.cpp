@@ -1056,6 +1056,18 @@ TEST(server_EarlyBinding, ObjectsSayTheirDualInterfacesLeaveErrorInfo) {
     calibration->Release();
 }
 
+// A host may hand the library a dual interface wherever an IDispatch is
+// wanted (the batch functions take the calibration so): it leads to the same object.
+TEST(server_EarlyBinding, TheDualInterfaceLeadsToTheSameCalibration) {
+    const Objects o = makeObjects("ft-sensor-6axis.xml");
+    const ComPtr<veltrox::Calibration> viaDual =
+        veltrox::Calibration::FromDispatch(static_cast<IDispatch*>(o.c.get()));
+    const ComPtr<veltrox::Calibration> viaDispatch =
+        veltrox::Calibration::FromDispatch(o.calibration.get());
+    ASSERT_NE(viaDual, nullptr);
+    EXPECT_EQ(viaDual, viaDispatch);
+}
+
 // Null result pointers and null by-reference arguments are refused before the member runs.
 TEST(server_EarlyBinding, RefusesNullPointers) {
     const Objects o = makeObjects("ft-sensor-6axis.xml");
