@@ -3,6 +3,8 @@
 //   - per-sample native conversion (span in, span out) with a valid cache;
 //   - per-sample conversion through IDispatch::Invoke with a VARIANT array of
 //     VT_R8 passed by reference, as a late-bound host calls it;
+//   - the same through the dual interface's function table, as an early-bound
+//     host calls it;
 //   - a batch of 10 million samples on one core, and a memcpy of the same
 //     input bytes as the bandwidth baseline;
 //   - the same batch on eight threads, and eight threads copying the same
@@ -29,6 +31,7 @@
 #include <veltrox/calibrations.hpp>
 #include <veltrox/ft_sensor.hpp>
 #include <veltrox/prepared_conversion.hpp>
+#include <veltrox/veltrox.h>
 
 namespace {
 
@@ -118,6 +121,40 @@ void BM_InvokePerSample(benchmark::State& state) {
         benchmark::DoNotOptimize(result.parray);
         VariantClear(&result);
     }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+// Through the function table: the same array and arguments left out, the
+// result cleared each time.
+void BM_EarlyBoundPerSample(benchmark::State& state) {
+    auto cal = prepared(false, 6);
+    const std::vector<double> in = samples(1, 6);
+    automation::SafeArray a = automation::SafeArray::vector(VT_R8, 0, 6);
+    std::memcpy(a.dataAs<double>(), in.data(), 6 * sizeof(double));
+    automation::Variant voltages = automation::Variant::fromArray(std::move(a));
+    VELTROX_Calibration* early = nullptr;
+    if (cal->dispatch()->QueryInterface(IID_VELTROX_Calibration,
+                                        reinterpret_cast<void**>(&early)) != S_OK) {
+        state.SkipWithError("no dual interface");
+        return;
+    }
+    VARIANT missing;
+    VariantInit(&missing);
+    missing.vt = VT_ERROR;
+    missing.scode = DISP_E_PARAMNOTFOUND;
+    VARIANT result;
+    VariantInit(&result);
+    for (auto _ : state) {
+        const HRESULT hr =
+            early->ConvertToFT(const_cast<VARIANT*>(&voltages.raw()), missing, missing, &result);
+        if (hr != S_OK) {
+            state.SkipWithError("ConvertToFT failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result.parray);
+        VariantClear(&result);
+    }
+    early->Release();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
@@ -245,6 +282,7 @@ BENCHMARK(BM_Memcpy10MThreads8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NativePerSample);
 BENCHMARK(BM_NativePerSampleCompensated);
 BENCHMARK(BM_InvokePerSample);
+BENCHMARK(BM_EarlyBoundPerSample);
 BENCHMARK(BM_Batch10M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchInCache);
 BENCHMARK(BM_Memcpy10M)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,6 +4,8 @@
 #   - native per-sample conversion, samples per second (target: at least 30e6);
 #   - per-sample conversion through IDispatch::Invoke over the native one
 #     (target: at most 10);
+#   - per-sample conversion through IDispatch::Invoke over the same through
+#     the dual interface's function table (early binding; target: at least 3);
 #   - batch conversion bandwidth over memcpy bandwidth for the same input bytes
 #     (target: at least 0.5), and the same on eight threads against eight
 #     threads copying (target: at least 0.8);
@@ -95,6 +97,7 @@ def need(name):
 
 native = need("BM_NativePerSample")
 invoke = need("BM_InvokePerSample")
+early = need("BM_EarlyBoundPerSample")
 batch = need("BM_Batch10M")
 memcpy = need("BM_Memcpy10M")
 compensated = fastest.get("BM_NativePerSampleCompensated")
@@ -103,6 +106,7 @@ in_cache = fastest.get("BM_BatchInCache")
 figures = [
     ("native per-sample conversion, samples/s", 1e9 / native, ">=", 30e6),
     ("Invoke per-sample cost / native per-sample cost", invoke / native, "<=", 10.0),
+    ("Invoke per-sample cost / early-bound per-sample cost", invoke / early, ">=", 3.0),
     ("batch bandwidth / memcpy bandwidth (same input bytes)", memcpy / batch, ">=", 0.5),
 ]
 batch8 = need("BM_Batch10MThreads8")
@@ -124,6 +128,7 @@ print(f"native per sample        {native:10.1f} ns")
 if compensated is not None:
     print(f"native, compensated      {compensated:10.1f} ns")
 print(f"IDispatch::Invoke        {invoke:10.1f} ns")
+print(f"early bound (vtable)     {early:10.1f} ns")
 print(f"batch of 10 million      {batch / 1e6:10.1f} ms  ({batch / 1e7:.2f} ns per sample)")
 if in_cache is not None:
     print(f"batch in the caches      {in_cache / 4096:10.2f} ns per sample")

@@ -44,3 +44,19 @@ inline constexpr const char* kProgIdFTSensor = VELTROX_PROGID_FTSENSOR;
 automation::ModuleCounter& Module();
 
 } // namespace veltrox
+
+// The C++ views of the dual interfaces (veltrox.h) carry the identifiers above.
+template <>
+inline constexpr automation::Guid automation::interfaceId<VELTROX_FTSensor> = veltrox::kIidFTSensor;
+template <>
+inline constexpr automation::Guid automation::interfaceId<VELTROX_Calibrations> =
+    veltrox::kIidCalibrations;
+template <>
+inline constexpr automation::Guid automation::interfaceId<VELTROX_Calibration> =
+    veltrox::kIidCalibration;
+template <>
+inline constexpr automation::Guid automation::interfaceId<VELTROX_ToolTransforms> =
+    veltrox::kIidToolTransforms;
+template <>
+inline constexpr automation::Guid automation::interfaceId<VELTROX_ToolTransform> =
+    veltrox::kIidToolTransform;

@@ -21,7 +21,7 @@ const automation::InterfaceDesc& Calibration::Interface() {
     using automation::optionalParam;
     using automation::param;
     using C = Calibration;
-    static const automation::InterfaceDesc desc{
+    static const automation::InterfaceDesc desc = automation::dualInterface<VELTROX_Calibration>({
         "_Calibration",
         kIidCalibration,
         "Calibration",
@@ -120,7 +120,7 @@ const automation::InterfaceDesc& Calibration::Interface() {
                 "True represents a bipolar voltage range, such as -5...5 V. False represents a "
                 "unipolar voltage range, such as 0...10 V."),
         },
-    };
+    });
     return desc;
 }
 

@@ -10,7 +10,7 @@
 namespace veltrox {
 
 const automation::InterfaceDesc& Calibrations::Interface() {
-    static const automation::InterfaceDesc desc{
+    static const automation::InterfaceDesc desc = automation::dualInterface<VELTROX_Calibrations>({
         "_Calibrations",
         kIidCalibrations,
         "Calibrations",
@@ -32,7 +32,7 @@ const automation::InterfaceDesc& Calibrations::Interface() {
                 "Returns an enumerator over the calibrations in file order.")
                 .hide(),
         },
-    };
+    });
     return desc;
 }
 

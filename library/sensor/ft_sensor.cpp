@@ -98,7 +98,7 @@ LoadedFile readCalibrationFile(const std::string& location, FileReading& reading
 } // namespace
 
 const automation::InterfaceDesc& FTSensor::Interface() {
-    static const automation::InterfaceDesc desc{
+    static const automation::InterfaceDesc desc = automation::dualInterface<VELTROX_FTSensor>({
         "_FTSensor",
         kIidFTSensor,
         "FTSensor",
@@ -134,7 +134,7 @@ const automation::InterfaceDesc& FTSensor::Interface() {
                                                       VELTROX_DISPID_FTSENSOR_SAVESCRIPT,
                                                       {automation::param("ScriptPath")}),
         },
-    };
+    });
     return desc;
 }
 

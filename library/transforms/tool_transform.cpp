@@ -36,7 +36,7 @@ const automation::InterfaceDesc& ToolTransform::Interface() {
     using automation::let;
     using automation::param;
     // Each property's let comes before its get.
-    static const automation::InterfaceDesc desc{
+    static const automation::InterfaceDesc desc = automation::dualInterface<VELTROX_ToolTransform>({
         "_ToolTransform",
         kIidToolTransform,
         "ToolTransform",
@@ -55,7 +55,7 @@ const automation::InterfaceDesc& ToolTransform::Interface() {
                                           {param("Units")}, kUnitsHelp),
             get<&ToolTransform::Units>("Units", VELTROX_DISPID_TOOLTRANSFORM_UNITS, kUnitsHelp),
         },
-    };
+    });
     return desc;
 }
 

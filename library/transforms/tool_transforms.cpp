@@ -23,39 +23,42 @@ const automation::InterfaceDesc& ToolTransforms::Interface() {
     using automation::method;
     using automation::optionalParam;
     using automation::param;
-    static const automation::InterfaceDesc desc{
-        "_ToolTransforms",
-        kIidToolTransforms,
-        "ToolTransforms",
-        kClsidToolTransforms,
-        "Represents a collection of tool transforms for a Calibration.",
-        1270,
-        &Module(),
-        {
-            method<&ToolTransforms::SetAsArray>(
-                "SetAsArray", VELTROX_DISPID_TOOLTRANSFORMS_SETASARRAY,
-                {byRefParam("Values"), optionalParam("DistUnits"), optionalParam("AngleUnits")},
-                "Sets six axes of tool transforms at once."),
-            method<&ToolTransforms::Add>("Add", VELTROX_DISPID_TOOLTRANSFORMS_ADD,
-                                         {param("Axis"), param("Value"), optionalParam("Units")},
-                                         "Adds a ToolTransform object to the collection."),
-            get<&ToolTransforms::Item>("Item", VELTROX_DISPID_TOOLTRANSFORMS_ITEM, {param("Index")},
-                                       "Returns the specified ToolTransform object ."),
-            get<&ToolTransforms::Count>(
-                "Count", VELTROX_DISPID_TOOLTRANSFORMS_COUNT,
-                "Returns an integer representing the number of tool transforms defined. "),
-            method<&ToolTransforms::Remove>("Remove", VELTROX_DISPID_TOOLTRANSFORMS_REMOVE,
-                                            {param("Index")},
-                                            "Removes the indicated ToolTransform object."),
-            method<&ToolTransforms::RemoveAll>(
-                "RemoveAll", VELTROX_DISPID_TOOLTRANSFORMS_REMOVEALL, {},
-                "Removes all ToolTransform objects from the collection."),
-            method<&ToolTransforms::NewEnum>(
-                "NewEnum", VELTROX_DISPID_TOOLTRANSFORMS_NEWENUM, {},
-                "Returns an enumerator over the tool transforms in collection order.")
-                .hide(),
-        },
-    };
+    static const automation::InterfaceDesc desc =
+        automation::dualInterface<VELTROX_ToolTransforms>({
+            "_ToolTransforms",
+            kIidToolTransforms,
+            "ToolTransforms",
+            kClsidToolTransforms,
+            "Represents a collection of tool transforms for a Calibration.",
+            1270,
+            &Module(),
+            {
+                method<&ToolTransforms::SetAsArray>(
+                    "SetAsArray", VELTROX_DISPID_TOOLTRANSFORMS_SETASARRAY,
+                    {byRefParam("Values"), optionalParam("DistUnits"), optionalParam("AngleUnits")},
+                    "Sets six axes of tool transforms at once."),
+                method<&ToolTransforms::Add>(
+                    "Add", VELTROX_DISPID_TOOLTRANSFORMS_ADD,
+                    {param("Axis"), param("Value"), optionalParam("Units")},
+                    "Adds a ToolTransform object to the collection."),
+                get<&ToolTransforms::Item>("Item", VELTROX_DISPID_TOOLTRANSFORMS_ITEM,
+                                           {param("Index")},
+                                           "Returns the specified ToolTransform object ."),
+                get<&ToolTransforms::Count>(
+                    "Count", VELTROX_DISPID_TOOLTRANSFORMS_COUNT,
+                    "Returns an integer representing the number of tool transforms defined. "),
+                method<&ToolTransforms::Remove>("Remove", VELTROX_DISPID_TOOLTRANSFORMS_REMOVE,
+                                                {param("Index")},
+                                                "Removes the indicated ToolTransform object."),
+                method<&ToolTransforms::RemoveAll>(
+                    "RemoveAll", VELTROX_DISPID_TOOLTRANSFORMS_REMOVEALL, {},
+                    "Removes all ToolTransform objects from the collection."),
+                method<&ToolTransforms::NewEnum>(
+                    "NewEnum", VELTROX_DISPID_TOOLTRANSFORMS_NEWENUM, {},
+                    "Returns an enumerator over the tool transforms in collection order.")
+                    .hide(),
+            },
+        });
     return desc;
 }
 

@@ -1,6 +1,9 @@
-// BSTR layout, UTF-8/UTF-16 conversion, case folding, the Bstr type and GUID text.
+// BSTR layout, UTF-8/UTF-16 conversion (inside and at the C interface), case
+// folding, the Bstr type and GUID text.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
@@ -249,3 +252,179 @@ TEST(Guid, StandardIdentifiersAndText) {
 }
 
 } // namespace
+
+// ---- UTF-8 at the C interface ----------------------------------------------------
+
+namespace utf8_abi {
+
+struct FromUtf8Case {
+    const char* what;
+    std::string utf8;
+    HRESULT hr;
+    std::u16string expected;
+};
+
+class FromUtf8 : public ::testing::TestWithParam<FromUtf8Case> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8Abi, FromUtf8,
+    ::testing::Values(
+        FromUtf8Case{"empty", "", S_OK, u""}, FromUtf8Case{"ASCII", "Fx N-m", S_OK, u"Fx N-m"},
+        FromUtf8Case{"two-byte", "\xC3\x84\xC2\xB0", S_OK, u"\u00C4\u00B0"},
+        FromUtf8Case{"three-byte BMP", "\xE2\x82\xAC\xEF\xBF\xBD", S_OK, u"\u20AC\uFFFD"},
+        FromUtf8Case{"astral as a surrogate pair", "\xF0\x9F\x98\x80", S_OK, u"\U0001F600"},
+        FromUtf8Case{"the last code point", "\xF4\x8F\xBF\xBF", S_OK, u"\U0010FFFF"},
+        FromUtf8Case{"embedded NUL", std::string("a\0b", 3), S_OK, std::u16string(u"a\0b", 3)},
+        FromUtf8Case{"stray continuation byte", "a\x80", E_INVALIDARG, u""},
+        FromUtf8Case{"cut-off sequence", "\xE2\x82", E_INVALIDARG, u""},
+        FromUtf8Case{"overlong slash", "\xC0\xAF", E_INVALIDARG, u""},
+        FromUtf8Case{"overlong three-byte", "\xE0\x80\xAF", E_INVALIDARG, u""},
+        FromUtf8Case{"encoded surrogate", "\xED\xA0\x80", E_INVALIDARG, u""},
+        FromUtf8Case{"above U+10FFFF", "\xF4\x90\x80\x80", E_INVALIDARG, u""},
+        FromUtf8Case{"five-byte form", "\xF8\x88\x80\x80\x80", E_INVALIDARG, u""},
+        FromUtf8Case{"Latin-1 byte", "caf\xE9", E_INVALIDARG, u""}),
+    [](const auto& p) {
+        std::string name;
+        for (const char c : std::string(p.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+TEST_P(FromUtf8, GivesTheTextOrRefusesIt) {
+    const FromUtf8Case& c = GetParam();
+    BSTR out = reinterpret_cast<BSTR>(this);
+    EXPECT_EQ(SysAllocStringFromUtf8(c.utf8.data(), c.utf8.size(), &out), c.hr);
+    if (c.hr != S_OK) {
+        EXPECT_EQ(out, nullptr);
+        return;
+    }
+    ASSERT_NE(out, nullptr); // an empty BSTR, not a null one
+    EXPECT_EQ(std::u16string(out, SysStringLen(out)), c.expected);
+    EXPECT_EQ(out[SysStringLen(out)], u'\0');
+    SysFreeString(out);
+}
+
+TEST(Utf8Abi, NulTerminatedTextEndsAtItsFirstNul) {
+    BSTR out = nullptr;
+    ASSERT_EQ(SysAllocStringFromUtf8("ab\0cd", AUTOMATION_UTF8_NUL_TERMINATED, &out), S_OK);
+    EXPECT_EQ(std::u16string(out, SysStringLen(out)), u"ab");
+    SysFreeString(out);
+}
+
+TEST(Utf8Abi, NullArguments) {
+    BSTR out = reinterpret_cast<BSTR>(&out);
+    EXPECT_EQ(SysAllocStringFromUtf8(nullptr, 0, &out), S_OK);
+    EXPECT_EQ(out, nullptr); // the empty string
+    EXPECT_EQ(SysAllocStringFromUtf8(nullptr, 3, &out), E_POINTER);
+    EXPECT_EQ(SysAllocStringFromUtf8(nullptr, AUTOMATION_UTF8_NUL_TERMINATED, &out), E_POINTER);
+    EXPECT_EQ(SysAllocStringFromUtf8("a", 1, nullptr), E_POINTER);
+    EXPECT_EQ(SysStringToUtf8(nullptr, nullptr, nullptr), E_POINTER);
+    SysFreeUtf8(nullptr);
+}
+
+struct ToUtf8Case {
+    const char* what;
+    std::u16string utf16;
+    HRESULT hr;
+    std::string expected;
+};
+
+class ToUtf8 : public ::testing::TestWithParam<ToUtf8Case> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8Abi, ToUtf8,
+    ::testing::Values(
+        ToUtf8Case{"ASCII", u"Dz mm", S_OK, "Dz mm"},
+        ToUtf8Case{"BMP", u"\u00B0\u20AC", S_OK, "\xC2\xB0\xE2\x82\xAC"},
+        ToUtf8Case{"surrogate pair", u"\U0001F600", S_OK, "\xF0\x9F\x98\x80"},
+        ToUtf8Case{"embedded NUL", std::u16string(u"a\0b", 3), S_OK, std::string("a\0b", 3)},
+        ToUtf8Case{"lone high surrogate", std::u16string(1, u'\xD83D'), E_INVALIDARG, ""},
+        ToUtf8Case{"lone low surrogate", std::u16string(u"x") + char16_t{0xDE00}, E_INVALIDARG, ""},
+        ToUtf8Case{"high surrogate before a letter", std::u16string(1, u'\xD83D') + u"a",
+                   E_INVALIDARG, ""},
+        ToUtf8Case{"reversed pair", std::u16string{char16_t{0xDE00}, char16_t{0xD83D}},
+                   E_INVALIDARG, ""}),
+    [](const auto& p) {
+        std::string name;
+        for (const char c : std::string(p.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+TEST_P(ToUtf8, GivesTheTextOrRefusesIt) {
+    const ToUtf8Case& c = GetParam();
+    BSTR in = SysAllocStringLen(c.utf16.data(), static_cast<UINT>(c.utf16.size()));
+    char* out = reinterpret_cast<char*>(this);
+    std::size_t length = 99;
+    EXPECT_EQ(SysStringToUtf8(in, &out, &length), c.hr);
+    SysFreeString(in);
+    if (c.hr != S_OK) {
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(length, 0u);
+        return;
+    }
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::string(out, length), c.expected);
+    EXPECT_EQ(out[length], '\0');
+    SysFreeUtf8(out);
+}
+
+TEST(Utf8Abi, ANullBstrIsTheEmptyString) {
+    char* out = nullptr;
+    std::size_t length = 99;
+    ASSERT_EQ(SysStringToUtf8(nullptr, &out, &length), S_OK);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(out[0], '\0');
+    SysFreeUtf8(out);
+}
+
+// Every Unicode scalar value, against the C library's own converter, and back.
+TEST(Utf8Abi, EveryScalarValueConvertsAsIconvConvertsIt) {
+    std::string utf8;
+    for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            continue;
+        }
+        if (cp < 0x80) {
+            utf8 += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (cp >> 6));
+            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (cp >> 12));
+            utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (cp >> 18));
+            utf8 += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::vector<char> reference(utf8.size() * 2);
+    char* in = utf8.data();
+    std::size_t inLeft = utf8.size();
+    char* outAt = reference.data();
+    std::size_t outLeft = reference.size();
+    ASSERT_NE(iconv(cd, &in, &inLeft, &outAt, &outLeft), static_cast<std::size_t>(-1));
+    iconv_close(cd);
+    reference.resize(reference.size() - outLeft);
+
+    BSTR b = nullptr;
+    ASSERT_EQ(SysAllocStringFromUtf8(utf8.data(), utf8.size(), &b), S_OK);
+    ASSERT_EQ(SysStringByteLen(b), reference.size());
+    EXPECT_EQ(std::memcmp(b, reference.data(), reference.size()), 0);
+    char* back = nullptr;
+    std::size_t length = 0;
+    ASSERT_EQ(SysStringToUtf8(b, &back, &length), S_OK);
+    EXPECT_EQ(std::string(back, length), utf8);
+    SysFreeUtf8(back);
+    SysFreeString(b);
+}
+
+} // namespace utf8_abi

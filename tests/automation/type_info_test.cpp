@@ -360,7 +360,8 @@ TEST_F(TypeInfoTest, AskingBeyondTheMembersOrForWhatIsNotServedFails) {
     EXPECT_EQ(info->GetFuncDesc(0, nullptr), E_POINTER);
     EXPECT_EQ(info->GetTypeAttr(nullptr), E_POINTER);
     ITypeInfo* other = info.get();
-    EXPECT_EQ(info->GetRefTypeInfo(0, &other), E_NOTIMPL);
+    // Only a dual interface has another part to refer to.
+    EXPECT_EQ(info->GetRefTypeInfo(0, &other), TYPE_E_ELEMENTNOTFOUND);
     EXPECT_EQ(other, nullptr);
     VARDESC* var = reinterpret_cast<VARDESC*>(this);
     EXPECT_EQ(info->GetVarDesc(0, &var), E_NOTIMPL);

@@ -6,6 +6,11 @@
  *     Name = value (vt N)
  *     Name: error 0xSCODE source "..." description "..." help N
  *
+ * and then calls members early, through the dual interfaces' function tables,
+ * reporting them in the same way with "early " before the name; a failure's
+ * record there comes from GetErrorInfo.  A conversion made both ways is
+ * compared bit for bit.
+ *
  * Exit status: 0 when every call came back as S_OK or DISP_E_EXCEPTION, 1 when
  * the sensor could not be created, 2 for a wrong command line, 3 for any
  * other result of a call.
@@ -19,86 +24,16 @@
 
 /* ---- Text ----------------------------------------------------------------- */
 
-/* A new BSTR holding UTF-8 text (ill-formed bytes are taken as Latin-1). */
-static BSTR utf8ToBstr(const char* text) {
-    size_t n = strlen(text);
-    OLECHAR* units = malloc((2 * n + 1) * sizeof(OLECHAR));
-    size_t count = 0;
-    size_t i = 0;
-    BSTR result;
-    if (!units) {
-        return NULL;
-    }
-    while (i < n) {
-        const unsigned char c = (unsigned char)text[i];
-        unsigned long cp = c;
-        size_t extra = 0;
-        size_t k;
-        if (c >= 0xF0 && c < 0xF8) {
-            cp = c & 0x07u;
-            extra = 3;
-        } else if (c >= 0xE0 && c < 0xF0) {
-            cp = c & 0x0Fu;
-            extra = 2;
-        } else if (c >= 0xC0 && c < 0xE0) {
-            cp = c & 0x1Fu;
-            extra = 1;
-        }
-        if (extra && i + extra >= n) {
-            /* truncated sequence */
-            extra = 0;
-            cp = c;
-        }
-        for (k = 1; k <= extra; ++k) {
-            const unsigned char d = (unsigned char)text[i + k];
-            if ((d & 0xC0u) != 0x80u) {
-                extra = 0;
-                cp = c;
-                break;
-            }
-            cp = (cp << 6) | (d & 0x3Fu);
-        }
-        i += 1 + extra;
-        if (cp >= 0x10000ul) {
-            cp -= 0x10000ul;
-            units[count++] = (OLECHAR)(0xD800u + (cp >> 10));
-            units[count++] = (OLECHAR)(0xDC00u + (cp & 0x3FFu));
-        } else {
-            units[count++] = (OLECHAR)cp;
-        }
-    }
-    result = SysAllocStringLen(units, (UINT)count);
-    free(units);
-    return result;
-}
-
-/* Writes a BSTR to out as UTF-8. */
+/* Writes a BSTR to out as UTF-8 (a lone surrogate, which UTF-8 cannot hold, as "?"). */
 static void printBstr(FILE* out, BSTR text) {
-    UINT n = SysStringLen(text);
-    UINT i;
-    for (i = 0; i < n; ++i) {
-        unsigned long cp = text[i];
-        if (cp >= 0xD800u && cp < 0xDC00u && i + 1 < n && text[i + 1] >= 0xDC00u &&
-            text[i + 1] < 0xE000u) {
-            cp = 0x10000ul + ((cp - 0xD800u) << 10) + (text[i + 1] - 0xDC00u);
-            ++i;
-        }
-        if (cp < 0x80u) {
-            fputc((int)cp, out);
-        } else if (cp < 0x800u) {
-            fputc((int)(0xC0u | (cp >> 6)), out);
-            fputc((int)(0x80u | (cp & 0x3Fu)), out);
-        } else if (cp < 0x10000ul) {
-            fputc((int)(0xE0u | (cp >> 12)), out);
-            fputc((int)(0x80u | ((cp >> 6) & 0x3Fu)), out);
-            fputc((int)(0x80u | (cp & 0x3Fu)), out);
-        } else {
-            fputc((int)(0xF0u | (cp >> 18)), out);
-            fputc((int)(0x80u | ((cp >> 12) & 0x3Fu)), out);
-            fputc((int)(0x80u | ((cp >> 6) & 0x3Fu)), out);
-            fputc((int)(0x80u | (cp & 0x3Fu)), out);
-        }
+    char* utf8 = NULL;
+    size_t length = 0;
+    if (SysStringToUtf8(text, &utf8, &length) != S_OK) {
+        fputc('?', out);
+        return;
     }
+    fwrite(utf8, 1, length, out);
+    SysFreeUtf8(utf8);
 }
 
 /* ---- Calls ---------------------------------------------------------------- */
@@ -201,10 +136,165 @@ static IDispatch* getObject(const char* name, IDispatch* object, DISPID id, VARI
     return found;
 }
 
+/* ---- Early binding ----------------------------------------------------------- */
+
+/* An early-bound call's outcome: on failure the thread's error record,
+ * printed as invoke() prints EXCEPINFO.  Returns 1 when the call succeeded. */
+static int early(const char* name, HRESULT hr) {
+    IErrorInfo* info = NULL;
+    BSTR source = NULL;
+    BSTR description = NULL;
+    DWORD help = 0;
+    if (hr == S_OK) {
+        return 1;
+    }
+    if (GetErrorInfo(0, &info) != S_OK || !info) {
+        printf("early %s: HRESULT 0x%08x without error info\n", name, (unsigned)hr);
+        unexpected = 1;
+        return 0;
+    }
+    info->lpVtbl->GetSource(info, &source);
+    info->lpVtbl->GetDescription(info, &description);
+    info->lpVtbl->GetHelpContext(info, &help);
+    printf("early %s: error 0x%08x source \"", name, (unsigned)hr);
+    printBstr(stdout, source);
+    printf("\" description \"");
+    printBstr(stdout, description);
+    printf("\" help %lu\n", (unsigned long)help);
+    SysFreeString(source);
+    SysFreeString(description);
+    info->lpVtbl->Release(info);
+    return 0;
+}
+
+/* The sensor's dual interface; NULL (reported) when it has none or says its
+ * failures leave no error record. */
+static VELTROX_FTSensor* dualSensor(IDispatch* object) {
+    VELTROX_FTSensor* sensor = NULL;
+    ISupportErrorInfo* support = NULL;
+    if (object->lpVtbl->QueryInterface(object, &IID_VELTROX_FTSensor, (void**)&sensor) != S_OK) {
+        printf("QueryInterface(IID_VELTROX_FTSensor): failed\n");
+        unexpected = 1;
+        return NULL;
+    }
+    if (object->lpVtbl->QueryInterface(object, &IID_ISupportErrorInfo, (void**)&support) != S_OK ||
+        support->lpVtbl->InterfaceSupportsErrorInfo(support, &IID_VELTROX_FTSensor) != S_OK) {
+        printf("ISupportErrorInfo: not for IID_VELTROX_FTSensor\n");
+        unexpected = 1;
+    }
+    if (support) {
+        support->lpVtbl->Release(support);
+    }
+    return sensor;
+}
+
+static void showEarlyText(const char* name, HRESULT hr, BSTR value) {
+    VARIANT v;
+    char label[128];
+    if (early(name, hr)) {
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        v.bstrVal = value;
+        snprintf(label, sizeof label, "early %s", name);
+        printValue(label, &v);
+        VariantClear(&v);
+    }
+}
+
+/* A vector of doubles in a new VT_ARRAY | VT_R8 variant. */
+static void makeDoubles(VARIANT* v, const double* values, ULONG count) {
+    double* data = NULL;
+    VariantInit(v);
+    v->vt = VT_ARRAY | VT_R8;
+    v->parray = SafeArrayCreateVector(VT_R8, 0, count);
+    SafeArrayAccessData(v->parray, (void**)&data);
+    memcpy(data, values, count * sizeof(double));
+    SafeArrayUnaccessData(v->parray);
+}
+
+/* ConvertToFT early and through Invoke on the same calibration, compared. */
+static void compareConversion(VELTROX_Calibration* calibration) {
+    static const double volts[6] = {0.11, -0.25, 0.5, 1.5, -2.0, 0.75};
+    VARIANT voltages;
+    VARIANT missing;
+    VARIANT viaTable;
+    VARIANT viaInvoke;
+    VARIANT byRef;
+    HRESULT hr;
+    makeDoubles(&voltages, volts, 6);
+    VariantInit(&missing);
+    missing.vt = VT_ERROR;
+    missing.scode = DISP_E_PARAMNOTFOUND;
+    hr = calibration->lpVtbl->ConvertToFT(calibration, &voltages, missing, missing, &viaTable);
+    VariantInit(&byRef);
+    byRef.vt = VT_BYREF | VT_VARIANT;
+    byRef.pvarVal = &voltages;
+    if (early("ConvertToFT", hr) &&
+        invoke("ConvertToFT", (IDispatch*)calibration, VELTROX_DISPID_CALIBRATION_CONVERTTOFT,
+               DISPATCH_METHOD, &byRef, 1, &viaInvoke)) {
+        const int same =
+            viaTable.vt == (VT_ARRAY | VT_R8) && viaInvoke.vt == viaTable.vt &&
+            viaTable.parray->rgsabound[0].cElements == 6 &&
+            viaInvoke.parray->rgsabound[0].cElements == 6 &&
+            memcmp(viaTable.parray->pvData, viaInvoke.parray->pvData, 6 * sizeof(double)) == 0;
+        printf("early ConvertToFT: %s\n", same ? "the same as through Invoke" : "differs");
+        unexpected |= !same;
+        VariantClear(&viaInvoke);
+    }
+    VariantClear(&viaTable);
+    VariantClear(&voltages);
+
+    makeDoubles(&voltages, volts, 3);
+    hr = calibration->lpVtbl->ConvertToFT(calibration, &voltages, missing, missing, &viaTable);
+    early("ConvertToFT of 3 voltages", hr);
+    VariantClear(&viaTable);
+    VariantClear(&voltages);
+}
+
+/* Reads what the late-bound part read, through the function tables. */
+static void earlyBound(VELTROX_FTSensor* sensor) {
+    VELTROX_Calibrations* calibrations = NULL;
+    VELTROX_Calibration* first = NULL;
+    BSTR text = NULL;
+    double count = 0;
+    VARIANT index;
+    HRESULT hr;
+
+    hr = sensor->lpVtbl->get_Serial(sensor, &text);
+    showEarlyText("Serial", hr, text);
+    hr = sensor->lpVtbl->get_Calibrations(sensor, &calibrations);
+    if (!early("Calibrations", hr)) {
+        return;
+    }
+    hr = calibrations->lpVtbl->get_Count(calibrations, &count);
+    if (early("Calibrations.Count", hr)) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_R8;
+        v.dblVal = count;
+        printValue("early Calibrations.Count", &v);
+    }
+    VariantInit(&index);
+    index.vt = VT_I4;
+    index.lVal = 1;
+    hr = calibrations->lpVtbl->get_Item(calibrations, index, &first);
+    if (early("Calibrations.Item(1)", hr)) {
+        hr = first->lpVtbl->get_PartNumber(first, &text);
+        showEarlyText("Calibrations.Item(1).PartNumber", hr, text);
+        compareConversion(first);
+        first->lpVtbl->Release(first);
+    }
+    index.lVal = 99;
+    hr = calibrations->lpVtbl->get_Item(calibrations, index, &first);
+    early("Calibrations.Item(99)", hr);
+    calibrations->lpVtbl->Release(calibrations);
+}
+
 int main(int argc, char** argv) {
     IDispatch* sensor = NULL;
     IDispatch* calibrations = NULL;
     IDispatch* first = NULL;
+    VELTROX_FTSensor* dual = NULL;
     VARIANT arg;
     VARIANT result;
     HRESULT hr;
@@ -223,10 +313,19 @@ int main(int argc, char** argv) {
 
     show("Version", sensor, VELTROX_DISPID_FTSENSOR_VERSION, NULL, 0);
     show("Serial", sensor, VELTROX_DISPID_FTSENSOR_SERIAL, NULL, 0);
+    dual = dualSensor(sensor);
+    if (dual) {
+        BSTR serial = NULL;
+        showEarlyText("Serial", dual->lpVtbl->get_Serial(dual, &serial), serial);
+    }
 
     VariantInit(&arg);
+    if (SysAllocStringFromUtf8(argv[1], AUTOMATION_UTF8_NUL_TERMINATED, &arg.bstrVal) != S_OK) {
+        fprintf(stderr, "%s: the file name is not UTF-8\n", argv[0]);
+        sensor->lpVtbl->Release(sensor);
+        return 2;
+    }
     arg.vt = VT_BSTR;
-    arg.bstrVal = utf8ToBstr(argv[1]);
     if (invoke("CalFilePath let", sensor, VELTROX_DISPID_FTSENSOR_CALFILEPATH, DISPATCH_PROPERTYPUT,
                &arg, 1, &result)) {
         printf("CalFilePath let: ok\n");
@@ -254,8 +353,14 @@ int main(int argc, char** argv) {
                  1);
             calibrations->lpVtbl->Release(calibrations);
         }
+        if (dual) {
+            earlyBound(dual);
+        }
     }
     VariantClear(&arg);
+    if (dual) {
+        dual->lpVtbl->Release(dual);
+    }
     sensor->lpVtbl->Release(sensor);
     return unexpected ? 3 : 0;
 }

@@ -3,7 +3,8 @@
 #  2. the hosts of this folder configure and build against that prefix only;
 #  3. `veltrox register` of the prefix records the library in WORK_DIR/registry;
 #  4. the C and the C++ host create VELTROX.FTSensor by programmatic identifier and
-#     report a calibration file, and the failures for a missing file, each exactly;
+#     report a calibration file, and the failures for a missing file, each exactly,
+#     late bound through Invoke and early bound through the dual interfaces;
 #  5. after `veltrox unregister` the registry holds no file and creation fails.
 cmake_minimum_required(VERSION 3.25)
 
@@ -141,6 +142,7 @@ set(missing ${WORK_DIR}/no-such-calibration.xml)
 set(before_load [=[created VELTROX.FTSensor
 Version = 1.2.4 (vt 8)
 Serial: error 0x80040204 source "F/T Module" description "Property read with no calibration file in memory." help 1308
+early Serial: error 0x80040204 source "F/T Module" description "Property read with no calibration file in memory." help 1308
 ]=])
 string(CONCAT loaded "${before_load}" [=[CalFilePath let: ok
 Serial = FT24017 (vt 8)
@@ -148,6 +150,12 @@ NumChannels = 7 (vt 2)
 Calibrations.Count = 1 (vt 5)
 Calibrations.Item(1).PartNumber = NX45-300-25 (vt 8)
 Calibrations.Item(99): error 0x80040205 source "F/T Module" description "Bad calibration name or index out of range." help 1302
+early Serial = FT24017 (vt 8)
+early Calibrations.Count = 1 (vt 5)
+early Calibrations.Item(1).PartNumber = NX45-300-25 (vt 8)
+early ConvertToFT: the same as through Invoke
+early ConvertToFT of 3 voltages: error 0x8004020c source "F/T Module" description "6 voltage channels expected." help 1306
+early Calibrations.Item(99): error 0x80040205 source "F/T Module" description "Bad calibration name or index out of range." help 1302
 ]=])
 string(CONCAT not_loaded "${before_load}" [=[CalFilePath let: error 0x80040202 source "F/T Module" description "Cannot open the specified calibration file." help 1307
 ]=])

@@ -79,7 +79,7 @@ TEST(PendraTypeLibrary, MarksExactlyTheControlsDispatchInterfaceHidden) {
         WORD flags;
     } cases[] = {
         {"_DPendra", automation::ComPtr<IDispatch>(pendra::CPendraCtrl::CreateInstance()),
-         TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN},
+         TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN | TYPEFLAG_FNONEXTENSIBLE},
         {"property page",
          automation::ComPtr<IDispatch>(automation::make<pendra::CPendraPropPage>()),
          TYPEFLAG_FDISPATCHABLE},

@@ -25,10 +25,13 @@ TYPES = {
     "void": "None",
 }
 
-INTERFACE = re.compile(r"^\s*\[(?P<attributes>[^\]]*)\]\s*dispinterface (?P<name>\w+)\s*\{"
-                       r"(?P<body>.*?)^\s*\};", re.S | re.M)
+# A class's interface is a dispinterface or a dual interface (derived from
+# IDispatch, whose members return an HRESULT and their result through a last
+# [out, retval] parameter).
+INTERFACE = re.compile(r"^\s*\[(?P<attributes>[^\]]*)\]\s*(?:disp)?interface (?P<name>\w+)"
+                       r"(?:\s*:\s*IDispatch)?\s*\{(?P<body>.*?)^\s*\};", re.S | re.M)
 COCLASS = re.compile(r"^\s*\[(?P<attributes>[^\n]*)\]\s*coclass (?P<name>\w+)\s*\{"
-                     r"\s*\[default\] dispinterface (?P<interface>\w+);", re.M)
+                     r"\s*\[default\] (?:disp)?interface (?P<interface>\w+);", re.M)
 MEMBER = re.compile(r"^\s*\[(?P<attributes>.*)\]\s*\n\s*(?P<result>[\w ]+\*?) (?P<name>\w+)"
                     r"\((?P<parameters>.*)\);\s*$", re.M)
 STRING = r'"((?:[^"\\]|\\.)*)"'
@@ -98,7 +101,11 @@ class Stubs:
         attributes, _, declaration = text.rpartition("]")
         idl_type, _, name = declaration.strip().rpartition(" ")
         optional = "optional" in attributes or "defaultvalue" in attributes
-        return name, self.python_type(idl_type), optional
+        python_type = self.python_type(idl_type)
+        # An optional variant whose default is a string takes a string.
+        if idl_type.strip() == "VARIANT" and re.search(r'defaultvalue\("', attributes):
+            python_type = "str"
+        return name, python_type, optional
 
     def members(self, body):
         """(name, kind, parameters, result, help, id) in the order written;
@@ -110,8 +117,16 @@ class Stubs:
             kind = "propget" if "propget" in attributes else \
                 "propput" if "propput" in attributes else "method"
             identifier = re.search(r"id\((0x[0-9a-f]+)\)", attributes).group(1)
-            parameters = [self.parameter(p) for p in split_top_level(m.group("parameters"))]
-            yield (m.group("name"), kind, parameters, self.python_type(m.group("result")),
+            texts = split_top_level(m.group("parameters"))
+            result = m.group("result")
+            if result.strip() == "HRESULT":
+                # An entry of a dual interface: the result is the retval parameter.
+                result = "void"
+                if texts and "retval" in texts[-1]:
+                    declaration = texts.pop().rpartition("]")[2].strip()
+                    result = declaration.rpartition(" ")[0].strip()[:-1]
+            parameters = [self.parameter(p) for p in texts]
+            yield (m.group("name"), kind, parameters, self.python_type(result),
                    helpstring(attributes), int(identifier, 16))
 
     def write_class(self, interface, body):

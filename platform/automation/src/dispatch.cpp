@@ -6,6 +6,8 @@
 
 #include <automation/text.hpp>
 
+#include "error_info.hpp"
+
 namespace automation {
 
 const MemberDesc* InterfaceDesc::find(DISPID id, bool put) const noexcept {
@@ -126,10 +128,17 @@ HRESULT dispatchGetIDsOfNames(const InterfaceDesc& desc, LPOLESTR* names, UINT c
 namespace {
 
 bool isMissing(const VARIANT& v) noexcept {
-    return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+    return detail::isMissingArgument(v);
 }
 
 } // namespace
+
+// Runs a member with its arguments in declaration order (null: left out),
+// the by-reference ones resolved first; S_OK, or DISP_E_EXCEPTION with
+// excepInfo (when given) filled from the failure.  Invoke and the dual
+// interfaces' function tables both call members through here.
+HRESULT runMember(Invoker invoke, void* self, std::span<const VARIANT*> slots, Variant& result,
+                  EXCEPINFO* excepInfo) noexcept;
 
 HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD flags,
                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo,
@@ -208,9 +217,107 @@ HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD fl
         }
     }
 
+    Variant value;
+    const HRESULT hr = runMember(member->invoke, self, std::span<const VARIANT*>(slots.data(), n),
+                                 value, excepInfo);
+    if (hr == S_OK && result) {
+        *result = value.detach();
+    }
+    return hr;
+}
+
+HRESULT runVtableCall(Invoker invoke, void* self, std::span<const VARIANT*> args, Variant& result,
+                      const InterfaceDesc& (*interface)()) noexcept {
+    EXCEPINFO info{};
+    const HRESULT hr = runMember(invoke, self, args, result, &info);
+    if (hr != DISP_E_EXCEPTION) {
+        return hr;
+    }
+    // The table exists: the object being called was made from it.
+    return reportFailure(interface().iid, info);
+}
+
+namespace {
+
+// The first seven entries of every dual interface's table: IDispatch's
+// methods, served by the object's IDispatch.
+HRESULT dualQueryInterface(DualEntry* self, REFIID riid, void** out) {
+    return self->object->QueryInterface(riid, out);
+}
+ULONG dualAddRef(DualEntry* self) {
+    return self->object->AddRef();
+}
+ULONG dualRelease(DualEntry* self) {
+    return self->object->Release();
+}
+HRESULT dualGetTypeInfoCount(DualEntry* self, UINT* count) {
+    return self->object->GetTypeInfoCount(count);
+}
+HRESULT dualGetTypeInfo(DualEntry* self, UINT index, LCID lcid, ITypeInfo** info) {
+    return self->object->GetTypeInfo(index, lcid, info);
+}
+HRESULT dualGetIDsOfNames(DualEntry* self, REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                          DISPID* ids) {
+    return self->object->GetIDsOfNames(riid, names, count, lcid, ids);
+}
+HRESULT dualInvoke(DualEntry* self, DISPID id, REFIID riid, LCID lcid, WORD flags,
+                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
+    return self->object->Invoke(id, riid, lcid, flags, params, result, excepInfo, argErr);
+}
+
+template <class F>
+VtableWord functionWord(F f) noexcept {
+    VtableWord w;
+    w.function = reinterpret_cast<VtableFunction>(f);
+    return w;
+}
+
+} // namespace
+
+InterfaceDesc makeDualInterface(InterfaceDesc desc, const Guid& iid, const std::type_info& type) {
+    if (desc.iid != iid) {
+        throw std::logic_error("the C++ view of " + std::string(desc.name) +
+                               " has another identifier");
+    }
+    auto table = std::make_shared<DualTable>();
+    std::vector<VtableWord>& words = table->words;
+    words.reserve(2 + 7 + desc.members.size());
+    VtableWord offset;
+    offset.offsetToTop = 0;
+    VtableWord typeWord;
+    typeWord.type = &type;
+    words.push_back(offset);
+    words.push_back(typeWord);
+    words.push_back(functionWord(&dualQueryInterface));
+    words.push_back(functionWord(&dualAddRef));
+    words.push_back(functionWord(&dualRelease));
+    words.push_back(functionWord(&dualGetTypeInfoCount));
+    words.push_back(functionWord(&dualGetTypeInfo));
+    words.push_back(functionWord(&dualGetIDsOfNames));
+    words.push_back(functionWord(&dualInvoke));
+    for (const MemberDesc& m : desc.members) {
+        if (!m.vtableEntry) {
+            throw std::logic_error("member " + std::string(m.name) + " of " +
+                                   std::string(desc.name) + " has no function-table form");
+        }
+        VtableWord w;
+        w.function = m.vtableEntry;
+        words.push_back(w);
+    }
+    desc.dual = std::move(table);
+    return desc;
+}
+
+HRESULT runMember(Invoker invoke, void* self, std::span<const VARIANT*> slots, Variant& result,
+                  EXCEPINFO* excepInfo) noexcept {
     // By-reference arguments are read through views that this call owns, so
     // they stay valid for the whole call however much the member re-enters,
     // and every member reads them exactly as their values passed by value.
+    constexpr std::size_t kMaxParams = 16;
+    const std::size_t n = slots.size();
+    if (n > kMaxParams) {
+        return E_UNEXPECTED;
+    }
     std::array<VARIANT, kMaxParams> views;
     for (std::size_t i = 0; i < n; ++i) {
         if (slots[i] && (slots[i]->vt & VT_BYREF)) {
@@ -220,11 +327,7 @@ HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD fl
     }
 
     try {
-        Variant value;
-        member->invoke(self, Arguments(std::span<const VARIANT* const>(slots.data(), n)), value);
-        if (result) {
-            *result = value.detach();
-        }
+        invoke(self, Arguments(std::span<const VARIANT* const>(slots.data(), n)), result);
         return S_OK;
     } catch (const Error& e) {
         fillExcepInfo(e, excepInfo);

@@ -26,6 +26,9 @@ constinit const IID IID_IClassFactory = automation::toAbi(automation::interfaceI
 constinit const IID IID_IDispatch = automation::toAbi(automation::interfaceId<IDispatch>);
 constinit const IID IID_IEnumVARIANT = automation::toAbi(automation::interfaceId<IEnumVARIANT>);
 constinit const IID IID_ITypeInfo = automation::toAbi(automation::interfaceId<ITypeInfo>);
+constinit const IID IID_IErrorInfo = automation::toAbi(automation::interfaceId<IErrorInfo>);
+constinit const IID IID_ISupportErrorInfo =
+    automation::toAbi(automation::interfaceId<ISupportErrorInfo>);
 constinit const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // The owned and borrowed safe-array types.
 #include <automation/safearray.hpp>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -187,10 +188,6 @@ SAFEARRAY* copyOf(SAFEARRAY* p) {
 
 // ---- SafeArrayView ----------------------------------------------------------
 
-UINT SafeArrayView::dims() const noexcept {
-    return SafeArrayGetDim(p_);
-}
-
 // VT_EMPTY when there is no array or its element type is not recorded.
 VARTYPE SafeArrayView::elementType() const noexcept {
     VARTYPE vt = VT_EMPTY;
@@ -216,13 +213,8 @@ LONG SafeArrayView::upperBound(UINT dim) const {
     return bound;
 }
 
-ULONG SafeArrayView::count(UINT dim) const {
-    if (!p_ || dim < 1 || dim > p_->cDims) {
-        raise(RuntimeError::SubscriptOutOfRange);
-    }
-    // rgsabound lists the dimensions last first.
-    const SAFEARRAYBOUND* bounds = p_->rgsabound;
-    return bounds[p_->cDims - dim].cElements;
+void SafeArrayView::raiseNoSuchDimension() {
+    raise(RuntimeError::SubscriptOutOfRange);
 }
 
 std::size_t SafeArrayView::size() const noexcept {
@@ -235,10 +227,6 @@ std::size_t SafeArrayView::size() const noexcept {
         total *= bounds[d].cElements;
     }
     return total;
-}
-
-void* SafeArrayView::data() const noexcept {
-    return p_ ? p_->pvData : nullptr;
 }
 
 Variant SafeArrayView::element(std::span<const LONG> indices) const {
@@ -307,17 +295,25 @@ SafeArray SafeArray::create(VARTYPE elementType, std::span<const Bounds> bounds)
     if (!detail::factsOf(elementType).arrayElement) {
         raise(RuntimeError::TypeMismatch);
     }
-    std::vector<SAFEARRAYBOUND> abi;
-    abi.reserve(bounds.size());
-    for (const Bounds& b : bounds) {
+    // The bounds in the binary form; on the stack for the usual few dimensions.
+    constexpr std::size_t kInline = 8;
+    std::array<SAFEARRAYBOUND, kInline> inlineBounds;
+    std::vector<SAFEARRAYBOUND> manyBounds;
+    SAFEARRAYBOUND* abi = inlineBounds.data();
+    if (bounds.size() > kInline) {
+        manyBounds.resize(bounds.size());
+        abi = manyBounds.data();
+    }
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        const Bounds& b = bounds[i];
         // The upper bound, lower + count - 1, must be a LONG.
         const std::int64_t upper = std::int64_t{b.lower} + std::int64_t{b.count} - 1;
         if (!std::in_range<LONG>(upper)) {
             raise(RuntimeError::Overflow);
         }
-        abi.push_back(SAFEARRAYBOUND{b.count, b.lower});
+        abi[i] = SAFEARRAYBOUND{b.count, b.lower};
     }
-    SAFEARRAY* p = SafeArrayCreate(elementType, static_cast<UINT>(abi.size()), abi.data());
+    SAFEARRAY* p = SafeArrayCreate(elementType, static_cast<UINT>(bounds.size()), abi);
     if (!p) {
         raise(RuntimeError::OutOfMemory);
     }

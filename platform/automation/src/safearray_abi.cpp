@@ -35,6 +35,12 @@ namespace {
 constexpr std::size_t kPrefixBytes = 8;
 constexpr USHORT kOwnedElsewhere = FADF_AUTO | FADF_STATIC | FADF_EMBEDDED;
 constexpr USHORT kOwningElements = FADF_BSTR | FADF_VARIANT | FADF_UNKNOWN | FADF_DISPATCH;
+// An array that SafeArrayCreate made keeps its elements in the descriptor's
+// own block, after the descriptor: one allocation instead of two for the
+// arrays that conversions return one per call.  The first word of the
+// block's prefix (the vartype is its second) says so; a copy's is 0.
+constexpr std::uint32_t kDataInBlock = 1;
+constexpr std::size_t kDataAlignment = 16;
 // Far more than any caller needs, and keeps the count from wrapping.
 constexpr ULONG kMaxLocks = 0xFFFF;
 
@@ -281,22 +287,28 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
         return nullptr;
     }
 
-    SAFEARRAY* psa = allocDescriptor(cDims);
-    if (!psa) {
+    // One block: [prefix][descriptor and bounds][padding][elements].
+    const std::size_t header =
+        kPrefixBytes + offsetof(SAFEARRAY, rgsabound) + std::size_t{cDims} * sizeof(SAFEARRAYBOUND);
+    const std::size_t dataOffset = (header + kDataAlignment - 1) / kDataAlignment * kDataAlignment;
+    if (bytes > SIZE_MAX - dataOffset) {
         return nullptr;
     }
+    auto* block = static_cast<unsigned char*>(std::calloc(1, dataOffset + bytes));
+    if (!block) {
+        return nullptr;
+    }
+    auto* psa = reinterpret_cast<SAFEARRAY*>(block + kPrefixBytes);
+    psa->cDims = static_cast<USHORT>(cDims);
     psa->fFeatures = featuresFor(vt);
+    std::memcpy(block, &kDataInBlock, sizeof kDataInBlock);
     psa->cbElements = size;
     storeVartype(psa, vt);
     for (UINT d = 0; d < cDims; ++d) {
         boundOf(psa, d) = rgsabound[d];
     }
     if (bytes > 0) {
-        psa->pvData = std::calloc(count, size);
-        if (!psa->pvData) {
-            freeDescriptor(psa);
-            return nullptr;
-        }
+        psa->pvData = block + dataOffset;
     }
     return psa;
 }
@@ -315,7 +327,11 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
     }
     releaseElements(psa);
     if ((psa->fFeatures & kOwnedElsewhere) == 0) {
-        std::free(psa->pvData);
+        std::uint32_t layout = 0;
+        std::memcpy(&layout, prefixOf(psa), sizeof layout);
+        if (layout != kDataInBlock) {
+            std::free(psa->pvData);
+        }
         freeDescriptor(psa);
     }
     return S_OK;

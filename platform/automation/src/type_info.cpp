@@ -2,6 +2,12 @@
 // table, enough for a late-bound host to learn each member's name, DISPID,
 // kind, parameters and result at run time.
 //
+// A dual interface has two: the dispatch interface (TKIND_DISPATCH, what
+// GetTypeInfo gives) and its function table (TKIND_INTERFACE), each reached
+// from the other through GetRefTypeOfImplType(-1) and GetRefTypeInfo.  The
+// function table's FUNCDESCs give each entry's offset (oVft), its parameters
+// as the table passes them and the result as a last [out, retval] pointer.
+//
 // Every TYPEATTR and FUNCDESC is allocated for the caller and freed by
 // ReleaseTypeAttr / ReleaseFuncDesc; nothing handed out points into the type
 // information object itself, so the order in which a host releases them does
@@ -24,11 +30,19 @@ namespace {
 // Invoke serves no more parameters than this either.
 constexpr std::size_t kMaxParams = 16;
 
+// IDispatch's seven methods come before a dual interface's members.
+constexpr std::size_t kDispatchMethods = 7;
+
+// The parts of a dual interface, as GetRefTypeOfImplType names them.
+constexpr HREFTYPE kDispatchPart = 1;
+constexpr HREFTYPE kInterfacePart = 2;
+
 struct FuncDescBlock {
     FUNCDESC desc;
-    std::array<ELEMDESC, kMaxParams> params;
+    // The parameters, and a function table's [out, retval] result after them.
+    std::array<ELEMDESC, kMaxParams + 1> params;
     // What a by-reference parameter's VT_PTR points at.
-    std::array<TYPEDESC, kMaxParams> pointees;
+    std::array<TYPEDESC, kMaxParams + 1> pointees;
 };
 static_assert(std::is_standard_layout_v<FuncDescBlock> && offsetof(FuncDescBlock, desc) == 0,
               "ReleaseFuncDesc finds the block from its first member");
@@ -105,8 +119,9 @@ bool storeText(BSTR* out, std::string_view text) noexcept {
 
 class TableTypeInfo final : public ComObject<ITypeInfo> {
 public:
-    explicit TableTypeInfo(const InterfaceDesc& desc)
-        : ComObject<ITypeInfo>(desc.module), desc_(desc) {}
+    // The dispatch interface, or the function table of a dual interface.
+    TableTypeInfo(const InterfaceDesc& desc, bool functionTable)
+        : ComObject<ITypeInfo>(desc.module), desc_(desc), functionTable_(functionTable) {}
 
     HRESULT GetTypeAttr(TYPEATTR** out) override {
         if (!out) {
@@ -122,13 +137,19 @@ public:
         attr->memidConstructor = MEMBERID_NIL;
         attr->memidDestructor = MEMBERID_NIL;
         attr->cbSizeInstance = sizeof(void*);
-        attr->typekind = TKIND_DISPATCH;
+        attr->typekind = functionTable_ ? TKIND_INTERFACE : TKIND_DISPATCH;
         attr->cFuncs = static_cast<WORD>(desc_.members.size());
-        // The seven methods of IDispatch.
-        attr->cbSizeVft = static_cast<WORD>(7 * sizeof(void*));
+        // The seven methods of IDispatch, and a function table's members after them.
+        const std::size_t entries =
+            kDispatchMethods + (functionTable_ ? desc_.members.size() : std::size_t{0});
+        attr->cbSizeVft = static_cast<WORD>(entries * sizeof(void*));
         attr->cbAlignment = static_cast<WORD>(alignof(void*));
+        // A dual interface's function table is derived from IDispatch.
+        attr->cImplTypes = functionTable_ ? 1 : 0;
         attr->wTypeFlags =
-            static_cast<WORD>(TYPEFLAG_FDISPATCHABLE | (desc_.hidden ? TYPEFLAG_FHIDDEN : 0));
+            static_cast<WORD>(TYPEFLAG_FDISPATCHABLE | (desc_.hidden ? TYPEFLAG_FHIDDEN : 0) |
+                              (desc_.nonExtensible ? TYPEFLAG_FNONEXTENSIBLE : 0) |
+                              (desc_.isDual() ? TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION : 0));
         attr->tdescAlias.vt = VT_EMPTY;
         *out = attr;
         return S_OK;
@@ -153,15 +174,18 @@ public:
         }
         FUNCDESC& f = block->desc;
         f.memid = m.id;
-        f.funckind = FUNC_DISPATCH;
+        f.funckind = functionTable_ ? FUNC_PUREVIRTUAL : FUNC_DISPATCH;
         f.invkind = invokeKindOf(m.kind);
         f.callconv = CC_STDCALL;
-        f.cParams = static_cast<SHORT>(m.params.size());
-        f.lprgelemdescParam = m.params.empty() ? nullptr : block->params.data();
+        f.lprgelemdescParam = block->params.data();
         for (std::size_t i = 0; i < m.params.size(); ++i) {
             const ParamDesc& p = m.params[i];
             ELEMDESC& e = block->params[i];
-            const VARTYPE vt = vartypeOf(p.type.code);
+            // A function table passes an optional parameter as a VARIANT and
+            // one by reference as a VARIANT*.
+            const VARTYPE vt = functionTable_ && (p.optional || p.byRef)
+                                   ? static_cast<VARTYPE>(VT_VARIANT)
+                                   : vartypeOf(p.type.code);
             if (p.byRef) {
                 block->pointees[i].vt = vt;
                 e.tdesc.vt = VT_PTR;
@@ -172,8 +196,27 @@ public:
             e.paramdesc.wParamFlags = static_cast<USHORT>(
                 PARAMFLAG_FIN | (p.byRef ? PARAMFLAG_FOUT : 0) | (p.optional ? PARAMFLAG_FOPT : 0));
         }
-        f.elemdescFunc.tdesc.vt =
+        std::size_t count = m.params.size();
+        const VARTYPE resultType =
             m.kind == MemberKind::Let ? static_cast<VARTYPE>(VT_VOID) : vartypeOf(m.result.code);
+        if (functionTable_) {
+            f.oVft = static_cast<SHORT>((kDispatchMethods + index) * sizeof(void*));
+            f.elemdescFunc.tdesc.vt = VT_HRESULT;
+            if (resultType != VT_VOID) {
+                ELEMDESC& r = block->params[count];
+                block->pointees[count].vt = resultType;
+                r.tdesc.vt = VT_PTR;
+                r.tdesc.lptdesc = &block->pointees[count];
+                r.paramdesc.wParamFlags = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
+                ++count;
+            }
+        } else {
+            f.elemdescFunc.tdesc.vt = resultType;
+        }
+        f.cParams = static_cast<SHORT>(count);
+        if (count == 0) {
+            f.lprgelemdescParam = nullptr;
+        }
         f.wFuncFlags = m.hidden ? FUNCFLAG_FHIDDEN : 0;
         *out = &block->desc;
         return S_OK;
@@ -261,10 +304,39 @@ public:
 
     HRESULT GetTypeComp(ITypeComp** out) override { return notImplemented(out); }
     HRESULT GetVarDesc(UINT, VARDESC** out) override { return notImplemented(out); }
-    HRESULT GetRefTypeOfImplType(UINT, HREFTYPE*) override { return E_NOTIMPL; }
+    // Index -1 of a dual interface's part names its other part.
+    HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* out) override {
+        if (!out) {
+            return E_POINTER;
+        }
+        *out = 0;
+        if (index != static_cast<UINT>(-1)) {
+            return E_NOTIMPL;
+        }
+        if (!desc_.isDual()) {
+            return TYPE_E_ELEMENTNOTFOUND;
+        }
+        *out = functionTable_ ? kDispatchPart : kInterfacePart;
+        return S_OK;
+    }
+    HRESULT GetRefTypeInfo(HREFTYPE ref, ITypeInfo** out) override {
+        if (!out) {
+            return E_POINTER;
+        }
+        *out = nullptr;
+        if (!desc_.isDual() || (ref != kDispatchPart && ref != kInterfacePart)) {
+            return TYPE_E_ELEMENTNOTFOUND;
+        }
+        auto* info = new (std::nothrow) TableTypeInfo(desc_, ref == kInterfacePart);
+        if (!info) {
+            return E_OUTOFMEMORY;
+        }
+        info->AddRef();
+        *out = info;
+        return S_OK;
+    }
     HRESULT GetImplTypeFlags(UINT, INT*) override { return E_NOTIMPL; }
     HRESULT GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override { return E_NOTIMPL; }
-    HRESULT GetRefTypeInfo(HREFTYPE, ITypeInfo** out) override { return notImplemented(out); }
     HRESULT AddressOfMember(MEMBERID, INVOKEKIND, void** out) override {
         return notImplemented(out);
     }
@@ -284,6 +356,7 @@ private:
     }
 
     const InterfaceDesc& desc_;
+    const bool functionTable_;
 };
 
 } // namespace
@@ -304,7 +377,7 @@ HRESULT dispatchGetTypeInfo(const InterfaceDesc& desc, UINT index, ITypeInfo** i
     if (index != 0) {
         return DISP_E_BADINDEX;
     }
-    auto* typeInfo = new (std::nothrow) TableTypeInfo(desc);
+    auto* typeInfo = new (std::nothrow) TableTypeInfo(desc, false);
     if (!typeInfo) {
         return E_OUTOFMEMORY;
     }

@@ -49,7 +49,7 @@ std::string idlType(const TypeDesc& t) {
     return "VARIANT";
 }
 
-void writeMember(std::ostringstream& out, const MemberDesc& m) {
+void writeAttributes(std::ostringstream& out, const MemberDesc& m) {
     out << "        [id(" << hex32(static_cast<std::uint32_t>(m.id)) << ")";
     if (m.kind == MemberKind::Get) {
         out << ", propget";
@@ -62,7 +62,13 @@ void writeMember(std::ostringstream& out, const MemberDesc& m) {
     if (!m.help.empty()) {
         out << ", helpstring(" << quoted(m.help) << ")";
     }
-    out << "]\n        " << (m.kind == MemberKind::Let ? std::string("void") : idlType(m.result))
+    out << "]\n";
+}
+
+// A member of a dispatch interface: its result type, then its parameters.
+void writeMember(std::ostringstream& out, const MemberDesc& m) {
+    writeAttributes(out, m);
+    out << "        " << (m.kind == MemberKind::Let ? std::string("void") : idlType(m.result))
         << " " << m.name << "(";
     for (std::size_t i = 0; i < m.params.size(); ++i) {
         const ParamDesc& p = m.params[i];
@@ -76,6 +82,32 @@ void writeMember(std::ostringstream& out, const MemberDesc& m) {
                                                     : ", optional");
         }
         out << "] " << idlType(p.type) << (p.byRef ? "*" : "") << " " << p.name;
+    }
+    out << ");\n";
+}
+
+// An entry of a dual interface's function table: an HRESULT, the parameters
+// as the table passes them (optional ones and those passed by reference as
+// variants) and the result as a last [out, retval] pointer.
+void writeEntry(std::ostringstream& out, const MemberDesc& m) {
+    writeAttributes(out, m);
+    out << "        HRESULT " << m.name << "(";
+    for (std::size_t i = 0; i < m.params.size(); ++i) {
+        const ParamDesc& p = m.params[i];
+        out << (i ? ", " : "") << "[in";
+        if (p.byRef) {
+            out << ", out";
+        }
+        if (p.optional) {
+            out << (p.type.code == TypeCode::String ? ", optional, defaultvalue(\"\")"
+                                                    : ", optional");
+        }
+        const bool variant = p.byRef || p.optional;
+        out << "] " << (variant ? std::string("VARIANT") : idlType(p.type)) << (p.byRef ? "*" : "")
+            << " " << p.name;
+    }
+    if (m.kind != MemberKind::Let && m.result.code != TypeCode::Void) {
+        out << (m.params.empty() ? "" : ", ") << "[out, retval] " << idlType(m.result) << "* pVal";
     }
     out << ");\n";
 }
@@ -110,10 +142,19 @@ std::string toIdl(const TypeLibraryDesc& library) {
         if (!i.interfaceHelp.empty()) {
             out << ", helpstring(" << quoted(i.interfaceHelp) << ")";
         }
-        out << (i.hidden ? ", hidden" : "") << ", nonextensible, helpcontext(" << i.helpContext
-            << ")]\n    dispinterface " << i.name << "\n    {\n    methods:\n";
-        for (const MemberDesc& m : i.members) {
-            writeMember(out, m);
+        out << (i.hidden ? ", hidden" : "") << (i.isDual() ? ", dual" : "")
+            << (i.nonExtensible ? ", nonextensible" : "") << (i.isDual() ? ", oleautomation" : "")
+            << ", helpcontext(" << i.helpContext << ")]\n";
+        if (i.isDual()) {
+            out << "    interface " << i.name << " : IDispatch\n    {\n";
+            for (const MemberDesc& m : i.members) {
+                writeEntry(out, m);
+            }
+        } else {
+            out << "    dispinterface " << i.name << "\n    {\n    methods:\n";
+            for (const MemberDesc& m : i.members) {
+                writeMember(out, m);
+            }
         }
         out << "    };\n\n";
         if (c.events) {
@@ -128,7 +169,8 @@ std::string toIdl(const TypeLibraryDesc& library) {
         out << "    [uuid(" << i.clsid.toString() << "), helpstring(" << quoted(i.help)
             << "), helpcontext(" << i.helpContext << ")" << (c.creatable ? "" : ", noncreatable")
             << (c.control ? ", control" : "") << "]\n    coclass " << i.className
-            << "\n    {\n        [default] dispinterface " << i.name << ";\n";
+            << "\n    {\n        [default] " << (i.isDual() ? "interface " : "dispinterface ")
+            << i.name << ";\n";
         if (c.events) {
             out << "        [default, source] dispinterface " << c.events->name << ";\n";
         }

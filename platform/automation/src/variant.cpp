@@ -82,15 +82,6 @@ Variant& Variant::operator=(const Variant& other) {
     return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
-    if (this != &other) {
-        VariantClear(&v_);
-        v_ = other.v_;
-        VariantInit(&other.v_);
-    }
-    return *this;
-}
-
 Variant Variant::null() {
     Variant v;
     v.v_.vt = VT_NULL;
@@ -175,12 +166,6 @@ Variant Variant::attach(VARIANT& v) noexcept {
     return out;
 }
 
-VARIANT Variant::detach() noexcept {
-    const VARIANT out = v_;
-    VariantInit(&v_);
-    return out;
-}
-
 // A value that VariantClear cannot free (an unknown type, a locked array) is
 // abandoned rather than left for the out-parameter to overwrite half-way.
 VARIANT* Variant::receive() noexcept {
@@ -189,7 +174,7 @@ VARIANT* Variant::receive() noexcept {
     return &v_;
 }
 
-ValueView Variant::resolve(const VARIANT& v) noexcept {
+ValueView Variant::resolveLinks(const VARIANT& v) noexcept {
     const VARIANT* target = &v;
     for (int link = 0; target->vt == (VT_BYREF | VT_VARIANT); ++link) {
         if (!target->pvarVal) {
@@ -201,10 +186,6 @@ ValueView Variant::resolve(const VARIANT& v) noexcept {
         target = target->pvarVal;
     }
     return ValueView((target->vt & VT_BYREF) ? valueBehind(*target) : *target);
-}
-
-ValueView Variant::resolve() const noexcept {
-    return resolve(v_);
 }
 
 SafeArrayView Variant::array() const noexcept {

@@ -515,12 +515,24 @@ TEST_F(SensorTest, QueryInterfaceAnswersTheClassInterfaces) {
     };
     for (const Case& c : cases) {
         for (const automation::Guid& id :
-             {automation::Guid::from(IID_IUnknown), automation::Guid::from(IID_IDispatch), c.own}) {
+             {automation::Guid::from(IID_IUnknown), automation::Guid::from(IID_IDispatch)}) {
             void* out = nullptr;
             ASSERT_EQ(c.object->QueryInterface(id.abi(), &out), S_OK);
             EXPECT_EQ(out, static_cast<void*>(c.object));
             static_cast<IUnknown*>(out)->Release();
         }
+        // The class's own identifier gives its dual interface, another part
+        // of the same object.
+        void* dual = nullptr;
+        ASSERT_EQ(c.object->QueryInterface(c.own.abi(), &dual), S_OK);
+        EXPECT_NE(dual, static_cast<void*>(c.object));
+        IUnknown* identity = nullptr;
+        ASSERT_EQ(static_cast<IUnknown*>(dual)->QueryInterface(IID_IUnknown,
+                                                               reinterpret_cast<void**>(&identity)),
+                  S_OK);
+        EXPECT_EQ(identity, static_cast<IUnknown*>(c.object));
+        identity->Release();
+        static_cast<IUnknown*>(dual)->Release();
         void* out = reinterpret_cast<void*>(1);
         EXPECT_EQ(c.object->QueryInterface(c.other.abi(), &out), E_NOINTERFACE);
         EXPECT_EQ(out, nullptr);

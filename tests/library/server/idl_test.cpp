@@ -117,17 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const auto& p) { return p.param.name; });
 
-TEST_P(TypeLibraryClass, HasItsHiddenDispinterfaceAndCoclass) {
+TEST_P(TypeLibraryClass, HasItsHiddenDualInterfaceAndCoclass) {
     const ClassCase& c = GetParam();
     const std::string text = idl();
-    const std::string dispinterface =
-        "    [uuid(" + c.iid + "), hidden, nonextensible, helpcontext(" +
-        std::to_string(c.helpContext) + ")]\n    dispinterface _" + c.name + "\n";
-    EXPECT_NE(text.find(dispinterface), std::string::npos) << dispinterface << "\n" << text;
+    const std::string interface =
+        "    [uuid(" + c.iid + "), hidden, dual, nonextensible, oleautomation, helpcontext(" +
+        std::to_string(c.helpContext) + ")]\n    interface _" + c.name + " : IDispatch\n";
+    EXPECT_NE(text.find(interface), std::string::npos) << interface << "\n" << text;
     const std::string coclass = "    [uuid(" + c.clsid + "), helpstring(\"" + c.description +
                                 "\"), helpcontext(" + std::to_string(c.helpContext) + ")" +
                                 (c.creatable ? "" : ", noncreatable") + "]\n    coclass " + c.name +
-                                "\n    {\n        [default] dispinterface _" + c.name + ";\n";
+                                "\n    {\n        [default] interface _" + c.name + ";\n";
     EXPECT_NE(text.find(coclass), std::string::npos) << coclass << "\n" << text;
 }
 

@@ -93,18 +93,78 @@ TEST_P(EveryPublicClass, DescribesItselfWithTheLibrarysIdentifiers) {
 }
 
 // Hosts and object browsers see the interface as hidden (the class is what
-// they name), as the type library text declares it.
-TEST_P(EveryPublicClass, ServesTypeInformationMarkingItsInterfaceHidden) {
+// they name), dual and not extensible, as the type library text declares it.
+// The dispatch interface leads to its function table's description and back;
+// the table lists IDispatch's seven methods and then every member in the
+// table's order, each returning an HRESULT with its result as a last
+// [out, retval] pointer.
+TEST_P(EveryPublicClass, ServesTypeInformationOfItsHiddenDualInterface) {
     const ComPtr<IDispatch> object = GetParam().make();
-    ITypeInfo* info = nullptr;
-    ASSERT_EQ(object->GetTypeInfo(0, 0x409, &info), S_OK);
+    const automation::InterfaceDesc& desc = GetParam().interface();
+    constexpr WORD flags = TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL |
+                           TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION;
+    ComPtr<ITypeInfo> dispatchPart;
+    ASSERT_EQ(object->GetTypeInfo(0, 0x409, dispatchPart.put()), S_OK);
     TYPEATTR* attr = nullptr;
-    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    ASSERT_EQ(dispatchPart->GetTypeAttr(&attr), S_OK);
     EXPECT_EQ(Guid::from(attr->guid), GetParam().iid);
     EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
-    EXPECT_EQ(attr->wTypeFlags, TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FHIDDEN);
-    info->ReleaseTypeAttr(attr);
-    info->Release();
+    EXPECT_EQ(attr->wTypeFlags, flags);
+    EXPECT_EQ(attr->cbSizeVft, 7 * sizeof(void*));
+    dispatchPart->ReleaseTypeAttr(attr);
+
+    HREFTYPE ref = 0;
+    ASSERT_EQ(dispatchPart->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref), S_OK);
+    ComPtr<ITypeInfo> table;
+    ASSERT_EQ(dispatchPart->GetRefTypeInfo(ref, table.put()), S_OK);
+    ASSERT_EQ(table->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(Guid::from(attr->guid), GetParam().iid);
+    EXPECT_EQ(attr->typekind, TKIND_INTERFACE);
+    EXPECT_EQ(attr->wTypeFlags, flags);
+    EXPECT_EQ(attr->cImplTypes, 1); // IDispatch
+    EXPECT_EQ(attr->cFuncs, desc.members.size());
+    EXPECT_EQ(attr->cbSizeVft, (7 + desc.members.size()) * sizeof(void*));
+    table->ReleaseTypeAttr(attr);
+
+    for (std::size_t i = 0; i < desc.members.size(); ++i) {
+        const automation::MemberDesc& m = desc.members[i];
+        FUNCDESC* f = nullptr;
+        ASSERT_EQ(table->GetFuncDesc(static_cast<UINT>(i), &f), S_OK);
+        SCOPED_TRACE(std::string(m.name));
+        EXPECT_EQ(f->memid, m.id);
+        EXPECT_EQ(f->funckind, FUNC_PUREVIRTUAL);
+        EXPECT_EQ(f->invkind, m.kind == automation::MemberKind::Get   ? INVOKE_PROPERTYGET
+                              : m.kind == automation::MemberKind::Let ? INVOKE_PROPERTYPUT
+                                                                      : INVOKE_FUNC);
+        EXPECT_EQ(f->oVft, static_cast<SHORT>((7 + i) * sizeof(void*)));
+        EXPECT_EQ(f->elemdescFunc.tdesc.vt, VT_HRESULT);
+        const bool retval =
+            m.kind != automation::MemberKind::Let && m.result.code != automation::TypeCode::Void;
+        ASSERT_EQ(static_cast<std::size_t>(f->cParams), m.params.size() + (retval ? 1 : 0));
+        for (std::size_t p = 0; p < m.params.size(); ++p) {
+            const ELEMDESC& e = f->lprgelemdescParam[p];
+            if (m.params[p].byRef) {
+                ASSERT_EQ(e.tdesc.vt, VT_PTR);
+                EXPECT_EQ(e.tdesc.lptdesc->vt, VT_VARIANT);
+            } else if (m.params[p].optional) {
+                EXPECT_EQ(e.tdesc.vt, VT_VARIANT);
+            }
+        }
+        if (retval) {
+            const ELEMDESC& r = f->lprgelemdescParam[f->cParams - 1];
+            EXPECT_EQ(r.tdesc.vt, VT_PTR);
+            EXPECT_EQ(r.paramdesc.wParamFlags, PARAMFLAG_FOUT | PARAMFLAG_FRETVAL);
+        }
+        table->ReleaseFuncDesc(f);
+    }
+
+    // And back to the dispatch interface.
+    ASSERT_EQ(table->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref), S_OK);
+    ComPtr<ITypeInfo> back;
+    ASSERT_EQ(table->GetRefTypeInfo(ref, back.put()), S_OK);
+    ASSERT_EQ(back->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+    back->ReleaseTypeAttr(attr);
 }
 
 // What the type library text does not show: every entry of the table can be called.

@@ -118,6 +118,7 @@ const automation::InterfaceDesc& CPendraCtrl::EventInterface() {
                                                 &Module(),
                                                 {},
                                                 "Event interface for Pendra Control",
+                                                false,
                                                 false};
     return desc;
 }

@@ -15,6 +15,7 @@ const automation::InterfaceDesc& CPendraPropPage::Interface() {
                                                 &Module(),
                                                 {},
                                                 {},
+                                                false,
                                                 false};
     return desc;
 }

@@ -9,10 +9,16 @@
  *     IDispatch* sensor = NULL;
  *     CreateObjectFromProgIDUtf8(VELTROX_PROGID_FTSENSOR, &IID_IDispatch, (void**)&sensor);
  *
- * and then calls IDispatch::Invoke with the DISPIDs below.  A failure comes
- * back as DISP_E_EXCEPTION with the EXCEPINFO filled: scode is the error
- * number (one of ErrorConstants, or 0x800A0000 + n for a run-time error n),
- * with its source, description and help context.
+ * and then either binds late, calling IDispatch::Invoke with the DISPIDs
+ * below, or early, through the interfaces' function tables declared below
+ * (QueryInterface with IID_VELTROX_FTSensor gives a VELTROX_FTSensor).
+ *
+ * Through Invoke a failure comes back as DISP_E_EXCEPTION with the EXCEPINFO
+ * filled: scode is the error number (one of ErrorConstants, or 0x800A0000 + n
+ * for a run-time error n), with its source, description and help context.
+ * Through a function table the same failure returns that number as the
+ * HRESULT, and GetErrorInfo gives an IErrorInfo with the same source,
+ * description and help context.
  */
 #ifndef VELTROX_H
 #define VELTROX_H
@@ -119,6 +125,224 @@ enum VELTROX_ErrorConstants {
 
 /* The source of every error whose number is one of ErrorConstants. */
 #define VELTROX_ERROR_SOURCE "F/T Module"
+
+/* ---- Dual interfaces ------------------------------------------------------------- */
+
+/* Each of the five interfaces is dual: its function table holds IDispatch's
+ * seven methods and then one entry per member in the type library's order,
+ * a property's get (get_Name) and its let (put_Name) each an entry of its own.
+ * Every entry returns an HRESULT; an optional argument is a VARIANT (VT_ERROR
+ * with scode DISP_E_PARAMNOTFOUND, or VT_EMPTY, leaves it out), an in/out
+ * argument a VARIANT*, and a result comes back through the last pointer,
+ * which the caller owns afterwards (a BSTR to free, a VARIANT to clear, an
+ * interface to release).  Strings passed in are only read.
+ *
+ * The interface _X of class X is declared as VELTROX_X (a name that starts
+ * with an underscore and a capital letter is reserved in C and C++); its
+ * identifier is IID_VELTROX_X.  C hosts call through lpVtbl:
+ *
+ *     VELTROX_FTSensor* sensor = NULL;
+ *     BSTR serial = NULL;
+ *     object->lpVtbl->QueryInterface(object, &IID_VELTROX_FTSensor, (void**)&sensor);
+ *     sensor->lpVtbl->get_Serial(sensor, &serial);
+ *
+ * C++ hosts call the same entries as virtual methods: sensor->get_Serial(&serial). */
+
+typedef struct VELTROX_FTSensor VELTROX_FTSensor;
+typedef struct VELTROX_Calibrations VELTROX_Calibrations;
+typedef struct VELTROX_Calibration VELTROX_Calibration;
+typedef struct VELTROX_ToolTransforms VELTROX_ToolTransforms;
+typedef struct VELTROX_ToolTransform VELTROX_ToolTransform;
+
+#ifdef __cplusplus
+
+struct VELTROX_FTSensor : IDispatch {
+    virtual HRESULT get_CalFilePath(BSTR* pVal) = 0;
+    virtual HRESULT put_CalFilePath(BSTR RHS) = 0;
+    virtual HRESULT get_NumChannels(SHORT* pVal) = 0;
+    virtual HRESULT get_Serial(BSTR* pVal) = 0;
+    virtual HRESULT get_BodyStyle(BSTR* pVal) = 0;
+    virtual HRESULT get_Family(BSTR* pVal) = 0;
+    virtual HRESULT get_Calibrations(VELTROX_Calibrations** pVal) = 0;
+    virtual HRESULT get_Version(BSTR* pVal) = 0;
+    virtual HRESULT LoadScript(BSTR ScriptPath) = 0;
+    virtual HRESULT SaveScript(BSTR ScriptPath) = 0;
+};
+
+struct VELTROX_Calibrations : IDispatch {
+    virtual HRESULT get_Item(VARIANT Index, VELTROX_Calibration** pVal) = 0;
+    virtual HRESULT get_Count(double* pVal) = 0;
+    virtual HRESULT NewEnum(IUnknown** pVal) = 0;
+};
+
+struct VELTROX_Calibration : IDispatch {
+    virtual HRESULT ConvertToFT(VARIANT* Voltages, VARIANT ForceUnits, VARIANT TorqueUnits,
+                                VARIANT* pVal) = 0;
+    virtual HRESULT GetMatrix(VARIANT ForceUnits, VARIANT TorqueUnits, VARIANT* pVal) = 0;
+    virtual HRESULT Bias(VARIANT* Voltages) = 0;
+    virtual HRESULT ClearBias() = 0;
+    virtual HRESULT get_CalDate(DATE* pVal) = 0;
+    virtual HRESULT get_ForceUnits(BSTR* pVal) = 0;
+    virtual HRESULT put_ForceUnits(BSTR RHS) = 0;
+    virtual HRESULT get_TorqueUnits(BSTR* pVal) = 0;
+    virtual HRESULT put_TorqueUnits(BSTR RHS) = 0;
+    virtual HRESULT get_DistUnits(BSTR* pVal) = 0;
+    virtual HRESULT put_DistUnits(BSTR RHS) = 0;
+    virtual HRESULT get_AngleUnits(BSTR* pVal) = 0;
+    virtual HRESULT put_AngleUnits(BSTR RHS) = 0;
+    virtual HRESULT get_PartNumber(BSTR* pVal) = 0;
+    virtual HRESULT get_Index(SHORT* pVal) = 0;
+    virtual HRESULT get_ToolTransforms(VELTROX_ToolTransforms** pVal) = 0;
+    virtual HRESULT get_TempCompAvailable(VARIANT_BOOL* pVal) = 0;
+    virtual HRESULT get_TempCompEnabled(VARIANT_BOOL* pVal) = 0;
+    virtual HRESULT put_TempCompEnabled(VARIANT_BOOL RHS) = 0;
+    virtual HRESULT get_BiasSlopes(SHORT Index, double* pVal) = 0;
+    virtual HRESULT get_GainSlopes(SHORT Index, double* pVal) = 0;
+    virtual HRESULT get_Thermistor(double* pVal) = 0;
+    virtual HRESULT ResetDefaults() = 0;
+    virtual HRESULT get_AxisName(VARIANT Index, BSTR* pVal) = 0;
+    virtual HRESULT get_NumAxes(SHORT* pVal) = 0;
+    virtual HRESULT get_AxisMaxLoad(VARIANT Index, double* pVal) = 0;
+    virtual HRESULT get_OutputMode(BSTR* pVal) = 0;
+    virtual HRESULT get_OutputRange(double* pVal) = 0;
+    virtual HRESULT get_OutputBipolar(VARIANT_BOOL* pVal) = 0;
+};
+
+struct VELTROX_ToolTransforms : IDispatch {
+    virtual HRESULT SetAsArray(VARIANT* Values, VARIANT DistUnits, VARIANT AngleUnits) = 0;
+    virtual HRESULT Add(BSTR Axis, double Value, VARIANT Units, VELTROX_ToolTransform** pVal) = 0;
+    virtual HRESULT get_Item(VARIANT Index, VELTROX_ToolTransform** pVal) = 0;
+    virtual HRESULT get_Count(LONG* pVal) = 0;
+    virtual HRESULT Remove(VARIANT Index) = 0;
+    virtual HRESULT RemoveAll() = 0;
+    virtual HRESULT NewEnum(IUnknown** pVal) = 0;
+};
+
+/* Each property's let comes before its get. */
+struct VELTROX_ToolTransform : IDispatch {
+    virtual HRESULT put_Axis(BSTR RHS) = 0;
+    virtual HRESULT get_Axis(BSTR* pVal) = 0;
+    virtual HRESULT put_Value(double RHS) = 0;
+    virtual HRESULT get_Value(double* pVal) = 0;
+    virtual HRESULT put_Units(BSTR RHS) = 0;
+    virtual HRESULT get_Units(BSTR* pVal) = 0;
+};
+
+#else /* C */
+
+/* IDispatch's seven entries, first in every table below. */
+#define VELTROX_IDISPATCH_ENTRIES(This)                                                            \
+    HRESULT (*QueryInterface)(This * self, REFIID riid, void** ppvObject);                         \
+    ULONG (*AddRef)(This * self);                                                                  \
+    ULONG (*Release)(This * self);                                                                 \
+    HRESULT (*GetTypeInfoCount)(This * self, UINT * pctinfo);                                      \
+    HRESULT (*GetTypeInfo)(This * self, UINT iTInfo, LCID lcid, ITypeInfo * *ppTInfo);             \
+    HRESULT(*GetIDsOfNames)                                                                        \
+    (This * self, REFIID riid, LPOLESTR * rgszNames, UINT cNames, LCID lcid, DISPID * rgDispId);   \
+    HRESULT(*Invoke)                                                                               \
+    (This * self, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,                        \
+     DISPPARAMS * pDispParams, VARIANT * pVarResult, EXCEPINFO * pExcepInfo, UINT * puArgErr);
+
+typedef struct VELTROX_FTSensorVtbl {
+    VELTROX_IDISPATCH_ENTRIES(VELTROX_FTSensor)
+    HRESULT (*get_CalFilePath)(VELTROX_FTSensor* self, BSTR* pVal);
+    HRESULT (*put_CalFilePath)(VELTROX_FTSensor* self, BSTR RHS);
+    HRESULT (*get_NumChannels)(VELTROX_FTSensor* self, SHORT* pVal);
+    HRESULT (*get_Serial)(VELTROX_FTSensor* self, BSTR* pVal);
+    HRESULT (*get_BodyStyle)(VELTROX_FTSensor* self, BSTR* pVal);
+    HRESULT (*get_Family)(VELTROX_FTSensor* self, BSTR* pVal);
+    HRESULT (*get_Calibrations)(VELTROX_FTSensor* self, VELTROX_Calibrations** pVal);
+    HRESULT (*get_Version)(VELTROX_FTSensor* self, BSTR* pVal);
+    HRESULT (*LoadScript)(VELTROX_FTSensor* self, BSTR ScriptPath);
+    HRESULT (*SaveScript)(VELTROX_FTSensor* self, BSTR ScriptPath);
+} VELTROX_FTSensorVtbl;
+struct VELTROX_FTSensor {
+    const VELTROX_FTSensorVtbl* lpVtbl;
+};
+
+typedef struct VELTROX_CalibrationsVtbl {
+    VELTROX_IDISPATCH_ENTRIES(VELTROX_Calibrations)
+    HRESULT (*get_Item)(VELTROX_Calibrations* self, VARIANT Index, VELTROX_Calibration** pVal);
+    HRESULT (*get_Count)(VELTROX_Calibrations* self, double* pVal);
+    HRESULT (*NewEnum)(VELTROX_Calibrations* self, IUnknown** pVal);
+} VELTROX_CalibrationsVtbl;
+struct VELTROX_Calibrations {
+    const VELTROX_CalibrationsVtbl* lpVtbl;
+};
+
+typedef struct VELTROX_CalibrationVtbl {
+    VELTROX_IDISPATCH_ENTRIES(VELTROX_Calibration)
+    HRESULT(*ConvertToFT)
+    (VELTROX_Calibration* self, VARIANT* Voltages, VARIANT ForceUnits, VARIANT TorqueUnits,
+     VARIANT* pVal);
+    HRESULT(*GetMatrix)
+    (VELTROX_Calibration* self, VARIANT ForceUnits, VARIANT TorqueUnits, VARIANT* pVal);
+    HRESULT (*Bias)(VELTROX_Calibration* self, VARIANT* Voltages);
+    HRESULT (*ClearBias)(VELTROX_Calibration* self);
+    HRESULT (*get_CalDate)(VELTROX_Calibration* self, DATE* pVal);
+    HRESULT (*get_ForceUnits)(VELTROX_Calibration* self, BSTR* pVal);
+    HRESULT (*put_ForceUnits)(VELTROX_Calibration* self, BSTR RHS);
+    HRESULT (*get_TorqueUnits)(VELTROX_Calibration* self, BSTR* pVal);
+    HRESULT (*put_TorqueUnits)(VELTROX_Calibration* self, BSTR RHS);
+    HRESULT (*get_DistUnits)(VELTROX_Calibration* self, BSTR* pVal);
+    HRESULT (*put_DistUnits)(VELTROX_Calibration* self, BSTR RHS);
+    HRESULT (*get_AngleUnits)(VELTROX_Calibration* self, BSTR* pVal);
+    HRESULT (*put_AngleUnits)(VELTROX_Calibration* self, BSTR RHS);
+    HRESULT (*get_PartNumber)(VELTROX_Calibration* self, BSTR* pVal);
+    HRESULT (*get_Index)(VELTROX_Calibration* self, SHORT* pVal);
+    HRESULT (*get_ToolTransforms)(VELTROX_Calibration* self, VELTROX_ToolTransforms** pVal);
+    HRESULT (*get_TempCompAvailable)(VELTROX_Calibration* self, VARIANT_BOOL* pVal);
+    HRESULT (*get_TempCompEnabled)(VELTROX_Calibration* self, VARIANT_BOOL* pVal);
+    HRESULT (*put_TempCompEnabled)(VELTROX_Calibration* self, VARIANT_BOOL RHS);
+    HRESULT (*get_BiasSlopes)(VELTROX_Calibration* self, SHORT Index, double* pVal);
+    HRESULT (*get_GainSlopes)(VELTROX_Calibration* self, SHORT Index, double* pVal);
+    HRESULT (*get_Thermistor)(VELTROX_Calibration* self, double* pVal);
+    HRESULT (*ResetDefaults)(VELTROX_Calibration* self);
+    HRESULT (*get_AxisName)(VELTROX_Calibration* self, VARIANT Index, BSTR* pVal);
+    HRESULT (*get_NumAxes)(VELTROX_Calibration* self, SHORT* pVal);
+    HRESULT (*get_AxisMaxLoad)(VELTROX_Calibration* self, VARIANT Index, double* pVal);
+    HRESULT (*get_OutputMode)(VELTROX_Calibration* self, BSTR* pVal);
+    HRESULT (*get_OutputRange)(VELTROX_Calibration* self, double* pVal);
+    HRESULT (*get_OutputBipolar)(VELTROX_Calibration* self, VARIANT_BOOL* pVal);
+} VELTROX_CalibrationVtbl;
+struct VELTROX_Calibration {
+    const VELTROX_CalibrationVtbl* lpVtbl;
+};
+
+typedef struct VELTROX_ToolTransformsVtbl {
+    VELTROX_IDISPATCH_ENTRIES(VELTROX_ToolTransforms)
+    HRESULT(*SetAsArray)
+    (VELTROX_ToolTransforms* self, VARIANT* Values, VARIANT DistUnits, VARIANT AngleUnits);
+    HRESULT(*Add)
+    (VELTROX_ToolTransforms* self, BSTR Axis, double Value, VARIANT Units,
+     VELTROX_ToolTransform** pVal);
+    HRESULT (*get_Item)(VELTROX_ToolTransforms* self, VARIANT Index, VELTROX_ToolTransform** pVal);
+    HRESULT (*get_Count)(VELTROX_ToolTransforms* self, LONG* pVal);
+    HRESULT (*Remove)(VELTROX_ToolTransforms* self, VARIANT Index);
+    HRESULT (*RemoveAll)(VELTROX_ToolTransforms* self);
+    HRESULT (*NewEnum)(VELTROX_ToolTransforms* self, IUnknown** pVal);
+} VELTROX_ToolTransformsVtbl;
+struct VELTROX_ToolTransforms {
+    const VELTROX_ToolTransformsVtbl* lpVtbl;
+};
+
+/* Each property's let comes before its get. */
+typedef struct VELTROX_ToolTransformVtbl {
+    VELTROX_IDISPATCH_ENTRIES(VELTROX_ToolTransform)
+    HRESULT (*put_Axis)(VELTROX_ToolTransform* self, BSTR RHS);
+    HRESULT (*get_Axis)(VELTROX_ToolTransform* self, BSTR* pVal);
+    HRESULT (*put_Value)(VELTROX_ToolTransform* self, double RHS);
+    HRESULT (*get_Value)(VELTROX_ToolTransform* self, double* pVal);
+    HRESULT (*put_Units)(VELTROX_ToolTransform* self, BSTR RHS);
+    HRESULT (*get_Units)(VELTROX_ToolTransform* self, BSTR* pVal);
+} VELTROX_ToolTransformVtbl;
+struct VELTROX_ToolTransform {
+    const VELTROX_ToolTransformVtbl* lpVtbl;
+};
+
+#undef VELTROX_IDISPATCH_ENTRIES
+
+#endif /* __cplusplus */
 
 #ifdef __cplusplus
 extern "C" {

@@ -209,6 +209,8 @@ typedef struct IEnumVARIANT IEnumVARIANT;
 typedef struct ITypeInfo ITypeInfo;
 typedef struct ITypeComp ITypeComp; /* never handed out */
 typedef struct ITypeLib ITypeLib;   /* never handed out */
+typedef struct IErrorInfo IErrorInfo;
+typedef struct ISupportErrorInfo ISupportErrorInfo;
 
 /* ---- VARIANT: 24 bytes on 64-bit platforms ----------------------------------- */
 
@@ -544,6 +546,21 @@ struct ITypeInfo : IUnknown {
     virtual void ReleaseVarDesc(VARDESC* pVarDesc) = 0;
 };
 
+/* What a failed call through a dual interface's function table left for its
+ * caller (see GetErrorInfo): the record that Invoke's EXCEPINFO carries. */
+struct IErrorInfo : IUnknown {
+    virtual HRESULT GetGUID(GUID* pGUID) = 0;
+    virtual HRESULT GetSource(BSTR* pBstrSource) = 0;
+    virtual HRESULT GetDescription(BSTR* pBstrDescription) = 0;
+    virtual HRESULT GetHelpFile(BSTR* pBstrHelpFile) = 0;
+    virtual HRESULT GetHelpContext(DWORD* pdwHelpContext) = 0;
+};
+
+/* S_OK when the object leaves an IErrorInfo for failed calls of interface riid. */
+struct ISupportErrorInfo : IUnknown {
+    virtual HRESULT InterfaceSupportsErrorInfo(REFIID riid) = 0;
+};
+
 #else /* C */
 
 typedef struct IUnknownVtbl {
@@ -631,6 +648,30 @@ struct ITypeInfo {
     const ITypeInfoVtbl* lpVtbl;
 };
 
+typedef struct IErrorInfoVtbl {
+    HRESULT (*QueryInterface)(IErrorInfo* This, REFIID riid, void** ppvObject);
+    ULONG (*AddRef)(IErrorInfo* This);
+    ULONG (*Release)(IErrorInfo* This);
+    HRESULT (*GetGUID)(IErrorInfo* This, GUID* pGUID);
+    HRESULT (*GetSource)(IErrorInfo* This, BSTR* pBstrSource);
+    HRESULT (*GetDescription)(IErrorInfo* This, BSTR* pBstrDescription);
+    HRESULT (*GetHelpFile)(IErrorInfo* This, BSTR* pBstrHelpFile);
+    HRESULT (*GetHelpContext)(IErrorInfo* This, DWORD* pdwHelpContext);
+} IErrorInfoVtbl;
+struct IErrorInfo {
+    const IErrorInfoVtbl* lpVtbl;
+};
+
+typedef struct ISupportErrorInfoVtbl {
+    HRESULT (*QueryInterface)(ISupportErrorInfo* This, REFIID riid, void** ppvObject);
+    ULONG (*AddRef)(ISupportErrorInfo* This);
+    ULONG (*Release)(ISupportErrorInfo* This);
+    HRESULT (*InterfaceSupportsErrorInfo)(ISupportErrorInfo* This, REFIID riid);
+} ISupportErrorInfoVtbl;
+struct ISupportErrorInfo {
+    const ISupportErrorInfoVtbl* lpVtbl;
+};
+
 #endif /* __cplusplus */
 
 /* ---- Exported helpers --------------------------------------------------------- */
@@ -640,18 +681,40 @@ extern "C" {
 #endif
 
 /* Standard interface identifiers. */
-AUTOMATION_API extern const IID IID_IUnknown;      /* 00000000-0000-0000-C000-000000000046 */
-AUTOMATION_API extern const IID IID_IClassFactory; /* 00000001-0000-0000-C000-000000000046 */
-AUTOMATION_API extern const IID IID_IDispatch;     /* 00020400-0000-0000-C000-000000000046 */
-AUTOMATION_API extern const IID IID_IEnumVARIANT;  /* 00020404-0000-0000-C000-000000000046 */
-AUTOMATION_API extern const IID IID_ITypeInfo;     /* 00020401-0000-0000-C000-000000000046 */
-AUTOMATION_API extern const IID IID_NULL;          /* all zero */
+AUTOMATION_API extern const IID IID_IUnknown;          /* 00000000-0000-0000-C000-000000000046 */
+AUTOMATION_API extern const IID IID_IClassFactory;     /* 00000001-0000-0000-C000-000000000046 */
+AUTOMATION_API extern const IID IID_IDispatch;         /* 00020400-0000-0000-C000-000000000046 */
+AUTOMATION_API extern const IID IID_IEnumVARIANT;      /* 00020404-0000-0000-C000-000000000046 */
+AUTOMATION_API extern const IID IID_ITypeInfo;         /* 00020401-0000-0000-C000-000000000046 */
+AUTOMATION_API extern const IID IID_IErrorInfo;        /* 1CF2B120-547D-101B-8E65-08002B2BD119 */
+AUTOMATION_API extern const IID IID_ISupportErrorInfo; /* DF0B3D60-548F-101B-8E65-08002B2BD119 */
+AUTOMATION_API extern const IID IID_NULL;              /* all zero */
 
 AUTOMATION_API BSTR SysAllocString(const OLECHAR* psz);
 AUTOMATION_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
 AUTOMATION_API UINT SysStringLen(BSTR pbstr);
 AUTOMATION_API UINT SysStringByteLen(BSTR bstr);
 AUTOMATION_API void SysFreeString(BSTR bstrString);
+
+/* UTF-8 text and BSTRs.  Pass AUTOMATION_UTF8_NUL_TERMINATED as a length for
+ * text that ends at its first NUL; any other length may include NULs, which
+ * are characters like any other. */
+#define AUTOMATION_UTF8_NUL_TERMINATED ((size_t)-1)
+/* A new BSTR in *out holding text (code points above U+FFFF as surrogate
+ * pairs), to be freed with SysFreeString.  E_INVALIDARG, with *out NULL, when
+ * the text is not well-formed UTF-8 (a stray or cut-off sequence, an overlong
+ * form, a surrogate code point or a value above U+10FFFF), E_POINTER for a
+ * NULL out or a NULL text of non-zero length, E_OUTOFMEMORY.  A NULL text of
+ * length 0 is the empty string. */
+AUTOMATION_API HRESULT SysAllocStringFromUtf8(const char* text, size_t length, BSTR* out);
+/* The text of bstr as UTF-8 in *text, NUL-terminated, freed with
+ * SysFreeUtf8; *length (when given) counts its bytes without the terminator.
+ * A NULL bstr is the empty string.  E_INVALIDARG, with *text NULL, when bstr
+ * holds a surrogate that is not half of a pair, E_POINTER for a NULL text,
+ * E_OUTOFMEMORY. */
+AUTOMATION_API HRESULT SysStringToUtf8(BSTR bstr, char** text, size_t* length);
+/* Frees text from SysStringToUtf8; NULL is allowed. */
+AUTOMATION_API void SysFreeUtf8(char* text);
 
 AUTOMATION_API void VariantInit(VARIANTARG* pvarg);
 AUTOMATION_API HRESULT VariantClear(VARIANTARG* pvarg);
@@ -688,6 +751,18 @@ AUTOMATION_API HRESULT CreateObjectFromProgIDUtf8(const char* progId, REFIID rii
  * for a code the run time has no message for, such as a library's own error
  * numbers, whose messages travel in the EXCEPINFO of the failed call. */
 AUTOMATION_API const char* AutomationErrorMessage(HRESULT hr);
+
+/* The error of the last failed call on this thread.  A call through a dual
+ * interface's function table that fails returns the error's number as its
+ * HRESULT and leaves an IErrorInfo with the source, description and help
+ * context that Invoke's EXCEPINFO would carry (GetGUID gives the interface's
+ * identifier); objects that do say so through ISupportErrorInfo.
+ * SetErrorInfo replaces the thread's error (NULL clears it; dwReserved must
+ * be 0).  GetErrorInfo hands the error over to the caller, who releases it,
+ * and clears it: S_OK with *ppErrorInfo set, or S_FALSE with *ppErrorInfo NULL
+ * when there is none. */
+AUTOMATION_API HRESULT SetErrorInfo(ULONG dwReserved, IErrorInfo* perrinfo);
+AUTOMATION_API HRESULT GetErrorInfo(ULONG dwReserved, IErrorInfo** ppErrorInfo);
 
 #ifdef __cplusplus
 }

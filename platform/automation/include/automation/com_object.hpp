@@ -35,6 +35,11 @@ inline constexpr Guid interfaceId<ITypeInfo> = Guid::parse("00020401-0000-0000-C
 template <>
 inline constexpr Guid
     interfaceId<IEnumVARIANT> = Guid::parse("00020404-0000-0000-C000-000000000046");
+template <>
+inline constexpr Guid interfaceId<IErrorInfo> = Guid::parse("1CF2B120-547D-101B-8E65-08002B2BD119");
+template <>
+inline constexpr Guid
+    interfaceId<ISupportErrorInfo> = Guid::parse("DF0B3D60-548F-101B-8E65-08002B2BD119");
 
 // An intrusive reference count, starting at 0 (the first ComPtr adds the first reference).
 class ReferenceCount {

@@ -4,15 +4,19 @@
 // argument coercion happens here, once, with the run time's own errors.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -85,6 +89,50 @@ private:
 
 using Invoker = void (*)(void* self, const Arguments& args, Variant& result);
 
+// ---- Dual interfaces ----------------------------------------------------------
+//
+// A dual interface's function table holds IDispatch's seven methods and then
+// one entry per member of the table, in the table's order: a property's get
+// and its let are entries of their own; each entry returns an HRESULT, takes
+// the object first, then the member's parameters (an optional one as a
+// VARIANT, one passed by reference as a VARIANT*, the others as their own
+// types: BSTR, SHORT, LONG, double, VARIANT_BOOL, DATE, VARIANT) and, when
+// the member has a result, a pointer to it last ([out, retval]).  An object
+// result is the object's dual interface when it has one.
+//
+// The entries are made from the member table, not written per class: one
+// template per argument signature (thunk below) turns its arguments into the
+// VARIANTs that Invoke would receive and runs the same member function
+// through the same code as Invoke, so both give the same results and the
+// same error records.  A failure returns the error's number (as EXCEPINFO's
+// scode) and leaves the record for GetErrorInfo.
+
+// One word of a function table.  The table is laid out as the compiler lays
+// out a virtual table, so that C++ callers that hold the interface as a class
+// of virtual methods (and sanitizers that check the class of what they call)
+// find the object's class where they look for it: the offset to the object's
+// top and its type information come before the first function.
+using VtableFunction = void (*)();
+union VtableWord {
+    std::ptrdiff_t offsetToTop;
+    const std::type_info* type;
+    VtableFunction function;
+};
+
+// The function table of one dual interface (see dualInterface).
+struct DualTable {
+    std::vector<VtableWord> words;
+    const VtableFunction* functions() const noexcept { return &words[2].function; }
+};
+
+// The part of an object that a host holding its dual interface points at:
+// the function table first, as every interface pointer has it, then the
+// object's IDispatch, which the table's first seven entries serve.
+struct DualEntry {
+    const VtableFunction* vtable = nullptr;
+    IDispatch* object = nullptr;
+};
+
 struct MemberDesc {
     std::string_view name;
     DISPID id = 0;
@@ -94,6 +142,9 @@ struct MemberDesc {
     std::string_view help;
     bool hidden = false;
     Invoker invoke = nullptr;
+    // The member's entry in a dual interface's function table; null when its
+    // signature has none.
+    VtableFunction vtableEntry = nullptr;
 
     MemberDesc hide() && {
         hidden = true;
@@ -116,6 +167,14 @@ struct InterfaceDesc {
     // hidden (TYPEFLAG_FHIDDEN): a class's dispatch interface is, since hosts
     // name the class instead; an event interface or a plain IDispatch is not.
     bool hidden = true;
+    // Whether the interface is closed to members added at run time
+    // (TYPEFLAG_FNONEXTENSIBLE, "nonextensible" in the type library): a
+    // class's interface is, an event interface or a plain IDispatch is not.
+    bool nonExtensible = true;
+    // The function table when the interface is dual (see dualInterface).
+    std::shared_ptr<const DualTable> dual{};
+
+    bool isDual() const noexcept { return dual != nullptr; }
 
     std::string_view InterfaceHelp() const noexcept {
         return interfaceHelp.empty() ? help : interfaceHelp;
@@ -128,6 +187,12 @@ struct InterfaceDesc {
 };
 
 // ---- Argument and result coercion -------------------------------------------
+
+// Runs a member for a function-table call with the arguments as Invoke would
+// hand them over (null: left out): S_OK, or the failure's HRESULT with its
+// record left for GetErrorInfo under the identifier of interface().
+AUTOMATION_API HRESULT runVtableCall(Invoker invoke, void* self, std::span<const VARIANT*> args,
+                                     Variant& result, const InterfaceDesc& (*interface)()) noexcept;
 
 // The parameters of a member table entry: the declared names and flags of
 // specs over the types of the member function (called by the templates below).
@@ -277,6 +342,299 @@ void callMember(Obj& obj, const Arguments& args, Variant& result, std::index_seq
     }
 }
 
+// ---- Function-table entries ---------------------------------------------------
+
+inline bool isMissingArgument(const VARIANT& v) noexcept {
+    return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
+
+// The binary form of a scalar parameter or result type and its VARIANT.
+template <class T>
+struct ScalarAbi;
+template <>
+struct ScalarAbi<double> {
+    using type = double;
+    static void put(VARIANT& v, type x) noexcept {
+        v.vt = VT_R8;
+        v.dblVal = x;
+    }
+    static type get(const VARIANT& v) noexcept { return v.dblVal; }
+};
+template <>
+struct ScalarAbi<std::int16_t> {
+    using type = SHORT;
+    static void put(VARIANT& v, type x) noexcept {
+        v.vt = VT_I2;
+        v.iVal = x;
+    }
+    static type get(const VARIANT& v) noexcept { return v.iVal; }
+};
+template <>
+struct ScalarAbi<std::int32_t> {
+    using type = LONG;
+    static void put(VARIANT& v, type x) noexcept {
+        v.vt = VT_I4;
+        v.lVal = x;
+    }
+    static type get(const VARIANT& v) noexcept { return v.lVal; }
+};
+template <>
+struct ScalarAbi<bool> {
+    using type = VARIANT_BOOL;
+    static void put(VARIANT& v, type x) noexcept {
+        v.vt = VT_BOOL;
+        v.boolVal = x;
+    }
+    static type get(const VARIANT& v) noexcept { return v.boolVal; }
+};
+template <>
+struct ScalarAbi<Date> {
+    using type = DATE;
+    static void put(VARIANT& v, type x) noexcept {
+        v.vt = VT_DATE;
+        v.date = x;
+    }
+    static type get(const VARIANT& v) noexcept { return v.date; }
+};
+template <>
+struct ScalarAbi<std::string> {
+    using type = BSTR;
+    static void put(VARIANT& v, type x) noexcept {
+        v.vt = VT_BSTR;
+        v.bstrVal = x;
+    }
+};
+template <>
+struct ScalarAbi<std::string_view> : ScalarAbi<std::string> {};
+
+// The forms a parameter takes in a function table: its own type, an optional
+// VARIANT, a VARIANT* (by reference, variants only).
+enum VtableForm : int { kVtableValue = 0, kVtableOptional = 1, kVtableReference = 2 };
+template <class T>
+inline constexpr int vtableFormCount = std::is_same_v<T, Variant> ? 3 : 2;
+
+// One parameter of an entry: its binary type, and place(), which gives the
+// VARIANT that Invoke would have received for it (null: left out), using
+// scratch for a value that is not a VARIANT already.
+template <class T, int Form>
+struct VtableArg {
+    static_assert(Form == kVtableValue);
+    using type = typename ScalarAbi<T>::type;
+    static HRESULT place(const type& x, VARIANT& scratch, const VARIANT*& slot) noexcept {
+        ScalarAbi<T>::put(scratch, x);
+        slot = &scratch;
+        return S_OK;
+    }
+};
+template <class T>
+struct VtableArg<T, kVtableOptional> {
+    using type = VARIANT;
+    static HRESULT place(const type& x, VARIANT&, const VARIANT*& slot) noexcept {
+        slot = isMissingArgument(x) ? nullptr : &x;
+        return S_OK;
+    }
+};
+// A required variant is a value whatever it holds.
+template <>
+struct VtableArg<Variant, kVtableValue> {
+    using type = VARIANT;
+    static HRESULT place(const type& x, VARIANT&, const VARIANT*& slot) noexcept {
+        slot = &x;
+        return S_OK;
+    }
+};
+template <>
+struct VtableArg<Variant, kVtableReference> {
+    using type = VARIANT*;
+    static HRESULT place(const type& x, VARIANT&, const VARIANT*& slot) noexcept {
+        slot = x;
+        return x ? S_OK : E_POINTER;
+    }
+};
+
+// The [out, retval] pointer of an entry: clear() before the call, store()
+// moves the member's result (as Invoke would have returned it) there.
+template <class R>
+struct VtableResult {
+    using type = typename ScalarAbi<R>::type*;
+    static void clear(type out) noexcept { *out = {}; }
+    static HRESULT store(Variant& v, type out) noexcept {
+        *out = ScalarAbi<R>::get(v.raw());
+        return S_OK;
+    }
+};
+template <>
+struct VtableResult<std::string> {
+    using type = BSTR*;
+    static void clear(type out) noexcept { *out = nullptr; }
+    static HRESULT store(Variant& v, type out) noexcept {
+        *out = v.detach().bstrVal;
+        return S_OK;
+    }
+};
+template <>
+struct VtableResult<Variant> {
+    using type = VARIANT*;
+    static void clear(type out) noexcept { VariantInit(out); }
+    static HRESULT store(Variant& v, type out) noexcept {
+        *out = v.detach();
+        return S_OK;
+    }
+};
+template <>
+struct VtableResult<ComPtr<IUnknown>> {
+    using type = IUnknown**;
+    static void clear(type out) noexcept { *out = nullptr; }
+    static HRESULT store(Variant& v, type out) noexcept {
+        *out = v.detach().punkVal;
+        return S_OK;
+    }
+};
+// An object of ours: the interface its class describes (its dual interface
+// when it has one).
+template <class T>
+struct VtableResult<ComPtr<T>> {
+    using type = void**;
+    static void clear(type out) noexcept { *out = nullptr; }
+    static HRESULT store(Variant& v, type out) noexcept {
+        IDispatch* object = v.detach().pdispVal;
+        if constexpr (requires { T::Interface().iid; }) {
+            if (!object) {
+                return S_OK;
+            }
+            const GUID iid = toAbi(T::Interface().iid);
+            const HRESULT hr = object->QueryInterface(iid, out);
+            object->Release();
+            return hr;
+        } else {
+            *out = object;
+            return S_OK;
+        }
+    }
+};
+
+} // namespace detail
+
+template <class Derived>
+class DispatchObject;
+
+namespace detail {
+
+// The entry of member Fn of class C with result R and parameters Forms.
+template <class C, auto Fn, class R, class... Forms>
+struct VtableThunk {
+    static HRESULT run(DualEntry* entry, Variant& result,
+                       const typename Forms::type&... args) noexcept;
+
+    using Out = typename VtableResult<R>::type;
+    static HRESULT call(DualEntry* entry, typename Forms::type... args, Out out) noexcept {
+        if (!out) {
+            return E_POINTER;
+        }
+        VtableResult<R>::clear(out);
+        Variant result;
+        const HRESULT hr = run(entry, result, args...);
+        return hr == S_OK ? VtableResult<R>::store(result, out) : hr;
+    }
+};
+template <class C, auto Fn, class... Forms>
+struct VtableThunk<C, Fn, void, Forms...> {
+    static HRESULT run(DualEntry* entry, Variant& result,
+                       const typename Forms::type&... args) noexcept;
+
+    static HRESULT call(DualEntry* entry, typename Forms::type... args) noexcept {
+        Variant result;
+        return run(entry, result, args...);
+    }
+};
+
+template <class C, auto Fn, class R, class... Forms>
+struct VtableRun {
+    static HRESULT run(DualEntry* entry, Variant& result, Invoker invoke,
+                       const typename Forms::type&... args) noexcept {
+        constexpr std::size_t n = sizeof...(Forms);
+        [[maybe_unused]] std::array<VARIANT, n == 0 ? 1 : n> scratch;
+        // Not "slots": hosts' headers may define that as a macro.
+        std::array<const VARIANT*, n == 0 ? 1 : n> placed{};
+        HRESULT hr = S_OK;
+        [[maybe_unused]] std::size_t i = 0;
+        ((hr = SUCCEEDED(hr) ? Forms::place(args, scratch[i], placed[i]) : hr, ++i), ...);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        C* self = static_cast<C*>(static_cast<DispatchObject<C>*>(entry->object));
+        return runVtableCall(invoke, static_cast<void*>(self),
+                             std::span<const VARIANT*>(placed.data(), n), result, &C::Interface);
+    }
+};
+
+// The number of argument signatures a member's parameters can take; members
+// with more than this many have no function-table entry.
+inline constexpr std::size_t kMaxVtableSignatures = 64;
+
+template <class... A>
+constexpr std::size_t vtableSignatureCount() {
+    std::size_t n = 1;
+    static_cast<void>(((n *= static_cast<std::size_t>(vtableFormCount<A>)), ...));
+    return n;
+}
+
+// The form of parameter I in signature number Signature (a mixed-radix
+// number, one digit per parameter, the first parameter's digit lowest).
+template <std::size_t Signature, std::size_t I, class... A>
+constexpr int vtableFormAt() {
+    constexpr std::array<int, sizeof...(A)> counts{vtableFormCount<A>...};
+    std::size_t rest = Signature;
+    for (std::size_t j = 0; j < I; ++j) {
+        rest /= static_cast<std::size_t>(counts[j]);
+    }
+    return static_cast<int>(rest % static_cast<std::size_t>(counts[I]));
+}
+
+template <class... A>
+struct TypeList {};
+
+template <class C, auto Fn, class R, class Args, std::size_t Signature, class Indices>
+struct VtableThunkAt;
+template <class C, auto Fn, class R, class... A, std::size_t Signature, std::size_t... I>
+struct VtableThunkAt<C, Fn, R, TypeList<A...>, Signature, std::index_sequence<I...>> {
+    using Thunk = VtableThunk<C, Fn, R, VtableArg<A, vtableFormAt<Signature, I, A...>()>...>;
+    static VtableFunction get() noexcept { return reinterpret_cast<VtableFunction>(&Thunk::call); }
+};
+
+// The entry for a member whose parameters are described by params: the
+// thunk of the signature their optional and by-reference flags select.
+template <class C, auto Fn, class R, class... A, std::size_t... Signature>
+VtableFunction pickVtableThunk(std::span<const ParamDesc> params,
+                               std::index_sequence<Signature...>) {
+    constexpr std::array<int, sizeof...(A)> counts{vtableFormCount<A>...};
+    std::size_t index = 0;
+    std::size_t scale = 1;
+    for (std::size_t i = 0; i < counts.size() && i < params.size(); ++i) {
+        const int form = params[i].byRef      ? kVtableReference
+                         : params[i].optional ? kVtableOptional
+                                              : kVtableValue;
+        if (form >= counts[i]) {
+            return nullptr; // passed by reference but not a variant
+        }
+        index += static_cast<std::size_t>(form) * scale;
+        scale *= static_cast<std::size_t>(counts[i]);
+    }
+    const VtableFunction thunks[] = {VtableThunkAt<C, Fn, R, TypeList<A...>, Signature,
+                                                   std::index_sequence_for<A...>>::get()...};
+    return thunks[index];
+}
+
+template <class C, auto Fn, class R, class... A>
+VtableFunction vtableEntryFor(std::span<const ParamDesc> params) {
+    constexpr std::size_t signatures = vtableSignatureCount<A...>();
+    if constexpr (signatures > kMaxVtableSignatures) {
+        return nullptr;
+    } else {
+        return pickVtableThunk<C, Fn, R, A...>(params, std::make_index_sequence<signatures>());
+    }
+}
+
 template <auto Fn>
 struct MemberTraits;
 template <class C, class R, class... A, R (C::*Fn)(A...)>
@@ -285,6 +643,9 @@ struct MemberTraits<Fn> : Signature<C, R, A...> {
         callMember<Fn, C, R, A...>(*static_cast<C*>(self), args, result,
                                    std::index_sequence_for<A...>{});
     }
+    static VtableFunction vtableEntry(std::span<const ParamDesc> params) {
+        return vtableEntryFor<C, Fn, std::remove_cvref_t<R>, std::remove_cvref_t<A>...>(params);
+    }
 };
 template <class C, class R, class... A, R (C::*Fn)(A...) const>
 struct MemberTraits<Fn> : Signature<C, R, A...> {
@@ -292,7 +653,21 @@ struct MemberTraits<Fn> : Signature<C, R, A...> {
         callMember<Fn, const C, R, A...>(*static_cast<const C*>(self), args, result,
                                          std::index_sequence_for<A...>{});
     }
+    static VtableFunction vtableEntry(std::span<const ParamDesc> params) {
+        return vtableEntryFor<C, Fn, std::remove_cvref_t<R>, std::remove_cvref_t<A>...>(params);
+    }
 };
+
+template <class C, auto Fn, class R, class... Forms>
+HRESULT VtableThunk<C, Fn, R, Forms...>::run(DualEntry* entry, Variant& result,
+                                             const typename Forms::type&... args) noexcept {
+    return VtableRun<C, Fn, R, Forms...>::run(entry, result, &MemberTraits<Fn>::invoke, args...);
+}
+template <class C, auto Fn, class... Forms>
+HRESULT VtableThunk<C, Fn, void, Forms...>::run(DualEntry* entry, Variant& result,
+                                                const typename Forms::type&... args) noexcept {
+    return VtableRun<C, Fn, void, Forms...>::run(entry, result, &MemberTraits<Fn>::invoke, args...);
+}
 
 template <auto Fn>
 MemberDesc describe(std::string_view name, DISPID id, MemberKind kind,
@@ -306,6 +681,7 @@ MemberDesc describe(std::string_view name, DISPID id, MemberKind kind,
     d.result = resultType<std::remove_cvref_t<typename T::Result>>();
     d.help = help;
     d.invoke = &T::invoke;
+    d.vtableEntry = T::vtableEntry(d.params);
     return d;
 }
 
@@ -352,12 +728,30 @@ AUTOMATION_API HRESULT dispatchGetTypeInfo(const InterfaceDesc& desc, UINT index
 // Fills excepInfo (when given) from an error.
 AUTOMATION_API void fillExcepInfo(const Error& error, EXCEPINFO* excepInfo) noexcept;
 
+// desc as a dual interface (see "Dual interfaces" above) whose C++ view is
+// Interface: a class of pure virtual methods over IDispatch, one per member
+// in the table's order, whose identifier interfaceId<Interface> is desc's.
+// A programming error (a member without an entry, another identifier) throws
+// std::logic_error when the table is made.
+AUTOMATION_API InterfaceDesc makeDualInterface(InterfaceDesc desc, const Guid& iid,
+                                               const std::type_info& type);
+template <class Interface>
+InterfaceDesc dualInterface(InterfaceDesc desc) {
+    static_assert(std::is_base_of_v<IDispatch, Interface> && std::is_abstract_v<Interface>,
+                  "a dual interface is an abstract class over IDispatch");
+    return makeDualInterface(std::move(desc), interfaceId<Interface>, typeid(Interface));
+}
+
 // Base of every public class: IUnknown as every object of ours has it, and
 // IDispatch served from Derived::Interface(), whose identifier QueryInterface
-// also answers.  Counted in the interface's module.  The destructor is not
-// public: objects end when their last reference is released.
+// also answers: with the dual interface when the class has one (a part of the
+// object whose function table continues after IDispatch's seven methods),
+// else with the IDispatch.  ISupportErrorInfo answers S_OK for a dual
+// interface, whose failed calls leave their error for GetErrorInfo.  Counted
+// in the interface's module.  The destructor is not public: objects end when
+// their last reference is released.
 template <class Derived>
-class DispatchObject : public ComObject<IDispatch> {
+class DispatchObject : public ComObject<IDispatch, ISupportErrorInfo> {
 public:
     HRESULT GetTypeInfoCount(UINT* count) override { return dispatchGetTypeInfoCount(count); }
     HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
@@ -371,17 +765,32 @@ public:
         return dispatchInvoke(Derived::Interface(), static_cast<Derived*>(this), id, flags, params,
                               result, excepInfo, argErr);
     }
+    HRESULT InterfaceSupportsErrorInfo(REFIID iid) override {
+        const InterfaceDesc& desc = Derived::Interface();
+        return desc.isDual() && Guid::from(iid) == desc.iid ? S_OK : S_FALSE;
+    }
 
     // This object as the IDispatch that hosts hold.
     IDispatch* dispatch() noexcept { return this; }
+    // This object as its interface: the dual interface when the class has
+    // one (which serves IDispatch too), else the IDispatch.
+    IDispatch* interfacePointer() noexcept {
+        return dual_.vtable ? reinterpret_cast<IDispatch*>(&dual_) : dispatch();
+    }
 
 protected:
-    DispatchObject() : ComObject<IDispatch>(Derived::Interface().module) {}
+    DispatchObject()
+        : ComObject<IDispatch, ISupportErrorInfo>(Derived::Interface().module),
+          dual_{Derived::Interface().isDual() ? Derived::Interface().dual->functions() : nullptr,
+                this} {}
     ~DispatchObject() override = default;
 
     void* otherInterface(const Guid& iid) noexcept override {
-        return iid == Derived::Interface().iid ? dispatch() : nullptr;
+        return iid == Derived::Interface().iid ? interfacePointer() : nullptr;
     }
+
+private:
+    DualEntry dual_;
 };
 
 // A plain intrusively counted object for the library's private classes, which

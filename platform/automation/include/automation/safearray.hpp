@@ -28,17 +28,23 @@ public:
     SAFEARRAY* get() const noexcept { return p_; }
     explicit operator bool() const noexcept { return p_ != nullptr; }
 
-    UINT dims() const noexcept;
+    UINT dims() const noexcept { return p_ ? p_->cDims : 0; }
     VARTYPE elementType() const noexcept;
     // Raise the run time's "Subscript out of range" for a dimension that does not exist.
     LONG lowerBound(UINT dim = 1) const;
     LONG upperBound(UINT dim = 1) const;
-    ULONG count(UINT dim = 1) const;
+    ULONG count(UINT dim = 1) const {
+        if (!p_ || dim < 1 || dim > p_->cDims) {
+            raiseNoSuchDimension();
+        }
+        // rgsabound lists the dimensions last first.
+        return p_->rgsabound[p_->cDims - dim].cElements;
+    }
     // Total number of elements over all dimensions.
     std::size_t size() const noexcept;
 
     // The elements in memory order (the first index varies fastest).
-    void* data() const noexcept;
+    void* data() const noexcept { return p_ ? p_->pvData : nullptr; }
     template <class T>
     T* dataAs() const noexcept {
         return static_cast<T*>(data());
@@ -58,6 +64,7 @@ public:
     ValueView elementView(LONG index) const;
 
 private:
+    [[noreturn]] static void raiseNoSuchDimension();
     SAFEARRAY* p_ = nullptr;
 };
 

@@ -58,7 +58,8 @@ struct TypeLibraryDesc {
     }
 };
 
-// The library written as IDL: one dispinterface per class with every member's
+// The library written as IDL: one interface per class (a dual interface, or a
+// dispinterface when the class has no function table) with every member's
 // DISPID, kind, parameters and help string, the enumerations and the coclasses.
 AUTOMATION_API std::string toIdl(const TypeLibraryDesc& library);
 

@@ -24,12 +24,28 @@ struct Date {
 // VARIANT, so a VARIANT that someone else owns can be read through view().
 class AUTOMATION_API Variant {
 public:
-    Variant() noexcept { VariantInit(&v_); }
+    // Written here rather than as calls of VariantInit and VariantClear, with
+    // the same effect: the per-sample paths make and drop several empty
+    // variants per call.
+    Variant() noexcept { empty(v_); }
     Variant(const Variant& other);
-    Variant(Variant&& other) noexcept : v_(other.v_) { VariantInit(&other.v_); }
+    Variant(Variant&& other) noexcept : v_(other.v_) { empty(other.v_); }
     Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
-    ~Variant() { VariantClear(&v_); }
+    Variant& operator=(Variant&& other) noexcept {
+        if (this != &other) {
+            if (v_.vt != VT_EMPTY) {
+                VariantClear(&v_);
+            }
+            v_ = other.v_;
+            empty(other.v_);
+        }
+        return *this;
+    }
+    ~Variant() {
+        if (v_.vt != VT_EMPTY) {
+            VariantClear(&v_);
+        }
+    }
 
     static Variant null();
     static Variant fromBool(bool value);
@@ -50,7 +66,11 @@ public:
     }
 
     // Hands the VARIANT to the caller, who then owns its contents; *this becomes empty.
-    VARIANT detach() noexcept;
+    VARIANT detach() noexcept {
+        const VARIANT out = v_;
+        empty(v_);
+        return out;
+    }
     const VARIANT& raw() const noexcept { return v_; }
     // Clears the value and gives the VARIANT for filling by an out-parameter.
     VARIANT* receive() noexcept;
@@ -64,7 +84,7 @@ public:
     // The value behind this variant, by-reference links followed, as a view
     // held by value (see ValueView).
     ValueView resolve() const noexcept;
-    static ValueView resolve(const VARIANT& v) noexcept;
+    static ValueView resolve(const VARIANT& v) noexcept; // inline, after ValueView
 
     // Typed reads without conversion; the caller has checked type().
     bool boolValue() const noexcept { return v_.boolVal != 0; }
@@ -80,7 +100,17 @@ public:
     SafeArrayView array() const noexcept;
 
 private:
+    // What VariantInit makes of v.
+    static void empty(VARIANT& v) noexcept {
+        v.vt = VT_EMPTY;
+        v.wReserved1 = 0;
+        v.wReserved2 = 0;
+        v.wReserved3 = 0;
+        v.llVal = 0;
+    }
     static std::string bstrToUtf8Local(BSTR b);
+    // resolve() for a by-reference variant.
+    static ValueView resolveLinks(const VARIANT& v) noexcept;
     VARIANT v_;
 };
 
@@ -108,5 +138,13 @@ public:
 private:
     VARIANT v_;
 };
+
+// A value held by value is its own view: no call for the common case.
+inline ValueView Variant::resolve(const VARIANT& v) noexcept {
+    return (v.vt & VT_BYREF) ? resolveLinks(v) : ValueView(v);
+}
+inline ValueView Variant::resolve() const noexcept {
+    return resolve(v_);
+}
 
 } // namespace automation
