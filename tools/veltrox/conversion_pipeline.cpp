@@ -91,7 +91,7 @@ private:
     void convertAndFormat(Chunk& c) const;
     void readSeconds(Chunk& c) const;
     void format(Chunk& c) const;
-    void writeHdf5(Chunk& c);
+    void writeHdf5(Chunk& c, bool closing = false);
     void closeHdf5();
     void addToTare(const Chunk& c);
     void write(Chunk& c);
@@ -431,8 +431,11 @@ void Pipeline::format(Chunk& c) const {
 
 // Appends a chunk's rows to the HDF5 file, made at the first rows: by then
 // the bias and the filter's rate are known for its root.
-void Pipeline::writeHdf5(Chunk& c) {
+void Pipeline::writeHdf5(Chunk& c, bool closing) {
     try {
+        if (!hdf5Out_ && c.samples == 0 && !closing) {
+            return; // a first sample held back: the rate is not known yet
+        }
         if (!hdf5Out_) {
             hdf5file::WriterLayout layout;
             layout.columns = axisColumns(cal_);
@@ -469,7 +472,7 @@ void Pipeline::closeHdf5() {
     try {
         if (!hdf5Out_) {
             Chunk none;
-            writeHdf5(none);
+            writeHdf5(none, true);
         }
         hdf5Out_->Close();
     } catch (const hdf5file::Error& e) {

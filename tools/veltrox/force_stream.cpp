@@ -89,7 +89,8 @@ std::optional<StreamProblem> ForceStream::take(StreamRows in) {
             held_ = false;
             prepended = 1;
         }
-        if (std::optional<StreamProblem> p = checkSteps(*in.seconds, 0)) {
+        // The held sample's time was checked when it came.
+        if (std::optional<StreamProblem> p = checkSteps(*in.seconds, prepended)) {
             p->row -= prepended;
             return p;
         }
