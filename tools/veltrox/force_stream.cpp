@@ -112,11 +112,12 @@ std::optional<StreamProblem> ForceStream::take(StreamRows in) {
             return p;
         }
     }
-    if (s_.makeTimes) {
-        in.seconds->resize(rows);
-        for (std::size_t r = 0; r < rows; ++r) {
-            (*in.seconds)[r] = static_cast<double>(sample_ + r) / rate_;
-        }
+    // Decimation keeps the samples whose numbers are multiples of its factor.
+    if (in.firstKept != nullptr) {
+        *in.firstKept = (sample_ + s_.decimate - 1) / s_.decimate * s_.decimate;
+    }
+    if (in.keptStep != nullptr) {
+        *in.keptStep = s_.decimate;
     }
     if (filter_) {
         filter_->Process(std::span<double>(in.results->data(), rows * s_.axes));

@@ -294,11 +294,11 @@ private:
     std::condition_variable orderable_;  // the ordered stage: the next item worked
     std::condition_variable finishable_; // the finishing thread: the next item ready
     std::vector<Slot*> free_;
-    std::deque<Slot*> queued_;   // to work
-    std::deque<Slot*> requeued_; // to rework
-    std::uint64_t read_ = 0;          // items read
+    std::deque<Slot*> queued_;       // to work
+    std::deque<Slot*> requeued_;     // to rework
+    std::uint64_t read_ = 0;         // items read
     std::uint64_t orderedCount_ = 0; // items through the ordered stage, in order
-    std::uint64_t finished_ = 0;      // items finished, in order
+    std::uint64_t finished_ = 0;     // items finished, in order
     bool stopped_ = false;
     std::exception_ptr failure_;
 };

@@ -177,9 +177,8 @@ TEST(Threads, OrderedWorkOfFiveStagesReportsTheFirstFailureInOrder) {
         std::string error;
     };
     const Case cases[] = {
-        {Work, 40, -1, "work 40"},     {Order, 40, -1, "order 40"},
-        {Rework, 40, -1, "rework 40"}, {Finish, 40, -1, "finish 40"},
-        {Order, 30, 33, "order 30"},   {Rework, 30, 32, "rework 30"},
+        {Work, 40, -1, "work 40"},     {Order, 40, -1, "order 40"}, {Rework, 40, -1, "rework 40"},
+        {Finish, 40, -1, "finish 40"}, {Order, 30, 33, "order 30"}, {Rework, 30, 32, "rework 30"},
         {Work, 0, -1, "work 0"},
     };
     const char* names[] = {"work", "order", "rework", "finish"};
