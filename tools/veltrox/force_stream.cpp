@@ -104,6 +104,17 @@ std::optional<StreamProblem> ForceStream::take(StreamRows in) {
             held_ = true;
             rows = 0;
             in.results->clear();
+            for (auto* column : {in.seconds, in.timeValues}) {
+                if (column != nullptr) {
+                    column->clear();
+                }
+            }
+            if (in.timeTexts != nullptr) {
+                in.timeTexts->clear();
+            }
+            if (in.flags != nullptr) {
+                in.flags->clear();
+            }
             return std::nullopt;
         }
         ratePending_ = false;
