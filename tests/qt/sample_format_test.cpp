@@ -1,7 +1,9 @@
 // Reading samples from text: numbers, headers, and the lines to skip.
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -105,7 +107,11 @@ TEST(SampleHeader, KeepsUnitsAndRefusesWhatItCannotMap) {
     } refused[] = {
         {"Fx,Fy,Fz,Mx,My,Mz", "the header names no column Tx, Ty, Tz"},
         {"g0,g1,g2,g3,g4,g5,thermistor", "the header has 7 value columns, expected 6"},
-        {"t [min],Fx,Fy,Fz,Tx,Ty,Tz", "the time column's unit 'min' is not s, ms or us"},
+        {"t [min],Fx,Fy,Fz,Tx,Ty,Tz", "the time column's unit \"min\" is not one of s, ms, us, ns"},
+        {"Fx,Fy,Fz,Tx,Ty,Tz,time_ms",
+         "column 7 \"time_ms\" names a time: a time column comes first"},
+        {"t_ms [s],Fx,Fy,Fz,Tx,Ty,Tz",
+         "column 1 \"t_ms\" names one time unit and its brackets another"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.header);
@@ -114,6 +120,22 @@ TEST(SampleHeader, KeepsUnitsAndRefusesWhatItCannotMap) {
         EXPECT_EQ(outcome.kind, Kind::Refused);
         EXPECT_EQ(outcome.note, r.note);
         EXPECT_EQ(parser.Feed("1,2,3,4,5,6").kind, Kind::Skipped);
+    }
+}
+
+// Every millisecond stamp from 1 to 99,999 is the time veltrox convert
+// writes for it: the stamp divided by 1000, rounded once.
+TEST(SampleTime, MillisecondsAreTheCommandsSeconds) {
+    for (const char* header : {"time_ms,Fx,Fy,Fz,Tx,Ty,Tz", "t [ms],Fx,Fy,Fz,Tx,Ty,Tz"}) {
+        SCOPED_TRACE(header);
+        SampleParser parser;
+        ASSERT_EQ(parser.Feed(header).kind, Kind::Header);
+        for (int ms = 1; ms <= 99'999; ++ms) {
+            const auto outcome = parser.Feed(std::to_string(ms) + ",1,2,3,4,5,6");
+            ASSERT_EQ(outcome.kind, Kind::Sample);
+            const double expected = ms / 1000.0;
+            ASSERT_EQ(std::memcmp(&outcome.sample.time, &expected, sizeof expected), 0) << ms;
+        }
     }
 }
 

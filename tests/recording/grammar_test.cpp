@@ -23,11 +23,11 @@ enum class Reader {
 Shape shapeOf(Reader reader) {
     switch (reader) {
     case Reader::Gauges:
-        return {.widths = Widths::gauges(6, false)};
+        return {.widths = Widths::gauges(6, false), .gauges = 6};
     case Reader::Compensated:
-        return {.widths = Widths::gauges(6, true)};
+        return {.widths = Widths::gauges(6, true), .gauges = 6};
     case Reader::TimeForced:
-        return {.widths = Widths::gauges(6, false), .timeColumn = true};
+        return {.widths = Widths::gauges(6, false), .timeColumn = true, .gauges = 6};
     case Reader::ForceTorque:
         return {.widths = Widths::exactly(6), .axes = recording::kForceTorqueAxes};
     }
@@ -342,6 +342,34 @@ INSTANTIATE_TEST_SUITE_P(
                     {1},
                     {},
                     "line 2: field 6 is not a number: \"+-6\""},
+        GrammarCase{"leading_zero_is_a_split_decimal_comma",
+                    Reader::Gauges,
+                    "-0,013618,-0,068581,0,068225\n",
+                    {},
+                    {},
+                    {},
+                    "line 1: field 2 has digits after a leading zero: \"013618\" (the fraction "
+                    "of a number with a decimal comma? numbers are written with a full stop)"},
+        GrammarCase{"leading_zero_later",
+                    Reader::Gauges,
+                    "1,2,3,4,5,6\n1,2,-007,4,5,6\n",
+                    {k1to6},
+                    {1},
+                    {},
+                    "line 2: field 3 has digits after a leading zero: \"-007\" (the fraction of "
+                    "a number with a decimal comma? numbers are written with a full stop)"},
+        GrammarCase{"double_zero",
+                    Reader::Gauges,
+                    "00 1 2 3 4 5\n",
+                    {},
+                    {},
+                    {},
+                    "line 1: field 1 has digits after a leading zero: \"00\" (the fraction of "
+                    "a number with a decimal comma? numbers are written with a full stop)"},
+        GrammarCase{"zeros_that_are_numbers",
+                    Reader::Gauges,
+                    "0,0.5,0e3,-0.1,-0,+0.25\n0.,-0.0,0E-2,.0,+0,0\n",
+                    {{0, 0.5, 0, -0.1, 0, 0.25}, {0, 0, 0, 0, 0, 0}}},
         GrammarCase{"blank_in_a_comma_field",
                     Reader::Gauges,
                     "1,2,3,4,5,6\n1,2,3 4,5,6,7\n",
@@ -418,8 +446,7 @@ TEST(Layout, NamesUnitsAndColumns) {
     EXPECT_EQ(l.columns[0].unit, "ms");
     EXPECT_EQ(l.columns[4].unit, "N-m");
     EXPECT_EQ(l.columns[7].name, "flag");
-    EXPECT_EQ(recording::secondsPerTimeUnit(l.columns[0].unit), 1e-3);
-    EXPECT_EQ(recording::secondsPerTimeUnit("min"), 0.0);
+    EXPECT_EQ(l.timeUnit, recording::TimeUnit::Milliseconds);
 }
 
 TEST(Binary, DefaultValuesAndWholeSamples) {

@@ -141,4 +141,108 @@ TEST(LineSplitter, DropsOverlongLinesOnceAndKeepsTheNext) {
               (Lines{"abcd", "<too long>", "ok", "<too long>"}));
 }
 
+// The lines of text read through a LineChunker in pieces of chunk bytes, as
+// a reader reads them: the carry first, then the bytes read, the whole lines
+// taken, the rest kept.  An overlong rest is recorded as "<too long>" and
+// ends the reading.
+Lines chunked(std::string_view text, std::size_t chunk, std::size_t longest = 100) {
+    recording::LineChunker chunker(longest);
+    Lines lines;
+    std::size_t at = 0;
+    for (;;) {
+        const std::string_view fresh = text.substr(at, chunk);
+        at += fresh.size();
+        const bool atEnd = at == text.size();
+        const std::string piece = chunker.carry() + std::string(fresh);
+        recording::WholeLines whole = chunker.whole(piece, atEnd);
+        const std::size_t overlong = chunker.overlong(piece, whole);
+        whole.end = std::min(whole.end, overlong);
+        for (const std::string& l :
+             cursorLines(std::string_view(piece).substr(whole.begin, whole.end - whole.begin))) {
+            lines.push_back(l);
+        }
+        if (overlong != std::string::npos) {
+            lines.emplace_back("<too long>");
+            return lines;
+        }
+        chunker.keep(piece, whole.end);
+        if (atEnd) {
+            EXPECT_TRUE(chunker.carry().empty());
+            return lines;
+        }
+    }
+}
+
+TEST(LineChunker, SameLinesAtEveryChunkSize) {
+    for (const LineCase& c : kLineCases) {
+        const std::string text = c.text;
+        for (const std::size_t chunk : {1, 2, 3, 5, 7, 64}) {
+            SCOPED_TRACE(testing::PrintToString(text) + " in chunks of " + std::to_string(chunk));
+            EXPECT_EQ(chunked(text, chunk), c.lines);
+        }
+    }
+}
+
+// The longest line is held whole, one byte more of a line is refused, with
+// or without its end, at every chunk size.
+TEST(LineChunker, RefusesMoreOfALineThanTheLongest) {
+    const struct {
+        const char* text;
+        Lines lines;
+    } cases[] = {
+        {"abcd\nefgh\r\nijkl", {"abcd", "efgh", "ijkl"}},
+        {"abcd\rabcde", {"abcd", "<too long>"}},
+        {"ab\nabcdefgh\n", {"ab", "<too long>"}},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t chunk : {1, 2, 3, 4}) {
+            SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + " in chunks of " +
+                         std::to_string(chunk));
+            EXPECT_EQ(chunked(c.text, chunk, 4), c.lines);
+        }
+    }
+}
+
+// Keeping from an earlier line start reads those lines again, the CR LF
+// across the cut still one line end; a state saved comes back.
+TEST(LineChunker, KeepsFromAnEarlierLineAndComesBack) {
+    recording::LineChunker chunker;
+    const std::string first = "head\r1,2\r";
+    recording::WholeLines whole = chunker.whole(first, false);
+    EXPECT_EQ(whole.end, first.size());
+    chunker.keep(first, 5); // read "1,2" again
+    EXPECT_EQ(chunker.carry(), "1,2\r");
+    const recording::LineChunker::State saved = chunker.state();
+    std::string piece = chunker.carry() + "\n3,4\n";
+    whole = chunker.whole(piece, false);
+    EXPECT_EQ(cursorLines(std::string_view(piece).substr(whole.begin, whole.end - whole.begin)),
+              (Lines{"1,2", "3,4"}));
+    // The CR that ended a piece: the LF that opens the next is its line end.
+    chunker.keep(first, first.size());
+    piece = chunker.carry() + "\n3,4\n";
+    whole = chunker.whole(piece, false);
+    EXPECT_EQ(whole.begin, 1u);
+    EXPECT_EQ(cursorLines(std::string_view(piece).substr(whole.begin, whole.end - whole.begin)),
+              (Lines{"3,4"}));
+    chunker.restore(saved);
+    EXPECT_EQ(chunker.carry(), "1,2\r");
+    EXPECT_EQ(chunker.longestLine(), recording::kLongestLine);
+}
+
+TEST(LineSplitter, LinesOfTheLongestLengthPassAtEveryChunkSize) {
+    const std::string line(recording::kLongestLine, 'x');
+    const std::string text = line + "\n" + line + "x\nok";
+    for (const std::size_t chunk : {std::size_t{4096}, std::size_t{65536}, text.size()}) {
+        recording::LineSplitter splitter;
+        std::vector<std::size_t> lengths;
+        const auto onLine = [&](std::string_view l) { lengths.push_back(l.size()); };
+        const auto onTooLong = [&] { lengths.push_back(0); };
+        for (std::size_t at = 0; at < text.size(); at += chunk) {
+            splitter.feed(std::string_view(text).substr(at, chunk), onLine, onTooLong);
+        }
+        splitter.finish(onLine, onTooLong);
+        EXPECT_EQ(lengths, (std::vector<std::size_t>{recording::kLongestLine, 0, 2}));
+    }
+}
+
 } // namespace

@@ -42,6 +42,18 @@ TEST(Numbers, KindOfAField) {
         {".", NumberKind::Word},
         {"1e", NumberKind::Word},
         {"0,5", NumberKind::Word},
+        {"0", NumberKind::Number},
+        {"0.5", NumberKind::Number},
+        {"0e3", NumberKind::Number},
+        {"-0.1", NumberKind::Number},
+        {"013618", NumberKind::LeadingZero},
+        {"-013618", NumberKind::LeadingZero},
+        {"+007", NumberKind::LeadingZero},
+        {"00", NumberKind::LeadingZero},
+        {"00.5", NumberKind::LeadingZero},
+        {"01e5", NumberKind::LeadingZero},
+        {"0x", NumberKind::Word},
+        {"01a", NumberKind::Word},
         {" 1", NumberKind::Word},
         {"", NumberKind::Empty},
     };
@@ -75,11 +87,16 @@ TEST(Numbers, CorrectlyRoundedOnEveryPath) {
                 text += '-';
             }
             const int point = std::uniform_int_distribution<int>(0, digits)(engine);
+            const std::size_t start = text.size();
             for (int d = 0; d < digits; ++d) {
                 if (d == point && form(engine) != 1) {
                     text += '.';
                 }
                 text += static_cast<char>('0' + digit(engine));
+            }
+            // No zero before further digits ("012" is refused, not a number).
+            if (text.size() > start + 1 && text[start] == '0' && text[start + 1] != '.') {
+                text[start] = '1';
             }
             if (form(engine) == 2) {
                 text += 'e';

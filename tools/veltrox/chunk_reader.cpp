@@ -19,11 +19,11 @@ void growTo(std::string& buffer, std::size_t n) {
 ChunkReader::ChunkReader(InputStream& input, std::size_t recordBytes)
     : in_(input), recordBytes_(recordBytes) {}
 
-recording::WholeLines ChunkReader::whole(std::string_view bytes) const {
+recording::WholeLines ChunkReader::whole(std::string_view bytes, bool atEnd) const {
     if (recordBytes_ != 0) {
         return {0, bytes.size() / recordBytes_ * recordBytes_};
     }
-    return recording::wholeLines(bytes, afterCarriageReturn_);
+    return lines_.whole(bytes, atEnd);
 }
 
 bool ChunkReader::read(ChunkBytes& chunk) {
@@ -33,18 +33,25 @@ bool ChunkReader::read(ChunkBytes& chunk) {
     }
     chunk.endProblem = End::None;
     const bool file = in_.isFile();
-    std::size_t length = carry_.size();
+    const std::string& carry = lines_.carry();
+    std::size_t length = carry.size();
     growTo(chunk.buffer, length + kChunk);
-    std::memcpy(chunk.buffer.data(), carry_.data(), length);
-    carry_.clear();
-    recording::WholeLines lines = whole(std::string_view(chunk.buffer.data(), length));
-    while (!atEnd_) {
+    std::memcpy(chunk.buffer.data(), carry.data(), length);
+    const auto bytes = [&] { return std::string_view(chunk.buffer.data(), length); };
+    recording::WholeLines lines = whole(bytes(), atEnd_);
+    // A line too long to hold ends the chunk before it.
+    const auto overlong = [&] {
+        const std::size_t at =
+            recordBytes_ == 0 ? lines_.overlong(bytes(), lines) : std::string_view::npos;
+        if (at != std::string_view::npos) {
+            chunk.endProblem = End::LongLine;
+            lines.end = at;
+        }
+        return at != std::string_view::npos;
+    };
+    while (!atEnd_ && !overlong()) {
         const bool some = lines.end > lines.begin;
         if (some && (length >= kChunk || (!file && in_.idle()))) {
-            break;
-        }
-        if (recordBytes_ == 0 && length - std::max(lines.begin, lines.end) > kMaxLine) {
-            chunk.endProblem = End::LongLine;
             break;
         }
         const std::size_t want = length < kChunk ? kChunk - length : kChunk;
@@ -54,39 +61,41 @@ bool ChunkReader::read(ChunkBytes& chunk) {
         consumed_ += n;
         length += n;
         atEnd_ = n == 0 || (file && n < want);
-        lines = whole(std::string_view(chunk.buffer.data(), length));
+        lines = whole(bytes(), atEnd_);
     }
     if (atEnd_ && chunk.endProblem == End::None) {
-        if (recordBytes_ == 0) {
-            lines.end = std::max(lines.begin, length); // the last line may lack its end
-        } else if (length != lines.end) {
-            chunk.endProblem = End::CutSample;
-        }
+        overlong();
     }
-    lines.end = std::max(lines.begin, lines.end);
+    if (atEnd_ && chunk.endProblem == End::None && recordBytes_ != 0 && length != lines.end) {
+        chunk.endProblem = End::CutSample;
+    }
     if (chunk.endProblem != End::None) {
         stopped_ = true;
     } else {
-        carry_.assign(chunk.buffer.data() + lines.end, length - lines.end);
-        afterCarriageReturn_ =
-            recordBytes_ == 0 && lines.end > 0 && chunk.buffer[lines.end - 1] == '\r';
+        lines_.keep(bytes(), lines.end);
     }
     chunk.begin = lines.begin;
     chunk.end = lines.end;
-    chunk.readUpTo = consumed_ - carry_.size();
+    chunk.length = length;
+    chunk.readUpTo = consumed_ - lines_.carry().size();
     chunk.flush = !file && (atEnd_ || in_.idle());
     return lines.end > lines.begin || chunk.endProblem != End::None;
 }
 
+void ChunkReader::unread(const ChunkBytes& chunk, std::size_t from) {
+    // The chunk's bytes still hold what was kept after it: keep from earlier.
+    lines_.keep(std::string_view(chunk.buffer.data(), chunk.length), from);
+    stopped_ = false; // a line too long after the first lines is found again
+}
+
 void ChunkReader::mark() {
     in_.mark();
-    mark_ = Mark{carry_, afterCarriageReturn_, consumed_};
+    mark_ = Mark{lines_.state(), consumed_};
 }
 
 void ChunkReader::rewind() {
     in_.rewind();
-    carry_ = mark_.carry;
-    afterCarriageReturn_ = mark_.afterCarriageReturn;
+    lines_.restore(mark_.lines);
     consumed_ = mark_.consumed;
     atEnd_ = false;
     stopped_ = false;

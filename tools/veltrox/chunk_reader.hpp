@@ -21,6 +21,7 @@ struct ChunkBytes {
     std::string buffer; // its bytes are [begin, end) of this buffer
     std::size_t begin = 0;
     std::size_t end = 0;
+    std::size_t length = 0;     // bytes in the buffer: the chunk's, then what waits for the next
     std::uint64_t readUpTo = 0; // bytes of the input up to its end
     bool flush = false;         // the input was idle after it: write its results out at once
     // What stops the input right after this chunk; None when it goes on or ends well.
@@ -34,18 +35,14 @@ public:
     // recordBytes 0: text, cut at line ends; otherwise binary samples of that many bytes.
     ChunkReader(InputStream& input, std::size_t recordBytes);
 
-    // Text: bytes the caller read before the chunks begin (for the first
-    // lines), taken as the start of the first chunk; afterCarriageReturn as
-    // recording::wholeLines takes it; readSoFar, the bytes of the input it read.
-    void putBack(std::string_view bytes, bool afterCarriageReturn, std::uint64_t readSoFar) {
-        carry_.assign(bytes);
-        afterCarriageReturn_ = afterCarriageReturn;
-        consumed_ = readSoFar;
-    }
-
     // The next chunk; false when the input has ended, or stopped with the
     // previous chunk's end problem.
     bool read(ChunkBytes& chunk);
+
+    // Text: the lines of chunk (the last read) from from on, a line start
+    // within it, are read again as the start of the next chunk, together
+    // with what came after them (after the first lines were read apart).
+    void unread(const ChunkBytes& chunk, std::size_t from);
 
     // A point the reader can come back to: the chunks after it are read
     // again after rewind().
@@ -53,7 +50,7 @@ public:
     void rewind();
 
     // The longest line accepted: memory stays bounded whatever the input.
-    static constexpr std::size_t kMaxLine = 1 << 20;
+    static constexpr std::size_t kMaxLine = recording::kLongestLine;
     // A chunk is about this many bytes.
     static constexpr std::size_t kChunk = 256 << 10;
 
@@ -62,19 +59,19 @@ public:
 
 private:
     // Where the whole lines or samples of bytes lie.
-    recording::WholeLines whole(std::string_view bytes) const;
+    recording::WholeLines whole(std::string_view bytes, bool atEnd) const;
 
     InputStream& in_;
     std::size_t recordBytes_;
-    std::string carry_;                // the start of a line or sample not yet complete
-    bool afterCarriageReturn_ = false; // the last chunk ended with a carriage return
+    // The start of a line (the line chunker's carry) or of a sample not yet
+    // complete; a binary sample's carry goes through it as well.
+    recording::LineChunker lines_;
     bool atEnd_ = false;
     bool stopped_ = false;
     std::uint64_t consumed_ = 0;
 
     struct Mark {
-        std::string carry;
-        bool afterCarriageReturn = false;
+        recording::LineChunker::State lines;
         std::uint64_t consumed = 0;
     } mark_;
 };

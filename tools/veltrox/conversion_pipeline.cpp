@@ -73,6 +73,7 @@ private:
     std::size_t axes_ = 0;     // results per sample
     std::uint64_t place_ = 1;  // the next chunk's first line (text) or sample (binary)
     std::vector<double> bias_; // the bias the conversion used, for the record
+    bool told_ = false;        // the time base was told on standard error
     PipelineReport report_;
 };
 
@@ -82,6 +83,7 @@ std::unique_ptr<SampleSource> Pipeline::makeSource() {
         recording::Shape shape;
         shape.widths = allowed;
         shape.timeColumn = s_.timeColumn;
+        shape.gauges = s_.gauges;
         return std::make_unique<CsvSource>(in_, shape);
     }
     recording::BinaryShape shape;
@@ -144,7 +146,9 @@ hdf5file::WriterLayout Pipeline::hdf5Layout() const {
     layout.root = s_.setup;
     layout.root.numbers.emplace_back(kBiasAttribute, bias_);
     if (stream_->rate() > 0.0) {
-        layout.root.numbers.push_back({kRateAttribute, {stream_->rate()}});
+        const double stored = stream_->rate() / static_cast<double>(s_.stream.decimate);
+        layout.root.numbers.push_back({kRateAttribute, {stored}});
+        layout.root.numbers.push_back({kInputRateAttribute, {stream_->rate()}});
     }
     const std::string filter = stream_->Description();
     if (!filter.empty()) {
@@ -223,6 +227,10 @@ void Pipeline::order(Chunk& c) {
     if (std::optional<StreamProblem> p = stream_->take(rows)) {
         source_->fail(c.place + source_->placeOfRow(c, p->row), p->what);
     }
+    if (!told_ && time_->readsSeconds() && stream_->rate() > 0.0) {
+        time_->tell(*source_, stream_->rate());
+        told_ = true;
+    }
 }
 
 void Pipeline::finish(Chunk& c) {
@@ -272,8 +280,14 @@ PipelineReport Pipeline::run() {
     time_.emplace(*source_, s_.stream.rate, filter, s_.output == OutputFormat::Hdf5);
     StreamSettings stream = s_.stream;
     stream.timeColumn = time_->fromColumn();
+    stream.timeTexts = time_->fromColumn() && source_->timesAreText();
+    stream.timeUnit = time_->unit();
     stream.axes = axes_;
     stream_.emplace(stream);
+    if (time_->readsSeconds() && !time_->rateFromColumn()) {
+        time_->tell(*source_, stream_->rate());
+        told_ = true;
+    }
     if (s_.flagSaturation) {
         saturation_.emplace(SaturationCheck::limitsOf(cal_, channels_, s_.gauges));
     }

@@ -7,75 +7,50 @@ namespace veltrox_cli {
 
 CsvSource::CsvSource(InputStream& input, const recording::Shape& shape)
     : SampleSource(input.name()), reader_(input, 0) {
-    readStart(input, shape);
+    readStart(shape);
 }
 
-// Reads lines until the layout is known: the header, or the first sample,
-// which the first chunk then reads again.
-void CsvSource::readStart(InputStream& input, const recording::Shape& shape) {
+// Reads lines until the layout is known: the header, or the first sample.
+// The chunk reader then reads the lines from the first sample on again as
+// the start of its first chunk.
+void CsvSource::readStart(const recording::Shape& shape) {
     recording::StartReader start(shape);
-    std::string head;
-    std::size_t from = 0; // the first byte not fed yet
-    bool afterCarriageReturn = false;
-    bool atEnd = false;
-    std::uint64_t readSoFar = 0;
-    for (;;) {
-        const std::string_view rest = std::string_view(head).substr(from);
-        recording::WholeLines whole = recording::wholeLines(rest, afterCarriageReturn);
-        if (atEnd) {
-            whole.end = std::max(whole.begin, rest.size());
-        }
-        if (whole.end > whole.begin) {
-            recording::LineCursor cursor(rest.substr(whole.begin, whole.end - whole.begin));
-            std::string_view line;
-            for (std::size_t lineStart = cursor.offset(); cursor.next(line);
-                 lineStart = cursor.offset()) {
-                const recording::StartReader::Step step = start.feed(line);
-                using Step = recording::StartReader::Step;
-                if (step == Step::More) {
-                    continue;
-                }
-                if (step == Step::Refused) {
-                    fail(start.problem().line, recording::describe(start.problem()));
-                }
-                layout_ = start.layout();
-                std::size_t samplesFrom = from + whole.begin;
-                bool carriageReturn = false;
-                if (step == Step::Header) {
-                    samplesFrom += cursor.offset();
-                    carriageReturn = samplesFrom > 0 && head[samplesFrom - 1] == '\r';
-                    firstLine_ = start.lines() + 1;
-                } else {
-                    samplesFrom += lineStart;
-                    if (samplesFrom == 0) {
-                        samplesFrom = recording::byteOrderMarkLength(head);
-                    }
-                    firstLine_ = start.lines();
-                }
-                reader_.putBack(std::string_view(head).substr(samplesFrom), carriageReturn,
-                                readSoFar);
-                return;
+    using Step = recording::StartReader::Step;
+    ChunkBytes head;
+    while (reader_.read(head)) {
+        const std::string_view lines = head.bytes();
+        recording::LineCursor cursor(lines);
+        std::string_view line;
+        for (std::size_t lineStart = 0; cursor.next(line); lineStart = cursor.offset()) {
+            const Step step = start.feed(line);
+            if (step == Step::More) {
+                continue;
             }
-            from += whole.end;
-            afterCarriageReturn = head[from - 1] == '\r';
+            if (step == Step::Refused) {
+                const recording::Problem& p = start.problem();
+                fail(p.line, recording::describe(p));
+            }
+            layout_ = start.layout();
+            std::size_t from = head.begin;
+            if (step == Step::Header) {
+                from += cursor.offset();
+                firstLine_ = start.lines() + 1;
+            } else {
+                from += lineStart;
+                if (start.lines() == 1) {
+                    from += recording::byteOrderMarkLength(line);
+                }
+                firstLine_ = start.lines();
+            }
+            reader_.unread(head, from);
+            return;
         }
-        if (atEnd) {
-            failWhole("no samples");
-        }
-        if (head.size() - from > ChunkReader::kMaxLine) {
+        if (head.endProblem == ChunkBytes::EndProblem::LongLine) {
             fail(start.lines() + 1,
                  "longer than " + std::to_string(ChunkReader::kMaxLine) + " bytes");
         }
-        head.erase(0, from);
-        from = 0;
-        constexpr std::size_t kRead = 64 << 10;
-        const std::size_t at = head.size();
-        head.resize(at + kRead);
-        const std::size_t n = input.readSome(head.data() + at, kRead);
-        head.resize(at + n);
-        readSoFar += n;
-        atEnd = n == 0;
     }
+    failWhole("no samples");
 }
 
 const recording::Column* CsvSource::timeColumn() const {
@@ -91,11 +66,6 @@ std::string CsvSource::timeTitle() const {
         return "time";
     }
     return c->unit.empty() ? c->name : c->name + " [" + c->unit + "]";
-}
-
-std::string CsvSource::timeUnit() const {
-    const recording::Column* c = timeColumn();
-    return c != nullptr ? c->unit : std::string();
 }
 
 void CsvSource::parse(Chunk& c) const {

@@ -25,7 +25,12 @@ public:
     bool hasTimeColumn() const override { return layout_.time.has_value(); }
     bool timesAreText() const override { return true; }
     std::string timeTitle() const override;
-    std::string timeUnit() const override;
+    recording::Problem timeReading(recording::TimeReading& reading) const override {
+        return recording::readTimeUnit(layout_, reading);
+    }
+    std::string describeTimeColumn(const recording::TimeReading& reading) const override {
+        return recording::describeTimeColumn(layout_, reading);
+    }
     std::uint64_t firstPlace() const override { return firstLine_; }
 
     bool read(Chunk& chunk) override { return reader_.read(chunk); }
@@ -44,7 +49,7 @@ public:
     const recording::Layout& layout() const { return layout_; }
 
 private:
-    void readStart(InputStream& input, const recording::Shape& shape);
+    void readStart(const recording::Shape& shape);
     const recording::Column* timeColumn() const;
 
     ChunkReader reader_;

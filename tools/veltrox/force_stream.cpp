@@ -23,7 +23,8 @@ void prepend(std::vector<T>* column, const T& value) {
 
 } // namespace
 
-ForceStream::ForceStream(const StreamSettings& settings) : s_(settings) {
+ForceStream::ForceStream(const StreamSettings& settings)
+    : s_(settings), textSteps_(settings.timeUnit) {
     if (s_.rate) {
         rate_ = *s_.rate;
         if (s_.cutoff) {
@@ -43,10 +44,15 @@ void ForceStream::startFilter(double rate) {
     filter_.emplace(design, s_.axes);
 }
 
-// Checks each step from row from on against the first; the first step gives
-// the filter its rate.
-std::optional<StreamProblem> ForceStream::checkSteps(const std::vector<double>& seconds,
-                                                     std::size_t from) {
+// Checks each step against the first; the first step gives the filter its
+// rate.  Times as texts are stepped exactly, by their decimal values; times
+// as numbers (binary input) by their differences, which are exact for
+// doubles so close together.
+std::optional<StreamProblem> ForceStream::checkSteps(const StreamRows& rows, std::size_t from) {
+    if (s_.timeTexts && rows.timeTexts != nullptr) {
+        return checkTextSteps(*rows.timeTexts, from);
+    }
+    const std::vector<double>& seconds = *rows.seconds;
     for (std::size_t r = from; r < seconds.size(); ++r) {
         const double t = seconds[r];
         if (lastSecond_) {
@@ -74,6 +80,45 @@ std::optional<StreamProblem> ForceStream::checkSteps(const std::vector<double>& 
     return std::nullopt;
 }
 
+std::optional<StreamProblem> ForceStream::checkTextSteps(const std::vector<std::string_view>& texts,
+                                                         std::size_t from) {
+    using Verdict = recording::TimeSteps::Verdict;
+    for (std::size_t r = from; r < texts.size(); ++r) {
+        const double before = textSteps_.lastSeconds();
+        const Verdict verdict = textSteps_.take(texts[r]);
+        switch (verdict) {
+        case Verdict::Taken:
+            if (rate_ == 0.0 && textSteps_.rate() > 0.0) {
+                rate_ = textSteps_.rate();
+                startFilter(rate_);
+            }
+            continue;
+        case Verdict::NotANumber:
+            return StreamProblem{r, "the time column holds " + quotedText(texts[r]) +
+                                        ", not a number"};
+        case Verdict::TooPrecise:
+            return StreamProblem{r, "the time column's " + quotedText(texts[r]) +
+                                        " has more digits than its steps are worked out "
+                                        "with (--rate HZ gives the rate instead)"};
+        case Verdict::NotIncreasing: {
+            double t = 0.0;
+            recording::timeSeconds(texts[r], s_.timeUnit, t);
+            return StreamProblem{r, "the time column goes from " + numberText(before) + " s to " +
+                                        numberText(t) +
+                                        " s: --lowpass needs times that increase "
+                                        "(--rate HZ gives the rate instead)"};
+        }
+        case Verdict::Unsteady:
+            return StreamProblem{
+                r, "the time column steps by " + numberText(textSteps_.lastStep()) +
+                       " s, not within 1 % of its first step (" +
+                       numberText(textSteps_.firstStep()) +
+                       " s): --lowpass needs a steady sample rate (--rate HZ gives one)"};
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<StreamProblem> ForceStream::take(StreamRows in) {
     std::size_t& rows = *in.rows;
     std::size_t prepended = 0;
@@ -90,7 +135,7 @@ std::optional<StreamProblem> ForceStream::take(StreamRows in) {
             prepended = 1;
         }
         // The held sample's time was checked when it came.
-        if (std::optional<StreamProblem> p = checkSteps(*in.seconds, prepended)) {
+        if (std::optional<StreamProblem> p = checkSteps(in, prepended)) {
             p->row -= prepended;
             return p;
         }
@@ -119,7 +164,7 @@ std::optional<StreamProblem> ForceStream::take(StreamRows in) {
         }
         ratePending_ = false;
     } else if (rows > 0 && s_.cutoff && s_.timeColumn && !s_.rate) {
-        if (std::optional<StreamProblem> p = checkSteps(*in.seconds, 0)) {
+        if (std::optional<StreamProblem> p = checkSteps(in, 0)) {
             return p;
         }
     }

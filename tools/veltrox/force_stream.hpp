@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <lowpass/lowpass.hpp>
+#include <recording/time.hpp>
 
 namespace veltrox_cli {
 
@@ -27,6 +28,8 @@ struct StreamSettings {
     std::optional<double> rate;   // --rate, samples per second
     std::size_t decimate = 1;     // --decimate
     bool timeColumn = false;      // the input has times (seconds arrive with each chunk)
+    bool timeTexts = false;       // ... as texts: their steps are worked out from the texts
+    recording::TimeUnit timeUnit = recording::TimeUnit::Seconds; // of the texts
     std::size_t axes = 0;
 };
 
@@ -72,7 +75,9 @@ public:
     double rate() const { return rate_; }
 
 private:
-    std::optional<StreamProblem> checkSteps(const std::vector<double>& seconds, std::size_t from);
+    std::optional<StreamProblem> checkSteps(const StreamRows& rows, std::size_t from);
+    std::optional<StreamProblem> checkTextSteps(const std::vector<std::string_view>& texts,
+                                                std::size_t from);
     void startFilter(double rate);
     void decimate(StreamRows& rows);
 
@@ -85,6 +90,7 @@ private:
     bool ratePending_ = false;
     std::optional<double> lastSecond_;
     double step_ = 0.0;
+    recording::TimeSteps textSteps_; // of a time column's texts
 
     // A first sample held back until the rate is known.
     bool held_ = false;

@@ -11,6 +11,8 @@
 
 #include "chunk.hpp"
 #include "command_error.hpp"
+#include <recording/layout.hpp>
+#include <recording/problem.hpp>
 
 namespace veltrox_cli {
 
@@ -27,9 +29,18 @@ public:
     virtual bool hasTimeColumn() const = 0;
     // The times are texts (in chunk.rows.times), not seconds (in chunk.timeValues).
     virtual bool timesAreText() const { return false; }
-    // The time column's title in CSV output and its unit; binary times are seconds.
+    // The time column's title in CSV output.
     virtual std::string timeTitle() const { return "time"; }
-    virtual std::string timeUnit() const { return {}; }
+    // How the times read as seconds: the unit the time column names (binary
+    // times are seconds); a refusal of a unit that is none.
+    virtual recording::Problem timeReading(recording::TimeReading& reading) const {
+        reading = recording::TimeReading{.unit = recording::TimeUnit::Seconds, .assumed = false};
+        return {};
+    }
+    // The time column read as numbers, in words, for messages.
+    virtual std::string describeTimeColumn(const recording::TimeReading&) const {
+        return "time column 1 in s";
+    }
     // The line (text) or sample (binary) of the first sample, from 1.
     virtual std::uint64_t firstPlace() const { return 1; }
 

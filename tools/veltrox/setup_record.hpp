@@ -21,7 +21,9 @@ inline constexpr const char* kScriptAttribute = "script";
 inline constexpr const char* kVersionAttribute = "library_version";
 inline constexpr const char* kBiasAttribute = "bias_voltages";
 inline constexpr const char* kFilterAttribute = "filter";
+// The rate of the stored samples (after a decimation), and of the input.
 inline constexpr const char* kRateAttribute = "rate";
+inline constexpr const char* kInputRateAttribute = "input_rate";
 
 // The sensor's serial, the calibration's part number and units, its tool
 // transforms ("Dz=25 mm"), the library's script text of the whole set-up and

@@ -1,10 +1,12 @@
 #include "time_base.hpp"
 
-#include <cmath>
+#include <charconv>
+#include <cstdio>
 
 #include "command_error.hpp"
+#include "number_text.hpp"
 #include <recording/layout.hpp>
-#include <recording/numbers.hpp>
+#include <recording/time.hpp>
 
 namespace veltrox_cli {
 
@@ -15,18 +17,43 @@ TimeBase::TimeBase(const SampleSource& source, std::optional<double> rate, bool 
     if (filter && !fromColumn_ && !rate_) {
         source.failWhole("--lowpass needs the sample rate: a time column, or --rate HZ");
     }
-    const bool rateFromColumn = filter && fromColumn_ && !rate_;
-    readsSeconds_ = fromColumn_ && (rateFromColumn || secondsOut);
-    const std::string unit = source.timeUnit();
-    const double secondsPerUnit = recording::secondsPerTimeUnit(unit);
-    unitsPerSecond_ = secondsPerUnit > 0.0 ? std::round(1.0 / secondsPerUnit) : 0.0;
-    if (readsSeconds_ && secondsPerUnit == 0.0) {
-        source.failWhole("the time column's unit \"" + unit + "\" is not one of s, ms, us" +
-                         (rateFromColumn ? ": --rate HZ gives the filter its rate" : ""));
+    rateFromColumn_ = filter && fromColumn_ && !rate_;
+    readsSeconds_ = fromColumn_ && (rateFromColumn_ || secondsOut);
+    reading_ = recording::TimeReading{.unit = recording::TimeUnit::Seconds, .assumed = false};
+    if (fromColumn_) {
+        const recording::Problem p = source.timeReading(reading_);
+        if (readsSeconds_ && p) {
+            source.failWhole(recording::describe(p) +
+                             (rateFromColumn_ ? ": --rate HZ gives the filter its rate" : ""));
+        }
     }
     if (made()) {
         title_ = "time [s]";
     }
+}
+
+namespace {
+
+// A rate in Hz without an exponent ("100000", "1000.0724845"), still the
+// shortest text that reads back to it.
+std::string rateText(double rate) {
+    char text[400];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, rate, std::chars_format::fixed);
+    return r.ec == std::errc() ? std::string(text, r.ptr) : numberText(rate);
+}
+
+} // namespace
+
+void TimeBase::tell(const SampleSource& source, double rate) const {
+    std::string line = "veltrox: " + source.name() + ": " + source.describeTimeColumn(reading_);
+    if (rateFromColumn_) {
+        line += ", rate " + rateText(rate) + " Hz from its first step";
+    } else if (rate_) {
+        line += ", rate " + rateText(*rate_) + " Hz from --rate";
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
 }
 
 void TimeBase::readSeconds(Chunk& c, const SampleSource& source) const {
@@ -35,7 +62,7 @@ void TimeBase::readSeconds(Chunk& c, const SampleSource& source) const {
         double t = 0.0;
         if (!textTimes_) {
             t = c.timeValues[r];
-        } else if (!recording::parseNumber(c.rows.times[r], t)) {
+        } else if (!recording::timeSeconds(c.rows.times[r], reading_.unit, t)) {
             c.problem = ChunkProblem{source.placeOfRow(c, r), "the time column holds " +
                                                                   quotedText(c.rows.times[r]) +
                                                                   ", not a number"};
@@ -43,9 +70,7 @@ void TimeBase::readSeconds(Chunk& c, const SampleSource& source) const {
             c.seconds.resize(r);
             return;
         }
-        // Divided by the whole number of units in a second (1000 for ms),
-        // so that the seconds are rounded once, as the text's would be.
-        c.seconds[r] = unitsPerSecond_ == 1.0 ? t : t / unitsPerSecond_;
+        c.seconds[r] = t;
     }
 }
 

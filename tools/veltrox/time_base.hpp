@@ -9,6 +9,7 @@
 
 #include "chunk.hpp"
 #include "sample_source.hpp"
+#include <recording/layout.hpp>
 
 namespace veltrox_cli {
 
@@ -29,6 +30,16 @@ public:
     bool made() const { return !fromColumn_ && rate_.has_value(); }
     // The time column is read as seconds on the workers.
     bool readsSeconds() const { return readsSeconds_; }
+    // The filter takes its rate from the time column's steps.
+    bool rateFromColumn() const { return rateFromColumn_; }
+    // The unit the time column's texts are read in.
+    recording::TimeUnit unit() const { return reading_.unit; }
+
+    // One line on standard error whenever the times are read as numbers:
+    // the column, its unit and the rate taken (rate: the filter's, once
+    // known; 0 without a filter).  Once the time column's steps give the
+    // rate, or at the start otherwise.
+    void tell(const SampleSource& source, double rate) const;
 
     // chunk.seconds from its time column.  A time text that is no number
     // stops the chunk at its line.
@@ -41,8 +52,9 @@ private:
     std::optional<double> rate_;
     bool fromColumn_ = false;
     bool readsSeconds_ = false;
+    bool rateFromColumn_ = false;
     bool textTimes_ = false;
-    double unitsPerSecond_ = 1.0;
+    recording::TimeReading reading_;
     std::string title_ = "time";
 };
 

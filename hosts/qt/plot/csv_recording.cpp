@@ -13,7 +13,6 @@
 namespace pendraplot {
 namespace {
 
-constexpr std::size_t kLongestLine = 1 << 20;
 constexpr std::string_view kSaturatedColumn = "saturated";
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -38,7 +37,8 @@ public:
 
     void TooLong() {
         ++lineNumber_;
-        Fail(lineNumber_, "the line is longer than " + std::to_string(kLongestLine) + " bytes");
+        Fail(lineNumber_,
+             "the line is longer than " + std::to_string(recording::kLongestLine) + " bytes");
     }
 
     ForceRecording Finish() { return std::move(result_); }
@@ -85,12 +85,11 @@ private:
         result_.forceUnit = QString::fromStdString(layout_.columns[layout_.values[0]].unit);
         result_.torqueUnit = QString::fromStdString(layout_.columns[layout_.values[3]].unit);
         if (layout_.time) {
-            timeScale_ = recording::secondsPerTimeUnit(layout_.columns[*layout_.time].unit);
-            if (timeScale_ == 0.0) {
-                Fail(layout_.headerLine, "the time column's unit \"" +
-                                             layout_.columns[*layout_.time].unit +
-                                             "\" is not s, ms or us");
+            recording::TimeReading reading;
+            if (const recording::Problem p = recording::readTimeUnit(layout_, reading)) {
+                Fail(p.line, recording::describe(p));
             }
+            timeUnit_ = reading.unit;
         }
         result_.timed = layout_.time.has_value();
     }
@@ -107,10 +106,10 @@ private:
         double position = static_cast<double>(result_.position.size());
         if (layout_.time) {
             double time = 0.0;
-            if (!recording::parseNumber(row.time, time)) {
+            if (!recording::timeSeconds(row.time, timeUnit_, time)) {
                 Fail(lineNumber_, "the time \"" + std::string(row.time) + "\" is not a number");
             }
-            position = time * timeScale_;
+            position = time;
             if (!result_.position.empty() && position < result_.position.back()) {
                 Fail(lineNumber_, "the time goes back");
             }
@@ -133,7 +132,7 @@ private:
     recording::Layout layout_;
     bool started_ = false;
     bool flagged_ = false;
-    double timeScale_ = 1.0;
+    recording::TimeUnit timeUnit_ = recording::TimeUnit::Seconds;
     std::uint64_t lineNumber_ = 0;
     ForceRecording result_;
 };
@@ -142,7 +141,7 @@ private:
 
 ForceRecording ReadCsvRecording(const QString& path, QFile& input) {
     CsvLoader loader(path);
-    recording::LineSplitter splitter(kLongestLine);
+    recording::LineSplitter splitter;
     const auto onLine = [&](std::string_view line) { loader.Line(line); };
     const auto onTooLong = [&] { loader.TooLong(); };
     QByteArray chunk(1 << 16, Qt::Uninitialized);

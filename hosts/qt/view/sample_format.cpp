@@ -53,7 +53,8 @@ std::string Note(const recording::Problem& p) {
 bool StopsTheInput(recording::Fault fault) {
     using recording::Fault;
     return fault == Fault::MissingAxes || fault == Fault::HeaderWidth ||
-           fault == Fault::NoValueColumn;
+           fault == Fault::NoValueColumn || fault == Fault::MisplacedName ||
+           fault == Fault::ConflictingTimeUnit;
 }
 
 recording::Shape ForceTorque() {
@@ -109,16 +110,14 @@ SampleParser::Outcome SampleParser::Start(std::string_view line) {
         layout.forceUnit = format_.named ? unitOf(Fx) : "";
         layout.torqueUnit = format_.named ? unitOf(Tx) : "";
         if (layout.time) {
-            const std::string& unit = format_.columns[*layout.time].unit;
-            layout.timeScale = recording::secondsPerTimeUnit(unit);
-            if (layout.timeScale == 0.0) {
+            recording::TimeReading reading;
+            if (const recording::Problem p = recording::readTimeUnit(format_, reading)) {
                 outcome.kind = Kind::Refused;
-                outcome.note.append("the time column's unit ");
-                outcome.note.append(Quoted(unit));
-                outcome.note.append(" is not s, ms or us");
+                outcome.note = recording::describe(p);
                 refused_ = true;
                 return outcome;
             }
+            layout.timeUnit = reading.unit;
         }
     }
     layout_ = std::move(layout);
@@ -148,7 +147,7 @@ SampleParser::Outcome SampleParser::ReadSample(std::string_view line) const {
     }
     if (layout_.time) {
         double time = 0.0;
-        if (!recording::parseNumber(row.time, time)) {
+        if (!recording::timeSeconds(row.time, layout_.timeUnit, time)) {
             outcome.kind = Kind::Unreadable;
             outcome.note = Note(
                 {.fault = recording::classifyField(row.time) == recording::NumberKind::NotFinite
@@ -159,7 +158,7 @@ SampleParser::Outcome SampleParser::ReadSample(std::string_view line) const {
                  .text = row.time});
             return outcome;
         }
-        outcome.sample.time = time * layout_.timeScale;
+        outcome.sample.time = time;
     }
     outcome.sample.line = line_;
     outcome.kind = Kind::Sample;

@@ -35,8 +35,8 @@ struct Sample {
 struct ColumnLayout {
     std::array<std::size_t, kComponents> index{0, 1, 2, 3, 4, 5};
     std::optional<std::size_t> time;
-    // Seconds per unit of the time column.
-    double timeScale = 1.0;
+    // The unit of the time column (seconds when its header names none).
+    recording::TimeUnit timeUnit = recording::TimeUnit::Seconds;
     // Unit names as the header wrote them ("N", "Nm"); empty when unknown.
     std::string forceUnit;
     std::string torqueUnit;

@@ -8,13 +8,14 @@
 #include <thread>
 
 #include "sample_inbox.hpp"
+#include <recording/lines.hpp>
 
 namespace pendraview {
 
 class SampleStream {
 public:
-    // Lines longer than this are reported and skipped.
-    static constexpr std::size_t kMaxLine = 64 * 1024;
+    // Lines longer than the recording format's longest line are reported and skipped.
+    static constexpr std::size_t kMaxLine = recording::kLongestLine;
 
     struct Options {
         // Read from here; the stream closes it when it is done.

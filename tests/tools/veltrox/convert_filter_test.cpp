@@ -234,8 +234,8 @@ TEST(VeltroxFilter, RefusesBadCutoffsOrdersAndRatesWithTheReason) {
          "--lowpass needs the sample rate: a time column, or --rate HZ"},
         {"minutes.csv",
          {"--lowpass", "20"},
-         "the time column's unit \"min\" is not one of s, ms, us: --rate HZ gives the filter its "
-         "rate"},
+         "the time column's unit \"min\" is not one of s, ms, us, ns: --rate HZ gives the filter "
+         "its rate"},
         {"uneven.csv", {"--lowpass", "20"}, "line 22: the time column steps by 0.0015"},
         {"uneven.csv",
          {"--lowpass", "20"},
@@ -379,21 +379,30 @@ TEST(VeltroxHdf5, ReadsBackWithH5pyEqualToTheCsvOutput) {
         const char* input;
         std::vector<std::string> options;
         const char* filter;
-        double rate;
+        double inputRate;
+        double storedRate; // of the samples kept
     } cases[] = {
-        {"plain", "plain.csv", {}, nullptr, 0},
+        {"plain", "plain.csv", {}, nullptr, 0, 0},
         {"times in ms, filtered, saturation",
          "timed.csv",
          {"--lowpass", "20", "--flag-saturation", "--transform", "Dz=25mm"},
          "Butterworth low-pass, order 4, cutoff 20 Hz, rate 1000 Hz",
+         1000,
          1000},
         {"--rate, decimated, tare, 8 threads",
          "plain.csv",
          {"--rate", "1000", "--lowpass", "40", "--filter-order", "6", "--decimate", "5",
           "--bias-rows", "10", "--threads", "8", "--force-units", "lb"},
          "Butterworth low-pass, order 6, cutoff 40 Hz, rate 1000 Hz, then 1 sample in 5 kept",
-         1000},
-        {"--bias", "plain.csv", {"--bias", "0.01,0.02,0.03,0.04,0.05,0.06"}, nullptr, 0},
+         1000,
+         200},
+        {"times in ms, decimated",
+         "timed.csv",
+         {"--lowpass", "20", "--decimate", "4"},
+         "Butterworth low-pass, order 4, cutoff 20 Hz, rate 1000 Hz, then 1 sample in 4 kept",
+         1000,
+         250},
+        {"--bias", "plain.csv", {"--bias", "0.01,0.02,0.03,0.04,0.05,0.06"}, nullptr, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,11 +453,15 @@ TEST(VeltroxHdf5, ReadsBackWithH5pyEqualToTheCsvOutput) {
         } else {
             EXPECT_FALSE(root.contains("filter"));
         }
-        if (c.rate > 0) {
-            EXPECT_EQ(root["rate"], nlohmann::json::array({c.rate}));
+        if (c.inputRate > 0) {
+            // rate is that of the samples stored: /time steps by 1 / rate.
+            EXPECT_EQ(root["rate"], nlohmann::json::array({c.storedRate}));
+            EXPECT_EQ(root["input_rate"], nlohmann::json::array({c.inputRate}));
             EXPECT_EQ(info["time"]["units"], "s");
+            EXPECT_NEAR(info["time_step"].get<double>(), 1 / c.storedRate, 1e-12);
         } else {
             EXPECT_FALSE(root.contains("rate"));
+            EXPECT_FALSE(root.contains("input_rate"));
             EXPECT_TRUE(info["time"].is_null());
         }
         const std::string name = c.name;

@@ -114,21 +114,23 @@ CASES = {
                                  "--output-format", "hdf5", "--flag-saturation"]),
 }
 
-# The digests today's command gives.
+# The digests the command gives: its outputs before its parts were taken
+# apart, with the time base told on standard error and the rate of the
+# samples stored in HDF5 files.
 EXPECTED = {
     "plain": "915f1ca731edb7075dbdf1b49ad92166adb981ee5004a76af94b483739f060d0",
     "rate": "bc20cbf82ee528732072206099acf358f9b767a3b30901e7cb3b038cad2217c8",
     "lowpass": "aea45cf293012fe641e05e8c84366c23693b9fad70110e7e4046295822c12e59",
     "lowpass-order-2": "3bc1dd3197cf37ce9514cc18c700bbe8aaa46331e09f2ade604ec59d702f5e0c",
     "decimate": "dbbc754313372a478e1e1d5f67281abac8214d564ee26bd38bbd3fc72ec00a1b",
-    "lowpass-from-times": "5fb900e0dc7d1790eab7dc2b9689eefb3d67b9c539c1eac1f9b5cc8740cfe689",
-    "decimate-from-times": "66414953a0a7f860398834c29226f0d41624d60ced3056f02823ab836fd84c7a",
+    "lowpass-from-times": "1414e982c0804f685ce541f9da0a02bc130054138a14f79de297ed4948bc5fd6",
+    "decimate-from-times": "d13c2d3d4db5f0a39a32fcba8f95e3a17cd92e0d199cb709d07c837310cbad1e",
     "time-column": "3b41e842a2597a520a4e118f94205c904df07863a62eeb8abfd0b414d12e7650",
     "time-column-flag": "ee16fa91cd72cd80798773a91a4ae9a5f00142644215a09b0a0d8027e37451cb",
     "bias": "ac98e722679806254523405ccbc2eca5f2ac62b7156d8863fd82d143ccd022bd",
     "bias-rows": "d0de5ce114e149dbb3949b160fd76197983f08d0dd384c3a4e8fce7fbd98e271",
     "bias-rows-chunks": "cb4717b2674aab05b613e8d0a830907f92ea652dae0e71a3a8044eb7cbfdfe5c",
-    "bias-rows-lowpass-from-times": "653d0960a7e60ab196686b6895d4975e59875f0af086f4842710979de21400f3",
+    "bias-rows-lowpass-from-times": "27cf489951ccf9dbe84baafc6725f77286533860aaa1a079af3b3f434574bac9",
     "saturation": "e8d9f8fb5de16266fe577efd66e8bf4967372eb7611b8dc7d1675d3953e91e7c",
     "saturation-decimate": "ee3f5ae4afc542b75ac7ca558cb5eafecaec47926f1bcf07063abedb9b04d27c",
     "precision": "5b250e733a840b84a6ac9f94fcf695d2a7c1509a491779e14e75f6be22e539a8",
@@ -137,10 +139,10 @@ EXPECTED = {
     "f64-out-rate-saturation": "ee2b1fe21ffbf80ce465af78be72343415984b74ae5465c0f49dbba2c4a152fb",
     "f64-out-times": "93dce44b1e89d6d1a01a016f817708c1dc9b21f68a57722356c231613baf16e2",
     "hdf5-out": "ebffd29406257fd6e7bd2b61d5f29c1d311a3be7f0c2b4da9d09b07680d50518",
-    "hdf5-out-lowpass": "b1cf37e1d48cf67ad4bccba426e721b54ea876ea8aeca12f6c625cefff8705cc",
-    "hdf5-out-times": "30f75c72eb2c7261ffd0f124b298a9b71f610d38fa87b500fffbc166960b68d1",
+    "hdf5-out-lowpass": "e5a42c0c63447222425735fc6f6fb2ca7f5f277d1845e1cde5abe1a999b34ed6",
+    "hdf5-out-times": "17611b8b17f1ed2215cdd017145058972c7f3913f6ce8ecbae1559b422184fc9",
     "f64-in": "915f1ca731edb7075dbdf1b49ad92166adb981ee5004a76af94b483739f060d0",
-    "f64-in-times": "2eea06c64d4add0d41aab839d3811d0eed23eea552c9a31f9d2c3c0ba03dfb57",
+    "f64-in-times": "d7797fb8e7678b2cb87e8cca314dba401f534a6283f8e11139d0c628acd94374",
     "f32-in": "3916e9fc02c9d7d4bd3a2d6fc8cfcb8b0847eec05102b8619f9cc22f6512d415",
     "f32-in-f64-out": "9256de4772a7e055f005dc26c31bf8d6b3f43d40a117aab67232c775947236e3",
     "hdf5-in": "bc20cbf82ee528732072206099acf358f9b767a3b30901e7cb3b038cad2217c8",
@@ -215,7 +217,7 @@ def run_case(veltrox, calibration, paths, folder, name, threads, piped):
     pipe_in = piped and not hdf5_in
     pipe_out = piped and not hdf5_out
     if not pipe_in:
-        args.append(paths[source])
+        args.append(source)
     if not pipe_out:
         args += ["-o", out_path]
     if os.path.exists(out_path):
@@ -245,8 +247,10 @@ def run_case(veltrox, calibration, paths, folder, name, threads, piped):
     elif not pipe_out:
         with open(out_path, "rb") as f:
             out = f.read()
-    # What standard error says (the count of saturated samples) counts too.
-    return hashlib.sha256(out + b"\0" + errors[0]).hexdigest()
+    # What standard error says (the time base, the count of saturated
+    # samples) counts too, the input named the same however it came.
+    said = errors[0].replace(b"standard input", b"INPUT").replace(source.encode(), b"INPUT")
+    return hashlib.sha256(out + b"\0" + said).hexdigest()
 
 
 def main():

@@ -20,6 +20,7 @@
 #include "input_stream.hpp"
 #include "pipe_size.hpp"
 #include <hdf5file/writer.hpp>
+#include <recording/time.hpp>
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST(ConvertSources, CsvSourceReadsTheStartOnce) {
         {"\xEF\xBB\xBF" + six, false, 1, 6, false, "time", "", 0.5},
         {"# a comment\n\ntime [ms],a,b,c,d,e,f,t\n9,0.5,1,2,3,4,5,2.48\n", false, 4, 7, true,
          "time [ms]", "ms", 0.5},
-        {"1.5," + six, true, 1, 6, true, "time", "", 0.5},
+        {"1.5," + six, true, 1, 6, true, "time", "s", 0.5},
         {"g0,g1,g2,g3,g4,g5\r\n0.25,1,2,3,4,5\r\n", false, 2, 6, false, "time", "", 0.25},
     };
     for (const Case& c : cases) {
@@ -259,7 +260,11 @@ TEST(ConvertSources, CsvSourceReadsTheStartOnce) {
             EXPECT_EQ(source.channels(), c.channels);
             EXPECT_EQ(source.hasTimeColumn(), c.timed);
             EXPECT_EQ(source.timeTitle(), c.title);
-            EXPECT_EQ(source.timeUnit(), c.unit);
+            if (c.timed) {
+                recording::TimeReading reading;
+                EXPECT_FALSE(source.timeReading(reading));
+                EXPECT_EQ(recording::symbolOf(reading.unit), c.unit);
+            }
             Chunk chunk;
             ASSERT_TRUE(source.read(chunk));
             source.parse(chunk);

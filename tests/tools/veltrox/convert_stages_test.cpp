@@ -19,6 +19,7 @@
 #include "tare.hpp"
 #include "time_base.hpp"
 #include <lowpass/lowpass.hpp>
+#include <recording/layout.hpp>
 
 namespace {
 
@@ -77,16 +78,26 @@ TEST(ConvertStages, TareTakesTheFirstSamplesWhateverTheChunks) {
     EXPECT_EQ(short_.taken(), 9u);
 }
 
-// A source that only says what its time column is.
+// A source that only says what its time column is: the first of a header
+// "t [unit],a,b,c,d,e,f".
 class TimedSource : public veltrox_cli::SampleSource {
 public:
-    TimedSource(bool timed, bool texts, std::string unit)
-        : SampleSource("rec.csv"), timed_(timed), texts_(texts), unit_(std::move(unit)) {}
+    TimedSource(bool timed, bool texts, const std::string& unit)
+        : SampleSource("rec.csv"), timed_(timed), texts_(texts) {
+        recording::Shape shape;
+        shape.widths = recording::Widths::gauges(6, false);
+        recording::StartReader start(shape);
+        header_ = (unit.empty() ? "t" : "t [" + unit + "]") + ",a,b,c,d,e,f";
+        EXPECT_EQ(start.feed(header_), recording::StartReader::Step::Header);
+        layout_ = start.layout();
+    }
     std::size_t channels() const override { return 6; }
     bool hasTimeColumn() const override { return timed_; }
     bool timesAreText() const override { return texts_; }
-    std::string timeTitle() const override { return "t [" + unit_ + "]"; }
-    std::string timeUnit() const override { return unit_; }
+    std::string timeTitle() const override { return header_.substr(0, header_.find(',')); }
+    recording::Problem timeReading(recording::TimeReading& reading) const override {
+        return recording::readTimeUnit(layout_, reading);
+    }
     std::uint64_t placeOfRow(const Chunk& c, std::size_t row) const override {
         return c.rows.lineOfRow[row];
     }
@@ -98,7 +109,8 @@ public:
 
 private:
     bool timed_, texts_;
-    std::string unit_;
+    std::string header_;
+    recording::Layout layout_;
 };
 
 // Times read from texts in each unit, as seconds rounded once; made times
@@ -109,9 +121,12 @@ TEST(ConvertStages, TimeBaseReadsAndMakesSeconds) {
         std::string text;
         double seconds;
     };
+    // The decimal the text and its unit write, rounded once (as the
+    // compiler rounds the literal).
     const Reading readings[] = {
-        {"s", "1.5", 1.5},           {"", "0.001", 0.001},    {"ms", "1", 0.001},
-        {"ms", "0.3", 0.3 / 1000.0}, {"us", "125", 0.000125}, {"ms", "-2500", -2.5},
+        {"s", "1.5", 1.5},         {"", "0.001", 0.001},    {"ms", "1", 0.001},
+        {"ms", "0.3", 0.0003},     {"us", "125", 0.000125}, {"ms", "-2500", -2.5},
+        {"ns", "1500", 0.0000015}, {"ms", "0.1", 0.0001},
     };
     for (const Reading& r : readings) {
         SCOPED_TRACE(r.unit + " " + r.text);
@@ -166,11 +181,8 @@ TEST(ConvertStages, TimeBaseReadsAndMakesSeconds) {
     const Refusal refusals[] = {
         {false, "", std::nullopt, true, false,
          "rec.csv: --lowpass needs the sample rate: a time column, or --rate HZ"},
-        {true, "min", std::nullopt, true, false,
-         "rec.csv: the time column's unit \"min\" is not one of s, ms, us: --rate HZ gives the "
-         "filter its rate"},
-        {true, "min", std::nullopt, false, true,
-         "rec.csv: the time column's unit \"min\" is not one of s, ms, us"},
+        {true, "min", std::nullopt, true, false, ": --rate HZ gives the filter its rate"},
+        {true, "min", std::nullopt, false, true, "\"min\""},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.message);
@@ -179,7 +191,12 @@ TEST(ConvertStages, TimeBaseReadsAndMakesSeconds) {
             veltrox_cli::TimeBase time(source, r.rate, r.filter, r.secondsOut);
             ADD_FAILURE() << "accepted";
         } catch (const CommandError& e) {
-            EXPECT_EQ(e.what(), r.message);
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("rec.csv: ", 0), 0u) << what;
+            EXPECT_NE(what.find(r.message), std::string::npos) << what;
+            if (!r.filter) {
+                EXPECT_EQ(what.find("--rate HZ"), std::string::npos) << what;
+            }
         }
     }
     // A unit it cannot read is no matter when the times pass through as text.

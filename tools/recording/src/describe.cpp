@@ -1,5 +1,6 @@
 // The words of a problem.  Built by appending to one string: GCC 12 at -O2
 // and above warns falsely (-Wrestrict) on a literal added to a std::string.
+#include <recording/layout.hpp>
 #include <recording/problem.hpp>
 
 namespace recording {
@@ -34,6 +35,50 @@ void appendAllowed(std::string& out, Widths widths) {
 void appendField(std::string& out, const Problem& p) {
     out.append("field ");
     out.append(std::to_string(p.field));
+}
+
+// "column 3 \"g5\"": the field is the column, the text its name.
+void appendColumn(std::string& out, const Problem& p) {
+    out.append("column ");
+    out.append(std::to_string(p.field));
+    out += ' ';
+    appendQuoted(out, p.text);
+}
+
+void appendMisplaced(std::string& out, const Problem& p) {
+    const ColumnName name = readColumnName(Column{std::string(p.text), {}});
+    switch (name.role) {
+    case ColumnName::Role::Time:
+        out.append(" names a time: a time column comes first");
+        return;
+    case ColumnName::Role::Gauge:
+        out.append(" names a gauge");
+        break;
+    case ColumnName::Role::Thermistor:
+        out.append(" names the thermistor");
+        break;
+    case ColumnName::Role::Unknown:
+        break;
+    }
+    switch (p.place) {
+    case Place::Time:
+        out.append(" but stands where --time-column reads the time");
+        return;
+    case Place::Gauge:
+        out.append(" but stands where gauge ");
+        out.append(std::to_string(p.found));
+        out.append(" of ");
+        out.append(std::to_string(p.allowed.least));
+        out.append(" is read");
+        return;
+    case Place::Thermistor:
+        out.append(" but stands where the thermistor is read, after the sensor's ");
+        appendCount(out, p.allowed.least, "gauge", "gauges");
+        return;
+    case Place::Value:
+        out.append(" but stands among the values");
+        return;
+    }
 }
 
 } // namespace
@@ -84,6 +129,32 @@ std::string describe(const Problem& p) {
         break;
     case Fault::NoValueColumn:
         out.append("no value after the time");
+        break;
+    case Fault::LeadingZero:
+        appendField(out, p);
+        out.append(" has digits after a leading zero: ");
+        appendQuoted(out, p.text);
+        out.append(" (the fraction of a number with a decimal comma? numbers are written "
+                   "with a full stop)");
+        break;
+    case Fault::AmbiguousColumn:
+        appendColumn(out, p);
+        out.append(" may be a time or the first gauge: name it as a time (t, time, time_s, "
+                   "time_ms, time_us, ...) or as a gauge (g0, g1, ...), or give --time-column");
+        break;
+    case Fault::MisplacedName:
+        appendColumn(out, p);
+        appendMisplaced(out, p);
+        break;
+    case Fault::ConflictingTimeUnit:
+        appendColumn(out, p);
+        out.append(" names one time unit and its brackets another");
+        break;
+    case Fault::UnknownTimeUnit:
+        out.append("the time column's unit ");
+        appendQuoted(out, p.text);
+        out.append(" is not one of ");
+        out.append(kTimeUnitSymbols);
         break;
     case Fault::BinaryLength: {
         const std::uint64_t sample = p.allowed.least;

@@ -58,25 +58,7 @@ void joinUnits(std::vector<std::string_view>& fields) {
     fields = std::move(joined);
 }
 
-bool isTimeName(std::string_view name) noexcept {
-    return equalsIgnoringCase(name, "t") || equalsIgnoringCase(name, "time") ||
-           equalsIgnoringCase(name, "timestamp");
-}
-
 } // namespace
-
-double secondsPerTimeUnit(std::string_view unit) noexcept {
-    if (unit.empty() || unit == "s") {
-        return 1.0;
-    }
-    if (unit == "ms") {
-        return 1e-3;
-    }
-    if (unit == "us" || unit == "\xc2\xb5s") {
-        return 1e-6;
-    }
-    return 0.0;
-}
 
 StartReader::StartReader(Shape shape) : shape_(shape), axes_(shape.axes.begin(), shape.axes.end()) {
     shape_.axes = axes_;
@@ -153,8 +135,10 @@ StartReader::Step StartReader::feed(std::string_view line) {
                 ++at;
             }
         }
-        const bool notFinite = classifyField(fields[at]) == NumberKind::NotFinite;
-        return refuse({.fault = notFinite ? Fault::NotFinite : Fault::MixedFirstLine,
+        const NumberKind kind = classifyField(fields[at]);
+        return refuse({.fault = kind == NumberKind::NotFinite     ? Fault::NotFinite
+                                : kind == NumberKind::LeadingZero ? Fault::LeadingZero
+                                                                  : Fault::MixedFirstLine,
                        .line = lines_,
                        .field = at + 1,
                        .text = fields[at]});
@@ -209,8 +193,8 @@ StartReader::Step StartReader::header(std::vector<std::string_view> fields, std:
     for (const std::string_view field : fields) {
         l.columns.push_back(splitName(field));
     }
-    if (shape_.timeColumn || (!l.columns.empty() && isTimeName(l.columns.front().name))) {
-        l.time = 0;
+    if (const Step refused = timeColumn(); refused == Step::Refused) {
+        return refused;
     }
     const std::size_t first = l.time ? 1 : 0;
 
@@ -256,6 +240,11 @@ StartReader::Step StartReader::header(std::vector<std::string_view> fields, std:
                        .allowed = shape_.widths,
                        .afterTime = l.time.has_value()});
     }
+    if (shape_.gauges != 0) {
+        if (const Step refused = gaugeColumns(); refused == Step::Refused) {
+            return refused;
+        }
+    }
     l.target.assign(l.columnCount, Layout::kIgnored);
     if (l.time) {
         l.target[*l.time] = Layout::kTime;
@@ -264,6 +253,101 @@ StartReader::Step StartReader::header(std::vector<std::string_view> fields, std:
         l.target[l.values[v]] = static_cast<int>(v);
     }
     l.positional = !l.named;
+    return Step::Header;
+}
+
+} // namespace recording
+
+namespace recording {
+
+// The time column: the first, when the caller forces it or its name is a
+// time's; a time's name anywhere else is refused, as is a first column
+// whose name the caller's time column contradicts.
+StartReader::Step StartReader::timeColumn() {
+    Layout& l = layout_;
+    for (std::size_t c = 0; c < l.columns.size(); ++c) {
+        const ColumnName name = readColumnName(l.columns[c]);
+        const bool first = c == 0;
+        // A "t" after the first column may well be a temperature: only the
+        // other time names are refused there.
+        if (name.role == ColumnName::Role::Time && !first &&
+            !equalsIgnoringCase(l.columns[c].name, "t")) {
+            return refuse({.fault = Fault::MisplacedName,
+                           .line = l.headerLine,
+                           .field = c + 1,
+                           .text = l.columns[c].name,
+                           .place = shape_.gauges != 0 ? Place::Gauge : Place::Value});
+        }
+        if (!first) {
+            continue;
+        }
+        if (name.role == ColumnName::Role::Time) {
+            if (name.conflictingUnit) {
+                return refuse({.fault = Fault::ConflictingTimeUnit,
+                               .line = l.headerLine,
+                               .field = 1,
+                               .text = l.columns[c].name});
+            }
+            l.time = 0;
+            l.timeUnit = name.unit;
+        } else if (shape_.timeColumn) {
+            if (shape_.gauges != 0 && name.role != ColumnName::Role::Unknown) {
+                return refuse({.fault = Fault::MisplacedName,
+                               .line = l.headerLine,
+                               .field = 1,
+                               .text = l.columns[c].name,
+                               .place = Place::Time,
+                               .forcedTime = true});
+            }
+            l.time = 0;
+        }
+    }
+    return Step::Header;
+}
+
+// Gauges, then the thermistor when there is room for it: the names that say
+// which must say what their place holds, and a first column whose name does
+// not say, where the count allows it to be a time as well as a gauge, is
+// refused.
+StartReader::Step StartReader::gaugeColumns() {
+    Layout& l = layout_;
+    const std::size_t gauges = shape_.gauges;
+    if (!l.time && !l.columns.empty() &&
+        readColumnName(l.columns.front()).role == ColumnName::Role::Unknown &&
+        l.values.size() >= 2 && shape_.widths.allows(l.values.size() - 1)) {
+        return refuse({.fault = Fault::AmbiguousColumn,
+                       .line = l.headerLine,
+                       .field = 1,
+                       .text = l.columns.front().name});
+    }
+    // Gauge numbers count from 0, or from 1 when no gauge is numbered 0.
+    std::uint32_t base = 1;
+    bool numbered = false;
+    for (const std::size_t c : l.values) {
+        const ColumnName name = readColumnName(l.columns[c]);
+        if (name.role == ColumnName::Role::Gauge) {
+            numbered = true;
+            base = std::min(base, name.gauge);
+        }
+    }
+    base = numbered ? base : 0;
+    for (std::size_t v = 0; v < l.values.size(); ++v) {
+        const std::size_t c = l.values[v];
+        const ColumnName name = readColumnName(l.columns[c]);
+        const bool gaugePlace = v < gauges;
+        const bool wrong =
+            (name.role == ColumnName::Role::Gauge && (!gaugePlace || name.gauge - base != v)) ||
+            (name.role == ColumnName::Role::Thermistor && gaugePlace);
+        if (wrong) {
+            return refuse({.fault = Fault::MisplacedName,
+                           .line = l.headerLine,
+                           .field = c + 1,
+                           .text = l.columns[c].name,
+                           .found = v + 1,
+                           .allowed = Widths::exactly(gauges),
+                           .place = gaugePlace ? Place::Gauge : Place::Thermistor});
+        }
+    }
     return Step::Header;
 }
 

@@ -56,6 +56,34 @@ WholeLines wholeLines(std::string_view piece, bool afterCarriageReturn) noexcept
     return whole;
 }
 
+WholeLines LineChunker::whole(std::string_view piece, bool atEnd) const noexcept {
+    WholeLines w = wholeLines(piece, afterCarriageReturn_);
+    if (atEnd) {
+        w.end = std::max(w.begin, piece.size());
+    }
+    w.end = std::max(w.begin, w.end);
+    return w;
+}
+
+std::size_t LineChunker::overlong(std::string_view piece, WholeLines whole) const noexcept {
+    if (whole.end - whole.begin > longest_ &&
+        piece.substr(whole.begin, longest_ + 1).find_first_of("\r\n") == std::string_view::npos) {
+        return whole.begin;
+    }
+    return piece.size() - whole.end > longest_ ? whole.end : std::string_view::npos;
+}
+
+void LineChunker::keep(std::string_view piece, std::size_t from) {
+    if (from > 0) {
+        afterCarriageReturn_ = piece[from - 1] == '\r';
+    }
+    if (piece.data() == carry_.data()) {
+        carry_.erase(0, from);
+    } else {
+        carry_.assign(piece.substr(from));
+    }
+}
+
 std::uint64_t countLineEnds(std::string_view text) noexcept {
     std::uint64_t ends = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
     for (std::size_t cr = find(text, 0, '\r'); cr < text.size(); cr = find(text, cr + 1, '\r')) {

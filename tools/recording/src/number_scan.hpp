@@ -21,6 +21,16 @@ constexpr bool isBlank(char c) noexcept {
     return c == ' ' || c == '\t';
 }
 
+// A zero before further digits at p, after an optional sign ("013618",
+// "-007"): not a number, but most likely the fraction of a number written
+// with a decimal comma, split at that comma.
+inline bool leadingZero(const char* p, const char* end) noexcept {
+    if (p != end && (*p == '-' || *p == '+')) {
+        ++p;
+    }
+    return end - p >= 2 && p[0] == '0' && p[1] >= '0' && p[1] <= '9';
+}
+
 // Eight '0' characters read as one little-endian word.
 inline constexpr std::uint64_t kEightZeros = 0x3030303030303030;
 
@@ -107,9 +117,13 @@ inline std::uint32_t eightDigits(std::uint64_t word) noexcept {
 // Reads the number that starts at p (before end) into value and returns the
 // end of its text, or null when no number starts there; the character after
 // it is not checked (but for the short path, which wants a separator or the
-// end).  The value may be an infinity or a NaN ("inf", "nan", "1e999"): the
+// end).  A leading zero before further digits is no number (leadingZero).
+// The value may be an infinity or a NaN ("inf", "nan", "1e999"): the
 // caller refuses those.
 inline const char* scanNumber(const char* p, const char* end, double& value) noexcept {
+    if (leadingZero(p, end)) {
+        return nullptr;
+    }
     if (p != end && *p == '+') {
         ++p; // fast_float takes a minus sign only
         if (p == end || *p == '-' || *p == '+') {
@@ -131,6 +145,9 @@ inline const char* scanNumber(const char* p, const char* end, double& value) noe
 // As scanNumber, but null for a value that is not finite too (the hot path:
 // the words of a refusal are found again off it).
 inline const char* scanFinite(const char* p, const char* end, double& value) noexcept {
+    if (leadingZero(p, end)) {
+        return nullptr;
+    }
     if (p != end && *p == '+') {
         ++p;
         if (p == end || *p == '-' || *p == '+') {

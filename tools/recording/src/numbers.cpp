@@ -11,6 +11,14 @@ NumberKind classifyField(std::string_view field) noexcept {
         return NumberKind::Empty;
     }
     const char* end = field.data() + field.size();
+    if (detail::leadingZero(field.data(), end)) {
+        // Still a number's form when the rest would read as one.
+        double ignored = 0.0;
+        const char* p = field.data() + ((field.front() == '-' || field.front() == '+') ? 1 : 0);
+        const fast_float::from_chars_result r =
+            fast_float::from_chars(p, end, ignored, fast_float::chars_format::general);
+        return r.ptr == end ? NumberKind::LeadingZero : NumberKind::Word;
+    }
     double value = 0.0;
     const char* after = detail::scanNumber(field.data(), end, value);
     if (after != end) {

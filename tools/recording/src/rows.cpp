@@ -36,6 +36,8 @@ using detail::isBlank;
             p.fault = Fault::DecimalComma;
             p.field = 0;
             p.text = comma;
+        } else if (kind == NumberKind::LeadingZero) {
+            p.fault = Fault::LeadingZero;
         }
     }
     return p;

@@ -9,7 +9,10 @@
 //   /saturated   uint8, one per sample, 1 where the sample was saturated;
 //                only when saturation was flagged
 //   /            attributes describing the set-up that made the file
-//                (strings, lists of strings or lists of numbers)
+//                (strings, lists of strings or lists of numbers); with a
+//                sample rate, "rate" is that of the samples stored (the
+//                input's divided by a decimation) and "input_rate" the
+//                input's
 #pragma once
 
 namespace hdf5file {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <recording/problem.hpp>
+#include <recording/time.hpp>
 
 namespace recording {
 
@@ -26,6 +27,10 @@ struct Shape {
     // When not empty: a header naming all of these maps them, in this order,
     // to the values; one naming some of them is refused.
     std::span<const std::string_view> axes{};
+    // When not 0: the values are this many gauges, then the thermistor when
+    // the count has room for it, and the header's names are held to that
+    // (recording.hpp: the column rule).
+    std::size_t gauges = 0;
 };
 
 enum class Separator : unsigned char { Comma, Blanks };
@@ -34,6 +39,17 @@ struct Column {
     std::string name; // without unit and quotes
     std::string unit; // inside the brackets; empty when none
 };
+
+// What a header's name says its column holds (recording.hpp lists the names).
+struct ColumnName {
+    enum class Role : unsigned char { Unknown, Time, Gauge, Thermistor };
+    Role role = Role::Unknown;
+    std::uint32_t gauge = 0;      // Gauge: the number in the name ("sg3": 3)
+    std::optional<TimeUnit> unit; // Time: the unit the name or its brackets give
+    bool unknownUnit = false;     // Time: brackets that hold no time unit ("t [min]")
+    bool conflictingUnit = false; // Time: a name and brackets of two units ("t_ms [s]")
+};
+ColumnName readColumnName(const Column& column) noexcept;
 
 // Where the values (and the time) sit in each line.
 struct Layout {
@@ -52,12 +68,26 @@ struct Layout {
     std::vector<int> target;
     bool positional = false; // target is [time,] 0, 1, ... : read straight into place
 
+    // The time column's unit as its header names it (none: the header names
+    // none, or there is no header).
+    std::optional<TimeUnit> timeUnit;
+
     std::size_t valueCount() const noexcept { return values.size(); }
 };
 
-// Seconds per unit of a time column: 1 for none or "s", 1e-3 for "ms", 1e-6
-// for "us" or "µs"; 0 for a unit it does not know.
-double secondsPerTimeUnit(std::string_view unit) noexcept;
+// The unit the times of a layout are read in, when they are read as numbers.
+struct TimeReading {
+    TimeUnit unit = TimeUnit::Seconds;
+    bool assumed = true; // no unit named: seconds taken
+};
+// Refuses (UnknownTimeUnit, with the column and the unit as written) a time
+// column whose brackets name no time unit; none otherwise.  Its text points
+// into layout.
+Problem readTimeUnit(const Layout& layout, TimeReading& reading) noexcept;
+
+// The one wording of a time column read as numbers, for messages:
+// "time column 1 \"t [ms]\" in ms" or "time column 1 \"t\" in s (no unit named)".
+std::string describeTimeColumn(const Layout& layout, const TimeReading& reading);
 
 // Reads the start of a recording line by line until it knows the layout.
 class StartReader {
@@ -88,6 +118,8 @@ public:
 
 private:
     Step header(std::vector<std::string_view> fields, std::uint64_t line);
+    Step timeColumn();
+    Step gaugeColumns();
     Step refuse(Problem problem);
 
     Shape shape_;

@@ -18,10 +18,17 @@
 //                  either end) is refused.
 //   number      := C-locale decimal, whatever the user's locale: an optional
 //                  sign, digits with an optional full stop, an optional
-//                  exponent ("-0.013618", "+.5", "7.", "3e-3").  Hexadecimal
-//                  forms are not numbers; "nan", "inf" and values out of the
-//                  range of a double are refused as not finite.  Reading is
+//                  exponent ("-0.013618", "+.5", "7.", "3e-3", "0", "0e3").
+//                  Hexadecimal forms are not numbers; "nan", "inf" and values
+//                  out of the range of a double are refused as not finite; a
+//                  zero before further digits ("013618", "-007", "00") is
+//                  refused with its line and field: it is most likely the
+//                  fraction of a number written with a decimal comma and
+//                  split at that comma ("-0,013618,-0,068581").  Reading is
 //                  exact: the correctly rounded double, as strtod gives it.
+//   line length := a line (without its end) is refused once more than
+//                  kLongestLine (1 MiB) of it is held; LineChunker owns the
+//                  carry between reads, the CR state and this limit.
 //
 // The start of a recording (blank lines and comments before it skipped):
 //   - The first other line is a header when every field is a name (not a
@@ -37,10 +44,42 @@
 //     parentheses ("Fx [N]", "time (ms)"), and double quotes around it; names
 //     compare without regard to letter case.  In a header split at blanks a
 //     unit stays with the name before it ("Fx [N] Fy [N]").
-//   - The time column: the first column when the caller forces one, or when
-//     the header names its first column t, time or timestamp (any case, with
-//     or without a unit).  Its text is handed over as written (a clock time
-//     may stand there); the caller reads it as a number if it needs one.
+//   - The column rule.  A header's names decide where they are known:
+//       time        t, time, timestamp, elapsed, alone or with a unit after
+//                   '_' (time_s, t_ms, timestamp_us, elapsed_ns; also _sec,
+//                   _secs, _seconds, _msec, _millis, _milliseconds, _usec,
+//                   _micros, _microseconds, _µs, _nanoseconds), or a unit's
+//                   long name alone (seconds, secs, milliseconds, msec,
+//                   millis, microseconds, usec, micros, nanoseconds); a unit
+//                   in brackets ("time [ms]") names one as well and must not
+//                   contradict the name's ("t_ms [s]" is refused).
+//       gauge       g, sg or gauge, an optional '_' or blank, a number:
+//                   g0, SG_3, gauge 12; numbered from 0, or from 1 when no
+//                   gauge is numbered 0.
+//       thermistor  th, therm, thermistor, thermister, temp, temperature.
+//     Names compare without regard to letter case.  The time column is the
+//     first column, when the caller forces one (--time-column) or its name
+//     is a time's; a time's name in any other column is refused ("t" there
+//     may be a temperature and is not).  When the caller reads gauges
+//     (Shape::gauges), the value columns are the gauges in order, then the
+//     thermistor when the count has room for one; a column whose name says
+//     otherwise than its place (g5 where gauge 3 is read, a thermistor among
+//     the gauges, a gauge where the thermistor is read, a gauge where a
+//     forced time is read) is refused, naming the column.  A first column
+//     whose name is none of these, where the count fits both a reading with
+//     it as a time and one with it as the first gauge ("x,g0,...,g5" or
+//     seven unknown names for a six-gauge sensor without compensation), is
+//     refused as open, naming the column and the ways out (a known name,
+//     --time-column).  Without a header the positions decide as before: no
+//     time column unless the caller forces one, the count as the widths say.
+//   - The time column's text is handed over as written (a clock time may
+//     stand there).  Where a caller reads it as a number, it reads it as
+//     time.hpp says: in the unit of its name, or seconds when the name gives
+//     none (and says so: describeTimeColumn); a unit that is not one of s,
+//     ms, us (µs, μs), ns is refused (readTimeUnit).  A time text becomes
+//     seconds by one rounding of its exact decimal value divided by the
+//     units in a second (timeSeconds); a rate comes from the exact decimal
+//     steps (TimeSteps).
 //   - Value columns: when the caller gives axis names (Fx Fy Fz Tx Ty Tz)
 //     and the header names them all, those
 //     columns in the order of the axes, other columns ignored; a header that
@@ -72,3 +111,4 @@
 #include <recording/numbers.hpp>
 #include <recording/problem.hpp>
 #include <recording/rows.hpp>
+#include <recording/time.hpp>
