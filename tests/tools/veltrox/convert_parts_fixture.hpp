@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,34 +43,59 @@ private:
 // reader closes its end.
 class Feeder {
 public:
+    // holdAfterFirst: after the first piece the writer waits for go(), so
+    // that the reader surely finds the pipe idle there, however busy the
+    // machine.
     Feeder(const Folder& folder, std::vector<std::string> pieces,
-           std::chrono::milliseconds pause = std::chrono::milliseconds(20))
+           std::chrono::milliseconds pause = std::chrono::milliseconds(20),
+           bool holdAfterFirst = false)
         : path_(folder.path("fifo")) {
         std::signal(SIGPIPE, SIG_IGN); // a reader that stops early ends the writes
         ::mkfifo(path_.c_str(), 0600);
-        thread_ = std::thread([this, pieces = std::move(pieces), pause] {
-            const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-            for (const std::string& piece : pieces) {
-                std::size_t done = 0;
-                while (done < piece.size()) {
-                    const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
-                    if (n <= 0) {
-                        break;
+        if (!holdAfterFirst) {
+            go();
+        }
+        thread_ = std::thread(
+            [this, pieces = std::move(pieces), pause, released = released_.get_future()] {
+                const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+                bool first = true;
+                for (const std::string& piece : pieces) {
+                    if (!first) {
+                        released.wait();
                     }
-                    done += static_cast<std::size_t>(n);
+                    first = false;
+                    std::size_t done = 0;
+                    while (done < piece.size()) {
+                        const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+                        if (n <= 0) {
+                            break;
+                        }
+                        done += static_cast<std::size_t>(n);
+                    }
+                    std::this_thread::sleep_for(pause);
                 }
-                std::this_thread::sleep_for(pause);
-            }
-            ::close(fd);
-        });
+                ::close(fd);
+            });
     }
-    ~Feeder() { thread_.join(); }
+    ~Feeder() {
+        go();
+        thread_.join();
+    }
+    // Lets a writer held after its first piece go on.
+    void go() {
+        if (!releasedOnce_) {
+            releasedOnce_ = true;
+            released_.set_value();
+        }
+    }
     Feeder(const Feeder&) = delete;
     Feeder& operator=(const Feeder&) = delete;
     const std::string& path() const { return path_; }
 
 private:
     std::string path_;
+    std::promise<void> released_;
+    bool releasedOnce_ = false;
     std::thread thread_;
 };
 

@@ -121,12 +121,23 @@ TEST(ConvertChunks, TextChunksEndAtLineEndsFromAFileAndAPipe) {
                 for (std::size_t at = first; at < c.text.size(); at += 300007) {
                     pieces.push_back(c.text.substr(at, 300007));
                 }
-                feeder.emplace(folder, pieces, std::chrono::milliseconds(5));
+                feeder.emplace(folder, pieces, std::chrono::milliseconds(5), true);
                 path = feeder->path();
             }
             InputStream in(path);
             ChunkReader reader(in, 0);
-            const Read r = readAll(reader);
+            Read r;
+            Chunk first;
+            ASSERT_TRUE(reader.read(first));
+            if (feeder) {
+                feeder->go();
+            }
+            const Read rest = readAll(reader);
+            r.chunks.emplace_back(first.bytes());
+            r.flushes.push_back(first.flush);
+            r.chunks.insert(r.chunks.end(), rest.chunks.begin(), rest.chunks.end());
+            r.flushes.insert(r.flushes.end(), rest.flushes.begin(), rest.flushes.end());
+            r.end = rest.chunks.empty() ? first.endProblem : rest.end;
             EXPECT_EQ(r.end, c.end);
             // Each chunk read alone gives its lines: together, the input's.
             std::string all;
