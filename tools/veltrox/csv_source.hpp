@@ -28,6 +28,7 @@ public:
     recording::Problem timeReading(recording::TimeReading& reading) const override {
         return recording::readTimeUnit(layout_, reading);
     }
+    std::size_t timeField() const override { return layout_.time.value_or(0) + 1; }
     std::string describeTimeColumn(const recording::TimeReading& reading) const override {
         return recording::describeTimeColumn(layout_, reading);
     }

@@ -6,6 +6,7 @@
 
 #include "command_error.hpp"
 #include "number_text.hpp"
+#include <recording/problem.hpp>
 
 namespace veltrox_cli {
 namespace {
@@ -94,8 +95,8 @@ std::optional<StreamProblem> ForceStream::checkTextSteps(const std::vector<std::
             }
             continue;
         case Verdict::NotANumber:
-            return StreamProblem{r, "the time column holds " + quotedText(texts[r]) +
-                                        ", not a number"};
+            return StreamProblem{r, recording::describe({.fault = recording::Fault::TimeNotANumber,
+                                                         .text = texts[r]})};
         case Verdict::TooPrecise:
             return StreamProblem{r, "the time column's " + quotedText(texts[r]) +
                                         " has more digits than its steps are worked out "

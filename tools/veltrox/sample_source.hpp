@@ -37,6 +37,8 @@ public:
         reading = recording::TimeReading{.unit = recording::TimeUnit::Seconds, .assumed = false};
         return {};
     }
+    // The time column's field in a sample, from 1, for messages.
+    virtual std::size_t timeField() const { return 1; }
     // The time column read as numbers, in words, for messages.
     virtual std::string describeTimeColumn(const recording::TimeReading&) const {
         return "time column 1 in s";

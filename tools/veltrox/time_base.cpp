@@ -6,6 +6,7 @@
 #include "command_error.hpp"
 #include "number_text.hpp"
 #include <recording/layout.hpp>
+#include <recording/problem.hpp>
 #include <recording/time.hpp>
 
 namespace veltrox_cli {
@@ -63,9 +64,10 @@ void TimeBase::readSeconds(Chunk& c, const SampleSource& source) const {
         if (!textTimes_) {
             t = c.timeValues[r];
         } else if (!recording::timeSeconds(c.rows.times[r], reading_.unit, t)) {
-            c.problem = ChunkProblem{source.placeOfRow(c, r), "the time column holds " +
-                                                                  quotedText(c.rows.times[r]) +
-                                                                  ", not a number"};
+            c.problem = ChunkProblem{source.placeOfRow(c, r),
+                                     recording::describe({.fault = recording::Fault::TimeNotANumber,
+                                                          .field = source.timeField(),
+                                                          .text = c.rows.times[r]})};
             c.samples = r;
             c.seconds.resize(r);
             return;

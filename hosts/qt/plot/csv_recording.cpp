@@ -107,7 +107,9 @@ private:
         if (layout_.time) {
             double time = 0.0;
             if (!recording::timeSeconds(row.time, timeUnit_, time)) {
-                Fail(lineNumber_, "the time \"" + std::string(row.time) + "\" is not a number");
+                Fail(lineNumber_, recording::describe({.fault = recording::Fault::TimeNotANumber,
+                                                       .field = *layout_.time + 1,
+                                                       .text = row.time}));
             }
             position = time;
             if (!result_.position.empty() && position < result_.position.back()) {

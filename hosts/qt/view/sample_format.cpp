@@ -149,13 +149,10 @@ SampleParser::Outcome SampleParser::ReadSample(std::string_view line) const {
         double time = 0.0;
         if (!recording::timeSeconds(row.time, layout_.timeUnit, time)) {
             outcome.kind = Kind::Unreadable;
-            outcome.note = Note(
-                {.fault = recording::classifyField(row.time) == recording::NumberKind::NotFinite
-                              ? recording::Fault::NotFinite
-                              : recording::Fault::NotANumber,
-                 .line = line_,
-                 .field = *layout_.time + 1,
-                 .text = row.time});
+            outcome.note = recording::describe({.fault = recording::Fault::TimeNotANumber,
+                                                .line = line_,
+                                                .field = *layout_.time + 1,
+                                                .text = row.time});
             return outcome;
         }
         outcome.sample.time = time;

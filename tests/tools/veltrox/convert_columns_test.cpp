@@ -6,8 +6,10 @@
 // that span the reader's chunks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -267,6 +269,29 @@ TEST(VeltroxConvertColumns, RateFromTheDecimalTextOfTheTimes) {
             contains(root["filter"], "rate " + std::to_string(static_cast<long>(c.rate)) + " Hz"))
             << root["filter"];
     }
+}
+
+// A first sample that comes alone on a pipe is held until the second gives
+// the filter its rate, then converted with it: its time is not stepped
+// from itself.
+TEST(VeltroxConvertColumns, AFirstSampleThatComesAloneWaitsForTheRate) {
+    std::string rest;
+    for (int n = 2; n < 200; ++n) {
+        rest += std::to_string(n) + "," + (n % 2 ? kA : kB) + "\n";
+    }
+    const std::string first = "t_ms," + kGauges + "\n1," + kB + "\n";
+    const Result whole = run({"convert", kSixAxis, "--lowpass", "20"}, first + rest);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    command_testing::Child child({"convert", kSixAxis, "--lowpass", "20"});
+    child.write(first);
+    const auto header = child.readLine(std::chrono::seconds(20));
+    ASSERT_TRUE(header.has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the sample is read alone
+    child.write(rest);
+    const Result r = child.finish();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(*header + r.out, whole.out);
+    EXPECT_EQ(r.err, whole.err);
 }
 
 // The times are said only when they are read as numbers: not when they are

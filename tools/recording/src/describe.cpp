@@ -156,6 +156,11 @@ std::string describe(const Problem& p) {
         out.append(" is not one of ");
         out.append(kTimeUnitSymbols);
         break;
+    case Fault::TimeNotANumber:
+        out.append("the time column holds ");
+        appendQuoted(out, p.text);
+        out.append(", not a number");
+        break;
     case Fault::BinaryLength: {
         const std::uint64_t sample = p.allowed.least;
         appendCount(out, p.found, "byte", "bytes");

@@ -5,8 +5,8 @@
 // second by such a step, rounded once.
 #include <recording/time.hpp>
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <string>

@@ -44,6 +44,7 @@ enum class Fault : std::uint8_t {
     MisplacedName,   // field, text: a column whose name says other than its place (see place)
     ConflictingTimeUnit, // field, text: a time name and its brackets name two units ("t_ms [s]")
     UnknownTimeUnit,     // field, text: the unit of the time column is none of the time units
+    TimeNotANumber,      // field, text: a time read as a number that is none
 };
 
 // Where a column named otherwise stands (MisplacedName).
