@@ -26,6 +26,39 @@ def version():
     return found.group(1)
 
 
+class Progress:
+    """What the build is doing, for the person waiting on pip: pip keeps a
+    build's own output to itself unless asked (-v), so the steps also go to
+    the terminal itself when there is one, each overwriting the last."""
+
+    def __init__(self):
+        try:
+            self.terminal = open("/dev/tty", "w", encoding="utf-8")
+        except OSError:
+            self.terminal = None
+
+    def say(self, text, done=False):
+        print("veltrox: " + text, file=sys.stderr, flush=True)
+        if self.terminal:
+            self.terminal.write("\r\033[Kveltrox: " + text + ("\n" if done else ""))
+            self.terminal.flush()
+
+    def run(self, what, command):
+        """Runs command, reporting Ninja's [n/N] steps as they come."""
+        self.say(what + " ...")
+        with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              text=True, bufsize=1) as process:
+            for line in process.stdout:
+                sys.stderr.write(line)
+                step = re.match(r"\[(\d+)/(\d+)\]", line)
+                if step:
+                    self.say("%s: step %s of %s" % (what, step.group(1), step.group(2)))
+        if process.returncode != 0:
+            self.say(what + " failed", done=True)
+            raise subprocess.CalledProcessError(process.returncode, command)
+        self.say(what + ": done", done=True)
+
+
 class BuildWithLibraries(build_py):
     """Puts the package as CMake installs it, libraries included, into the
     build folder."""
@@ -36,15 +69,17 @@ class BuildWithLibraries(build_py):
         staging = build / "staging"
         shutil.rmtree(staging, ignore_errors=True)
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "8")
-        subprocess.check_call([
+        progress = Progress()
+        progress.run("configuring the C++ libraries", [
             "cmake", "-S", str(SOURCE), "-B", str(build / "tree"), "-G", "Ninja",
             "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DVELTROX_BUILD_TESTS=OFF",
             "-DVELTROX_BUILD_VISUALIZER=OFF", "-DVELTROX_BUILD_BENCH=OFF",
             "-DVELTROX_PYTHON=" + sys.executable, "-DVELTROX_PYTHON_INSTALL_DIR=python",
             "-DVELTROX_PYTHON_BUNDLE_LIBRARIES=ON", "-DCMAKE_INSTALL_LIBDIR=lib"])
-        subprocess.check_call(["cmake", "--build", str(build / "tree"), "-j", jobs])
-        subprocess.check_call(["cmake", "--install", str(build / "tree"), "--prefix",
-                               str(staging)])
+        progress.run("building the C++ libraries",
+                     ["cmake", "--build", str(build / "tree"), "-j", jobs])
+        progress.run("installing them into the package",
+                     ["cmake", "--install", str(build / "tree"), "--prefix", str(staging)])
         target = pathlib.Path(self.build_lib) / "veltrox"
         shutil.rmtree(target, ignore_errors=True)
         # The libraries' soname links become copies; the package loads them by soname.

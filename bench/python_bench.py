@@ -65,7 +65,7 @@ def main():
     # ---- batches ----
     big = np.ascontiguousarray(np.tile(recording, (500, 1)))  # 1,000,000 samples
     out = np.empty((len(big), 6))
-    library = ctypes.CDLL(veltrox._runtime.library_serving(cal._as_parameter_))
+    library = ctypes.CDLL(veltrox._ll.library.library_serving(cal._as_parameter_))
     c_batch = library.veltrox_convert_batch
     c_batch.restype = ctypes.c_int32
     c_batch.argtypes = (ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_size_t,

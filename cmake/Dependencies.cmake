@@ -11,12 +11,14 @@ find_package(CLI11 2.1 CONFIG REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(dragonbox 1.1 CONFIG REQUIRED)
 find_package(FastFloat 3.0 REQUIRED)
-# HDF5 files of converted recordings, and the low-pass filter's design.
+# HDF5 files of converted recordings.
 find_package(HDF5 1.10 REQUIRED COMPONENTS C)
-find_package(Liquid 1.5 REQUIRED)
 
 if(VELTROX_BUILD_VISUALIZER)
-    set(veltrox_qt_components Core Gui Widgets Charts Svg UiPlugin)
+    set(veltrox_qt_components Core Gui Widgets Charts Svg)
+    if(VELTROX_BUILD_DESIGNER_PLUGIN OR VELTROX_BUILD_TESTS)
+        list(APPEND veltrox_qt_components UiPlugin)
+    endif()
     if(VELTROX_BUILD_TESTS)
         list(APPEND veltrox_qt_components Test Xml)
     endif()

@@ -3,11 +3,15 @@
 #
 #   cmake -DHELP2MAN=... -DGZIP=... -DPROGRAM=<path> -DNAME=<page name>
 #         -DVERSION=<version> -DSUMMARY=<one line> -DOUT=<folder>
-#         [-DSUBCOMMANDS=ON] -P make_manual.cmake
+#         -DSECTIONS=<folder> [-DCOMMON=<file>] [-DSUBCOMMANDS=ON] -P make_manual.cmake
 #
-# With SUBCOMMANDS the subcommands are those listed under "Subcommands:" in
-# the program's --help; each gets the page NAME-<subcommand>, and the page of
-# the program lists them under SEE ALSO.
+# The sections that no --help text holds (EXAMPLES, EXIT STATUS, ENVIRONMENT,
+# FILES, SEE ALSO) come from SECTIONS/<page>.h2m, in help2man's include
+# format; COMMON (the registry's variables and folders) is added to every
+# page.  With SUBCOMMANDS the subcommands are those listed under
+# "Subcommands:" in the program's --help; each gets the page NAME-<subcommand>
+# whose SEE ALSO names the program's page, and the program's page names each
+# of theirs; SECTIONS/<NAME>-see-also.h2m is added to every SEE ALSO.
 set(ENV{QT_QPA_PLATFORM} offscreen) # Qt programs answer --help without a display
 set(ENV{LC_ALL} C.UTF-8)
 
@@ -34,6 +38,29 @@ function(run_help2man program name summary page include)
     endif()
 endfunction()
 
+# The include file of one page: its own sections, the common ones, and SEE
+# ALSO with the pages named in `see` before the program's own list.
+function(page_sections name see out_file)
+    set(text "")
+    if(EXISTS ${SECTIONS}/${name}.h2m)
+        file(READ ${SECTIONS}/${name}.h2m text)
+    endif()
+    if(COMMON)
+        file(READ ${COMMON} common)
+        string(APPEND text "${common}")
+    endif()
+    set(also "${see}")
+    if(EXISTS ${SECTIONS}/${NAME}-see-also.h2m)
+        file(READ ${SECTIONS}/${NAME}-see-also.h2m more)
+        string(APPEND also "${more}")
+    endif()
+    if(also AND NOT text MATCHES "\\[SEE ALSO\\]")
+        string(APPEND text "[SEE ALSO]\n${also}")
+    endif()
+    set(${out_file} ${OUT}/${name}.h2m PARENT_SCOPE)
+    file(WRITE ${OUT}/${name}.h2m "${text}")
+endfunction()
+
 file(MAKE_DIRECTORY ${OUT})
 set(see_also "")
 if(SUBCOMMANDS)
@@ -51,12 +78,13 @@ if(SUBCOMMANDS)
         string(STRIP "${entry}" sub)
         string(REGEX MATCH "\n  ${sub} +([^\n]*)" line "${section}")
         set(what "${CMAKE_MATCH_1}")
+        page_sections("${NAME}-${sub}" "\\fB${NAME}\\fR(1),\n" include)
         run_help2man("${PROGRAM} ${sub}" "${NAME}-${sub}" "${what}"
-                     ${OUT}/${NAME}-${sub}.1 "")
+                     ${OUT}/${NAME}-${sub}.1 "${include}")
         list(APPEND pages "\\fB${NAME}-${sub}\\fR(1)")
     endforeach()
     list(JOIN pages ",\n" pages)
-    set(see_also ${OUT}/${NAME}.h2m)
-    file(WRITE ${see_also} "[SEE ALSO]\nEach subcommand has a page of its own:\n${pages}.\n")
+    set(see_also "Each subcommand has a page of its own:\n${pages}.\n.PP\n")
 endif()
-run_help2man("${PROGRAM}" "${NAME}" "${SUMMARY}" ${OUT}/${NAME}.1 "${see_also}")
+page_sections("${NAME}" "${see_also}" include)
+run_help2man("${PROGRAM}" "${NAME}" "${SUMMARY}" ${OUT}/${NAME}.1 "${include}")

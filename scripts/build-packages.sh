@@ -6,7 +6,7 @@
 #   scripts/build-packages.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh ci
 build="${1:-build/packages}"
 
 # CMake reads CFLAGS, CXXFLAGS and LDFLAGS from the environment when it first

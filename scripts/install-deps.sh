@@ -1,28 +1,57 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing,
-# and generates the locales that the locale-dependent tests use.
+# Installs the Debian packages one kind of work needs, when any is missing.
+#
+#   scripts/install-deps.sh [example|tests|ci]    (default: tests)
+#
+#   example  what builds the veltrox command, pendra-render and pendra-plot
+#            and runs them on the shipped example (scripts/run-example.sh);
+#   tests    the example's packages, the rest of the build (the Designer
+#            plugin) and what the test suites run: GoogleTest,
+#            Google Benchmark, the Python package's and the reference
+#            implementations' modules, the real-window tools, valgrind, and the
+#            locales the locale-dependent tests use (scripts/run-tests.sh);
+#   ci       the tests' packages and what continuous integration adds: the
+#            second compiler, the fuzzers, the formatting check and the Debian
+#            packages' build and check (.ci/run).
 set -euo pipefail
+tier="${1:-tests}"
 
-packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest libbenchmark-dev
-          qt6-base-dev libgl-dev locales python3
-          libcli11-dev nlohmann-json3-dev libfast-float-dev libdragonbox-dev
-          # The Python package and its tests.
-          python3-numpy python3-pytest python3-pandas python3-setuptools python3-wheel python3-venv
-          python3-pip
-          # The install test runs its C host under valgrind.
-          valgrind libc6-dbg
-          # The fuzz harnesses: clang and libFuzzer.
-          clang-14 libfuzzer-14-dev
-          # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
-          qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
-          # HDF5 files, the low-pass filter's design, pendra-plot's SVG output, and the
-          # tools its tests read HDF5 and PDF files with.
-          libhdf5-dev libliquid-dev qt6-svg-dev python3-h5py poppler-utils
-          # The second compiler and the formatting check.
-          clang clang-format
-          # Manual pages from --help texts; the Debian packages, their check and
-          # their trial (scripts/test-packages.sh).
-          help2man dpkg-dev lintian bash-completion man-db)
+example=(cmake ninja-build g++ pkg-config libxml2-dev
+         libcli11-dev nlohmann-json3-dev libfast-float-dev libdragonbox-dev
+         # HDF5 files.
+         libhdf5-dev
+         # pendra-render and pendra-plot: Qt's widgets, charts and SVG output.
+         qt6-base-dev libgl-dev qt6-charts-dev qt6-svg-dev fonts-dejavu-core
+         # The Python package is written at build time; the manual pages from
+         # the programs' --help texts.
+         python3 help2man)
+tests=(# The Qt Designer plugin.
+       qt6-tools-dev
+       libgtest-dev googletest libbenchmark-dev locales
+       # The Python package's tests, and the reference implementations the
+       # numbers are checked against (NumPy, SciPy's filter design and sosfilt, h5py).
+       python3-numpy python3-pytest python3-pandas python3-setuptools python3-wheel python3-venv
+       python3-pip python3-scipy python3-h5py
+       # The install test runs its C host under valgrind.
+       valgrind libc6-dbg
+       # Real-window tests under Xvfb; PDF figures read back.
+       xvfb xauth xdotool imagemagick poppler-utils
+       # The manual pages and the completion, tried as a user would.
+       bash-completion man-db)
+ci=(# The second compiler and the formatting check.
+    clang clang-format
+    # The fuzz harnesses: clang and libFuzzer.
+    clang-14 libfuzzer-14-dev
+    # The Debian packages, their check and their trial (scripts/test-packages.sh).
+    dpkg-dev lintian)
+
+case "$tier" in
+    example) packages=("${example[@]}") ;;
+    tests) packages=("${example[@]}" "${tests[@]}") ;;
+    ci) packages=("${example[@]}" "${tests[@]}" "${ci[@]}") ;;
+    *) echo "install-deps.sh: unknown kind of work '$tier' (example, tests or ci)" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -33,8 +62,11 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     as_root apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq "${missing[@]}" >/dev/null
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
 fi
+
+[ "$tier" = example ] && exit 0
 
 # Locales for the tests of locale-dependent conversions (full stop and comma decimal separators).
 need_gen=0

@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # The main job, from a fresh machine: installs the Debian packages the build
-# needs, builds the veltrox command and pendra-render with the `default`
-# preset, converts the shipped example recording with the shipped six-axis
+# needs (and only those: no test tools), builds the veltrox command,
+# pendra-render and pendra-plot with the `example` preset, converts the shipped example recording with the shipped six-axis
 # calibration (forces in N, torques in Nm, bias from the mean of the first 50
 # samples, when the sensor is unloaded), prints the first rows and a summary
 # per axis, and draws the last sample's force and torque to a PNG.
 #
 # Usage: scripts/run-example.sh [ROWS]    (ROWS: how many rows to print, default 10)
-# Writes build/example/forces.csv and build/example/last-sample.png.
+# Writes build/example/forces.csv, build/example/last-sample.png and
+# build/example/forces.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows="${1:-10}"
 
-bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target veltrox-cli pendra-render pendra-plot
+bash scripts/install-deps.sh example
+cmake --preset example >/dev/null
+cmake --build --preset example
 
-bin=build/default/bin
+bin=build/example/bin
 out=build/example
 mkdir -p "$out"
 calibration=examples/calibrations/ft-sensor-6axis.xml

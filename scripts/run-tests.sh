@@ -3,7 +3,7 @@
 # (the `default` preset: release build with debug information).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh tests
 preset="${1:-default}"
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$(nproc)"

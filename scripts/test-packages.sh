@@ -85,8 +85,16 @@ done
 echo "== man veltrox"
 as_user "MANWIDTH=80 man -P cat veltrox" | grep -c "veltrox-convert" >/dev/null
 as_user "MANWIDTH=80 man -P cat veltrox-convert" | grep -c -- "--force-units" >/dev/null
-as_user "MANWIDTH=80 man -P cat pendra-view" >/dev/null
-as_user "MANWIDTH=80 man -P cat pendra-render" >/dev/null
+for page in veltrox veltrox-convert pendra-view pendra-plot pendra-render; do
+    as_user "MANWIDTH=80 man -P cat $page" | grep -c "^EXIT STATUS" >/dev/null
+done
+as_user "MANWIDTH=80 man -P cat veltrox-convert" | grep -c "AUTOMATION_REGISTRY" >/dev/null
+
+echo "== the guide and the examples"
+for file in guide.md examples/ft-sensor-two-calibrations.xml examples/convert_recording.py \
+    examples/convert_recording.cpp examples/host.c; do
+    as_user "test -s /usr/share/doc/veltrox/$file"
+done
 
 echo "== completion of veltrox con<TAB>"
 # Completes a command line as bash does on TAB, with the completion that
@@ -98,9 +106,9 @@ COMP_POINT=${#COMP_LINE}
 read -ra COMP_WORDS <<<"$COMP_LINE"
 [[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-_completion_loader veltrox
-function=$(complete -p veltrox | sed -E 's/.*-F ([^ ]+).*/\1/')
-"$function" veltrox "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+_completion_loader "${COMP_WORDS[0]}"
+function=$(complete -p "${COMP_WORDS[0]}" | sed -E 's/.*-F ([^ ]+).*/\1/')
+"$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
 printf '%s\n' "${COMPREPLY[@]}"
 SCRIPT
 chown "$user:" "$home/complete.sh"
@@ -109,6 +117,11 @@ complete_words() { as_user "bash complete.sh '$1'"; }
 complete_words 'veltrox convert --force-u' | grep -cx -- --force-units >/dev/null
 complete_words 'veltrox convert --force-units ' | grep -cx N >/dev/null
 complete_words 'veltrox convert --input-format ' | grep -cx f32 >/dev/null
+[ "$(complete_words 'veltrox convert --lowp')" = --lowpass ]
+complete_words "veltrox convert $example --calibration " | grep -cx 1 >/dev/null
+complete_words 'pendra-plot --wid' | grep -cx -- --width >/dev/null
+complete_words 'pendra-render --si' | grep -cx -- --size >/dev/null
+complete_words 'pendra-view --repl' | grep -cx -- --replay >/dev/null
 
 echo "== Python"
 as_user "python3 -c \"import veltrox; s = veltrox.Dispatch('VELTROX.FTSensor'); print(s.Version)\""
@@ -152,7 +165,10 @@ DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq "
 snapshot >"$work/after"
 # New paths that no installed package owns are what ours left behind.
 left=()
+# (The backups that useradd and userdel keep of the account files, for the
+# trial user, are theirs.)
 while IFS= read -r path; do
+    case $path in /etc/passwd- | /etc/group- | /etc/shadow- | /etc/gshadow- | /etc/subuid- | /etc/subgid-) continue ;; esac
     dpkg -S "$path" >/dev/null 2>&1 || left+=("$path")
 done < <(LC_ALL=C comm -13 "$work/before" "$work/after")
 for deb in "${debs[@]}"; do

@@ -68,6 +68,42 @@ void raiseBadChannel(long last) {
     raiseWith(errBadChannel, "Channel index must be 0 to " + std::to_string(last) + ".", 1316);
 }
 
+void raiseLayout(const std::string& detail) {
+    automation::ErrorRecord record =
+        automation::runtimeError(automation::RuntimeError::InvalidProcedureCall).record();
+    record.description += " (" + detail + ")";
+    throw automation::Error(std::move(record));
+}
+
+namespace {
+
+std::string layout(std::size_t given, const char* values, std::size_t samples, std::size_t each,
+                   const char* per) {
+    std::string text = std::to_string(given) + " " + values + " for " + std::to_string(samples) +
+                       (samples == 1 ? " sample of " : " samples of ") + std::to_string(each) +
+                       " " + per;
+    std::size_t expected = 0;
+    if (__builtin_mul_overflow(samples, each, &expected)) {
+        return text + ": more than any buffer holds";
+    }
+    return text + ": " + std::to_string(expected) + " expected";
+}
+
+} // namespace
+
+std::string voltagesLayout(std::size_t given, std::size_t samples, std::size_t channels) {
+    return layout(given, "voltages", samples, channels, "channels");
+}
+
+std::string resultsLayout(std::size_t given, std::size_t samples, std::size_t axes) {
+    return layout(given, "results", samples, axes, "axes");
+}
+
+std::string notWholeSamples(std::size_t given, std::size_t channels) {
+    return std::to_string(given) + " voltages are not a whole number of samples of " +
+           std::to_string(channels) + " channels";
+}
+
 const automation::GuardPolicy& guardPolicy() {
     static const automation::GuardPolicy policy{kErrorSource, errUnknown, errBadChannel,
                                                 errUnknown,   1312,       "Internal error: "};

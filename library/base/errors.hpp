@@ -1,6 +1,7 @@
 // The library's error numbers and messages, and the guard of its four guarded operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -87,6 +88,17 @@ automation::Error makeError(Failure failure);
 [[noreturn]] void raiseVoltageCount(long expected);
 // errBadChannel "Channel index must be 0 to " last "." 1316
 [[noreturn]] void raiseBadChannel(long last);
+// A batch whose buffers do not fit its layout: the run time's "Invalid
+// procedure call or argument" with what does not fit after it, in
+// parentheses ("... (12 voltages for 2 samples of 7 channels: 14
+// expected)"), which the guard makes errUnknown "Internal error: ...".
+[[noreturn]] void raiseLayout(const std::string& detail);
+// "n voltages for s samples of c channels: n' expected", and the same of
+// results and axes.
+std::string voltagesLayout(std::size_t given, std::size_t samples, std::size_t channels);
+std::string resultsLayout(std::size_t given, std::size_t samples, std::size_t axes);
+// "n voltages are not a whole number of samples of c channels".
+std::string notWholeSamples(std::size_t given, std::size_t channels);
 
 // The translation of the guarded operations: the library's own errors pass
 // unchanged, any other failure becomes errUnknown "Internal error: " + its

@@ -34,8 +34,11 @@ void Calibration::ConvertBatch(std::span<const double> voltages, std::size_t cha
     const std::string_view f = forceUnits.empty() ? std::string_view(forceUnits_) : forceUnits;
     const std::string_view t = torqueUnits.empty() ? std::string_view(torqueUnits_) : torqueUnits;
     Guard([&] {
-        if (channelsPerSample == 0 || voltages.size() % channelsPerSample != 0) {
-            automation::raise(automation::RuntimeError::InvalidProcedureCall);
+        if (channelsPerSample == 0) {
+            raiseLayout("0 channels per sample");
+        }
+        if (voltages.size() % channelsPerSample != 0) {
+            raiseLayout(notWholeSamples(voltages.size(), channelsPerSample));
         }
         ConvertSamples(voltages.data(), voltages.size() / channelsPerSample, channelsPerSample,
                        out.data(), out.size(), f, t, true, threads);
@@ -87,6 +90,23 @@ std::size_t valuesInRows(std::size_t samples, std::size_t channelsPerSample) {
     return samples * channelsPerSample;
 }
 
+// Refuses a voltages buffer whose length is not samples rows of
+// channelsPerSample, with the lengths, translated as the guarded operations
+// translate it.
+void checkVoltagesLength(std::size_t voltagesLength, std::size_t samples,
+                         std::size_t channelsPerSample) {
+    std::size_t expected = 0;
+    const bool overflows = __builtin_mul_overflow(samples, channelsPerSample, &expected);
+    if (overflows || voltagesLength != expected) {
+        try {
+            veltrox::raiseLayout(
+                veltrox::voltagesLayout(voltagesLength, samples, channelsPerSample));
+        } catch (const automation::Error& e) {
+            throw automation::translateForeign(e, veltrox::guardPolicy());
+        }
+    }
+}
+
 // The C handle is the C++ object itself.
 const veltrox::PreparedConversion* snapshotOf(const veltrox_prepared* prepared) {
     return reinterpret_cast<const veltrox::PreparedConversion*>(prepared);
@@ -134,6 +154,32 @@ extern "C" HRESULT veltrox_convert_batch_threads(IDispatch* calibration, const d
     });
 }
 
+extern "C" HRESULT veltrox_convert_rows(IDispatch* calibration, const double* voltages,
+                                        size_t voltagesLength, size_t samples,
+                                        size_t channelsPerSample, double* out, size_t outLength,
+                                        const char* forceUnits, const char* torqueUnits,
+                                        unsigned threads, EXCEPINFO* error) {
+    if (error != nullptr) {
+        *error = EXCEPINFO{};
+    }
+    if (calibration == nullptr || (voltagesLength != 0 && voltages == nullptr) ||
+        (outLength != 0 && out == nullptr)) {
+        return E_POINTER;
+    }
+    return reportingFailures(error, [&]() -> HRESULT {
+        automation::ComPtr<veltrox::Calibration> target;
+        const HRESULT hr = calibrationOf(calibration, target);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        checkVoltagesLength(voltagesLength, samples, channelsPerSample);
+        target->ConvertBatch(std::span<const double>(voltages, voltagesLength), channelsPerSample,
+                             std::span<double>(out, outLength), unitsArgument(forceUnits),
+                             unitsArgument(torqueUnits), threads);
+        return S_OK;
+    });
+}
+
 extern "C" HRESULT veltrox_prepare(IDispatch* calibration, const char* forceUnits,
                                    const char* torqueUnits, veltrox_prepared** prepared,
                                    EXCEPINFO* error) {
@@ -173,6 +219,27 @@ extern "C" HRESULT veltrox_prepared_convert(const veltrox_prepared* prepared,
     return reportingFailures(error, [&]() -> HRESULT {
         const std::size_t values = valuesInRows(samples, channelsPerSample);
         snapshotOf(prepared)->ConvertBatch(std::span<const double>(voltages, values),
+                                           channelsPerSample, std::span<double>(out, outLength),
+                                           threads);
+        return S_OK;
+    });
+}
+
+extern "C" HRESULT veltrox_prepared_convert_rows(const veltrox_prepared* prepared,
+                                                 const double* voltages, size_t voltagesLength,
+                                                 size_t samples, size_t channelsPerSample,
+                                                 double* out, size_t outLength, unsigned threads,
+                                                 EXCEPINFO* error) {
+    if (error != nullptr) {
+        *error = EXCEPINFO{};
+    }
+    if (prepared == nullptr || (voltagesLength != 0 && voltages == nullptr) ||
+        (outLength != 0 && out == nullptr)) {
+        return E_POINTER;
+    }
+    return reportingFailures(error, [&]() -> HRESULT {
+        checkVoltagesLength(voltagesLength, samples, channelsPerSample);
+        snapshotOf(prepared)->ConvertBatch(std::span<const double>(voltages, voltagesLength),
                                            channelsPerSample, std::span<double>(out, outLength),
                                            threads);
         return S_OK;

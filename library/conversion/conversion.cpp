@@ -121,7 +121,7 @@ void Calibration::ConvertSamples(const double* voltages, std::size_t samples, st
         automation::raise(automation::RuntimeError::Overflow);
     }
     if (outLength != results) {
-        automation::raise(automation::RuntimeError::InvalidProcedureCall);
+        raiseLayout(resultsLayout(outLength, samples, axes));
     }
     if (samples == 0) {
         return;

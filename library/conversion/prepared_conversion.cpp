@@ -89,7 +89,7 @@ void PreparedConversion::ConvertChecked(const double* voltages, std::size_t volt
             raiseVoltageCount(static_cast<long>(ChannelsPerSample()));
         }
         if (voltageCount % channelsPerSample != 0) {
-            automation::raise(automation::RuntimeError::InvalidProcedureCall);
+            raiseLayout(notWholeSamples(voltageCount, channelsPerSample));
         }
         const std::size_t samples = voltageCount / channelsPerSample;
         std::size_t results = 0;
@@ -97,7 +97,7 @@ void PreparedConversion::ConvertChecked(const double* voltages, std::size_t volt
             automation::raise(automation::RuntimeError::Overflow);
         }
         if (outLength != results) {
-            automation::raise(automation::RuntimeError::InvalidProcedureCall);
+            raiseLayout(resultsLayout(outLength, samples, axes_));
         }
         if (samples != 0) {
             ConvertRows(voltages, samples, channelsPerSample, out, rowsInErrors, threads);

@@ -1,6 +1,7 @@
 // The root object: loading a calibration file and reporting the sensor's description.
 #include <veltrox/ft_sensor.hpp>
 
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -137,7 +138,47 @@ const automation::InterfaceDesc& FTSensor::Interface() {
     return desc;
 }
 
-FTSensor::FTSensor() : calibrations_(automation::make<veltrox::Calibrations>()) {}
+namespace {
+
+// The identifier that only FTSensors of this library answer, with their
+// private identity record.  It names no interface and is never published.
+constexpr automation::Guid kIidSensorIdentity =
+    automation::Guid::parse("5b0f3c2e-8d71-4a9e-b6c4-2f19e07d4a63");
+
+// The first word of every identity record: its address is this library's own.
+constexpr char kSensorIdentityKey = 0;
+
+} // namespace
+
+FTSensor::FTSensor()
+    : calibrations_(automation::make<veltrox::Calibrations>()), identityRecord_{&kSensorIdentityKey,
+                                                                                this} {}
+
+void* FTSensor::otherInterface(const automation::Guid& iid) noexcept {
+    if (iid == kIidSensorIdentity) {
+        return &identityRecord_;
+    }
+    return DispatchObject<FTSensor>::otherInterface(iid);
+}
+
+// As Calibration::FromDispatch: every interface pointer leads to at least one
+// word, so reading the answer's first word is safe whatever the object is.
+automation::ComPtr<FTSensor> FTSensor::FromDispatch(IDispatch* object) {
+    if (!object) {
+        return nullptr;
+    }
+    void* answer = nullptr;
+    if (FAILED(object->QueryInterface(kIidSensorIdentity.abi(), &answer)) || !answer) {
+        return nullptr;
+    }
+    const void* key = nullptr;
+    std::memcpy(&key, answer, sizeof key);
+    if (key != &kSensorIdentityKey) {
+        static_cast<IUnknown*>(answer)->Release();
+        return nullptr;
+    }
+    return automation::ComPtr<FTSensor>::attach(static_cast<IdentityRecord*>(answer)->self);
+}
 
 FTSensor::~FTSensor() = default;
 

@@ -53,6 +53,7 @@ foreach(file
         include/automation/registry.hpp
         include/veltrox/veltrox.h
         include/veltrox/veltrox_batch.h
+        include/veltrox/veltrox_load.h
         include/veltrox/ft_sensor.hpp
         include/veltrox/calibration.hpp
         include/veltrox/tool_transforms.hpp

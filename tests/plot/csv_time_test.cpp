@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "recording_file.hpp"
 
@@ -25,6 +27,22 @@ int Convert(const QStringList& arguments, QString& err) {
     }
     err = QString::fromLocal8Bit(process.readAllStandardError());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The position of every sample as pendra-plot's reader hands it over.
+struct Positions : pendraplot::SampleSink {
+    bool timed = false;
+    std::vector<double> position;
+    void Start(const pendraplot::RecordingInfo& info) override { timed = info.timed; }
+    void Sample(double at, std::span<const double, pendraplot::kAxes>, bool) override {
+        position.push_back(at);
+    }
+};
+
+Positions ReadPositions(const QString& path) {
+    Positions positions;
+    pendraplot::ReadForceRecording(path, positions);
+    return positions;
 }
 
 TEST(PendraPlotTimes, AreTheTimesOfTheHdf5File) {
@@ -63,17 +81,15 @@ TEST(PendraPlotTimes, AreTheTimesOfTheHdf5File) {
                           err),
                   0)
             << err.toStdString();
-        const pendraplot::ForceRecording csv =
-            pendraplot::ReadForceRecording(folder.filePath("out.csv"));
-        const pendraplot::ForceRecording hdf5 =
-            pendraplot::ReadForceRecording(folder.filePath("out.h5"));
+        const Positions csv = ReadPositions(folder.filePath("out.csv"));
+        const Positions hdf5 = ReadPositions(folder.filePath("out.h5"));
         ASSERT_TRUE(csv.timed);
         ASSERT_TRUE(hdf5.timed);
-        ASSERT_EQ(csv.Samples(), static_cast<std::size_t>(c.samples));
-        ASSERT_EQ(hdf5.Samples(), csv.Samples());
-        EXPECT_EQ(
-            std::memcmp(csv.position.data(), hdf5.position.data(), csv.Samples() * sizeof(double)),
-            0);
+        ASSERT_EQ(csv.position.size(), static_cast<std::size_t>(c.samples));
+        ASSERT_EQ(hdf5.position.size(), csv.position.size());
+        EXPECT_EQ(std::memcmp(csv.position.data(), hdf5.position.data(),
+                              csv.position.size() * sizeof(double)),
+                  0);
     }
 }
 

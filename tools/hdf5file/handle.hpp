@@ -53,12 +53,15 @@ using Datatype = Handle<H5Tclose>;
 using Attribute = Handle<H5Aclose>;
 using PropertyList = Handle<H5Pclose>;
 
-// Turns off the library's printing of error stacks (once per process) so that
-// failures reach the user only through our messages.
+// Turns off the library's printing of error stacks on the calling thread (the
+// library keeps them per thread), so that failures reach the user only
+// through our messages; called on entry to every operation.  The first call
+// also keeps the library from closing files again at exit.
 void QuietLibrary();
 
-// The innermost message of the library's current error stack, or an empty
-// string when it holds none.
+// The innermost message of the calling thread's error stack, on one line
+// (for a failed system call, the system's reason, such as "No space left on
+// device"), or an empty string when it holds none.
 std::string LibraryMessage();
 
 } // namespace hdf5file

@@ -28,9 +28,9 @@ struct Writer::State {
     std::vector<std::uint8_t> flags;
     std::uint64_t written = 0; // rows in the file
 
-    [[noreturn]] void Fail(const std::string& what) const {
-        const std::string detail = LibraryMessage();
-        throw Error(path + ": " + what + (detail.empty() ? "" : " (" + detail + ")"));
+    [[noreturn]] void Fail(const std::string& what) const { FailWith(what, LibraryMessage()); }
+    [[noreturn]] void FailWith(const std::string& what, const std::string& detail) const {
+        throw Error(path + ": " + what + (detail.empty() ? "" : ": " + detail));
     }
 
     Dataset Create(const char* name, hid_t type, int rank, const hsize_t* chunk) {
@@ -144,10 +144,15 @@ Writer::Writer(std::string path, WriterLayout layout) : state_(std::make_unique<
     s.values.reserve(kChunkRows * width);
 }
 
-Writer::~Writer() = default;
+Writer::~Writer() {
+    // The handles close the datasets before the file (the reverse of their
+    // order in State), quietly on this thread too.
+    QuietLibrary();
+}
 
 void Writer::Append(std::span<const double> values, std::span<const double> times,
                     std::span<const std::uint8_t> flags) {
+    QuietLibrary();
     auto& s = *state_;
     const std::size_t width = s.layout.columns.size();
     const std::size_t rows = values.size() / width;
@@ -177,11 +182,26 @@ void Writer::Append(std::span<const double> values, std::span<const double> time
 }
 
 void Writer::Close() {
+    QuietLibrary();
     auto& s = *state_;
     s.Flush();
-    if (!s.forces.Close() || !s.time.Close() || !s.saturated.Close() ||
-        H5Fflush(s.file.get(), H5F_SCOPE_GLOBAL) < 0 || !s.file.Close()) {
-        s.Fail("cannot finish the HDF5 file");
+    // Every identifier is closed, the datasets before the file, whichever
+    // fails; the first failure is the one reported.
+    std::string detail;
+    bool ok = true;
+    const auto step = [&](bool done) {
+        if (!done && ok) {
+            ok = false;
+            detail = LibraryMessage();
+        }
+    };
+    step(s.forces.Close());
+    step(s.time.Close());
+    step(s.saturated.Close());
+    step(H5Fflush(s.file.get(), H5F_SCOPE_GLOBAL) >= 0);
+    step(s.file.Close());
+    if (!ok) {
+        s.FailWith("cannot finish the HDF5 file", detail);
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include "command_error.hpp"
 #include "commands.hpp"
+#include "loose_numbers.hpp"
 #include "number_text.hpp"
 #include "sensor_setup.hpp"
 #include <automation/error.hpp>
@@ -36,44 +37,21 @@ struct Finding {
     std::string what;
 };
 
-// "rated load "1,5" is not exactly a number; the library reads 1 (line 9)".
-std::string notExactly(const std::string& what, const veltrox::NumberText& number) {
-    std::string text = what + " " + quotedText(number.text) +
-                       " is not exactly a number; the library reads " + numberText(number.value);
-    if (number.line > 0) {
-        text += " (line " + std::to_string(number.line) + ")";
-    }
-    return text;
-}
-
-// Findings of the numbers of the root element.
-void checkSensorNumbers(const veltrox::SensorDescription& file, std::vector<Finding>& findings) {
-    if (file.inputRange.written && !file.inputRange.exact) {
-        findings.push_back(
-            {Severity::Misleads, "sensor", notExactly("InputRange", file.inputRange)});
-    }
-    const std::string& gauges = file.numGages;
-    const bool digits =
-        !gauges.empty() && gauges.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits) {
-        findings.push_back({Severity::Misleads, "sensor",
-                            "NumGages " + quotedText(gauges) +
-                                " is not written as a whole number; the library rounds it"});
+// Every number of the file whose text the library does not read as written
+// misleads, whatever it feeds.
+void addLooseNumbers(const std::vector<LooseNumber>& numbers, std::vector<Finding>& findings) {
+    for (const LooseNumber& n : numbers) {
+        findings.push_back({Severity::Misleads, n.where, describeForCheck(n)});
     }
 }
 
 class Checker {
 public:
     Checker(veltrox::Calibration& cal, std::size_t gauges)
-        : cal_(cal), file_(cal.Description()), gauges_(gauges) {
-        where_ = "calibration " + std::to_string(cal.Index());
-        if (!cal.PartNumber().empty()) {
-            where_ += " (" + cal.PartNumber() + ")";
-        }
-    }
+        : cal_(cal), file_(cal.Description()), gauges_(gauges), where_(calibrationName(cal)) {}
 
     std::vector<Finding> run() {
-        checkNumbers();
+        addLooseNumbers(looseCalibrationNumbers(cal_), findings_);
         checkUnits();
         checkAxes();
         checkTransforms();
@@ -85,43 +63,6 @@ public:
 private:
     void add(bool fails, const std::string& where, const std::string& what) {
         findings_.push_back({fails ? Severity::Fails : Severity::Warning, where, what});
-    }
-
-    void number(const std::string& where, const std::string& what, const veltrox::NumberText& n) {
-        if (n.written && !n.exact) {
-            findings_.push_back({Severity::Misleads, where, notExactly(what, n)});
-        }
-    }
-
-    // Each item of a list, by the gauge it stands for.
-    void list(const std::string& where, const std::string& what,
-              const veltrox::NumberListText& values) {
-        for (std::size_t g = 0; g < values.items.size(); ++g) {
-            number(where + ", gauge " + std::to_string(g), what, values.items[g]);
-        }
-    }
-
-    // Every number whose text the library does not read as written.
-    void checkNumbers() {
-        number(where_, "OutputRange", file_.outputRange);
-        for (const veltrox::AxisDescription& axis : file_.axes) {
-            const std::string at = where_ + ", axis " + axis.name;
-            number(at, "scale", axis.scale);
-            number(at, "rated load", axis.max);
-            list(at, "coefficient", axis.values);
-        }
-        for (const veltrox::BasicTransformDescription& t : file_.basicTransforms) {
-            number(where_ + ", built-in transform " + t.axis, "value", t.value);
-        }
-        if (file_.biasSlopes) {
-            list(where_, "bias slope", *file_.biasSlopes);
-        }
-        if (file_.gainSlopes) {
-            list(where_, "gain slope", *file_.gainSlopes);
-        }
-        if (file_.thermistor) {
-            number(where_, "thermistor reference", *file_.thermistor);
-        }
     }
 
     void checkUnits() {
@@ -265,7 +206,7 @@ void addCheckCommand(CLI::App& app, int& status) {
         const auto calibrations = sensor->Calibrations();
         const std::size_t gauges = static_cast<std::size_t>(std::max(sensor->NumChannels() - 1, 0));
         std::vector<Finding> findings;
-        checkSensorNumbers(sensor->Description(), findings);
+        addLooseNumbers(looseSensorNumbers(*sensor), findings);
         for (std::int32_t i = 1; i <= static_cast<std::int32_t>(calibrations->Count()); ++i) {
             Checker checker(*calibrations->Item(i), gauges);
             for (Finding& f : checker.run()) {

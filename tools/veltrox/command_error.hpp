@@ -1,6 +1,8 @@
 // How the command reports failures: the library's errors with their
-// description, number and help context, the command's own with a message;
-// both end the command with exit status 1.
+// description, number and help context, the command's own with a message.
+// Both end the command with exit status 1, except a command line that
+// cannot be used (an option's value or a combination of options), which
+// ends it with 2.
 #pragma once
 
 #include <stdexcept>
@@ -20,7 +22,32 @@ namespace veltrox_cli {
 // the command knows of its cause.
 class CommandError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // What the failure is about: the input, the files or the work
+    // (exit status 1), or the command line (2).
+    enum class Cause { Work, CommandLine };
+
+    explicit CommandError(const std::string& message, Cause cause = Cause::Work)
+        : std::runtime_error(message), cause_(cause) {}
+
+    Cause cause() const noexcept { return cause_; }
+    int exitStatus() const noexcept { return cause_ == Cause::CommandLine ? 2 : 1; }
+
+private:
+    Cause cause_;
+};
+
+// A command line that cannot be used: message names the option and what is
+// wrong with its value.
+inline CommandError usageError(const std::string& message) {
+    return CommandError(message, CommandError::Cause::CommandLine);
+}
+
+// A command line that cannot be used as given, found after the parser
+// accepted it (files that are named twice, say): exit status 2.
+class UsageError : public CommandError {
+public:
+    explicit UsageError(const std::string& message)
+        : CommandError(message, CommandError::Cause::CommandLine) {}
 };
 
 // "description (error 0x8004020C, help context 1306)".

@@ -102,9 +102,11 @@ std::unique_ptr<SampleSource> Pipeline::makeSource() {
         wrong.fault = recording::Fault::WrongWidth;
         wrong.found = shape.values;
         wrong.allowed = allowed;
+        // A dataset's width is the input's fault; --channels, the command line's.
         throw CommandError(
             (hdf5 ? "dataset " + s_.dataset : "--channels " + std::to_string(shape.values)) + ": " +
-            recording::describe(wrong));
+                recording::describe(wrong),
+            hdf5 ? CommandError::Cause::Work : CommandError::Cause::CommandLine);
     }
     if (hdf5) {
         return hdf5;

@@ -39,8 +39,8 @@ ForceStream::ForceStream(const StreamSettings& settings)
 void ForceStream::startFilter(double rate) {
     const lowpass::Design design{*s_.cutoff, rate, s_.order};
     if (const std::optional<std::string> refusal = lowpass::Refusal(design)) {
-        throw CommandError("--lowpass " + numberText(*s_.cutoff) + ": " + *refusal +
-                           (s_.rate ? "" : ", the rate of the time column's first step"));
+        throw usageError("--lowpass " + numberText(*s_.cutoff) + ": " + *refusal +
+                         (s_.rate ? "" : ", the rate of the time column's first step"));
     }
     filter_.emplace(design, s_.axes);
 }

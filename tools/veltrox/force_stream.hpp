@@ -23,12 +23,12 @@
 namespace veltrox_cli {
 
 struct StreamSettings {
-    std::optional<double> cutoff; // --lowpass, Hz
-    unsigned order = 4;           // --filter-order
-    std::optional<double> rate;   // --rate, samples per second
-    std::size_t decimate = 1;     // --decimate
-    bool timeColumn = false;      // the input has times (seconds arrive with each chunk)
-    bool timeTexts = false;       // ... as texts: their steps are worked out from the texts
+    std::optional<double> cutoff;               // --lowpass, Hz
+    unsigned order = lowpass::kOrders.standard; // --filter-order
+    std::optional<double> rate;                 // --rate, samples per second
+    std::size_t decimate = 1;                   // --decimate
+    bool timeColumn = false; // the input has times (seconds arrive with each chunk)
+    bool timeTexts = false;  // ... as texts: their steps are worked out from the texts
     recording::TimeUnit timeUnit = recording::TimeUnit::Seconds; // of the texts
     std::size_t axes = 0;
 };

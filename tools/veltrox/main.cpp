@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     } catch (const veltrox_cli::CommandError& e) {
         veltrox_cli::printError(e.what());
-        return 1;
+        return e.exitStatus();
     } catch (const std::bad_alloc&) {
         veltrox_cli::printError("out of memory");
         return 1;

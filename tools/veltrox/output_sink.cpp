@@ -59,7 +59,7 @@ OutputSink::OutputSink(const std::string& path, OutputAccess access) {
     }
     watchSignals();
     file_ = std::make_unique<files::FileReplacement>(
-        path, files::ReplacementOptions{.waitForReader = !byPath});
+        path, files::ReplacementOptions{.waitForReader = !byPath, .named = byPath});
     if (file_->failed()) {
         failFile();
     }

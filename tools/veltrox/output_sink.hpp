@@ -4,7 +4,10 @@
 // missing folder or a file we may not write is refused before any work) and
 // committed by commit(); on any other end (an error, an exception, SIGINT,
 // SIGTERM, SIGHUP) its temporary file is removed and an existing file of the
-// final name is left as it was.  A FIFO or a device is written through; a
+// final name is left as it was.  The temporary file has no name where the
+// file system allows, so that even SIGKILL leaves nothing; one that a
+// library writes by its name (HDF5) has one, and the next run in that folder
+// removes it if this one dies without a chance to.  A FIFO or a device is written through; a
 // FIFO without a reader is waited on, as a shell's redirection does.
 #pragma once
 

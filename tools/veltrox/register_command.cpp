@@ -14,6 +14,7 @@
 
 #include "command_error.hpp"
 #include "commands.hpp"
+#include "option_checks.hpp"
 #include <automation/registry.hpp>
 #include <veltrox/veltrox.h>
 
@@ -96,7 +97,8 @@ void addOne(CLI::App& app, int& status, bool unregister) {
                                       " beside the VELTROX library) instead of VELTROX");
     cmd->add_option("--library", o->library,
                     "Any in-process server library, by path, instead of VELTROX")
-        ->excludes(control);
+        ->excludes(control)
+        ->check(nonEmpty());
     cmd->add_flag("--system", o->system,
                   "The system's registry, which every user's lookups read after their own, "
                   "instead of the user's");

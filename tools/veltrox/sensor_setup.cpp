@@ -9,6 +9,7 @@
 
 #include "command_error.hpp"
 #include "number_text.hpp"
+#include "option_checks.hpp"
 #include <automation/variant.hpp>
 #include <recording/numbers.hpp>
 #include <veltrox/unit_names.hpp>
@@ -20,17 +21,27 @@ void addChoiceOptions(CLI::App& command, CalibrationChoice& choice, bool withTem
     command
         .add_option("--calibration", choice.calibration,
                     "The calibration to use: its position from 1 or its part number")
-        ->capture_default_str();
-    command.add_option("--force-units", choice.forceUnits,
-                       "Force units of the results (N, lb, kN, ...); default: the calibration's");
-    command.add_option("--torque-units", choice.torqueUnits,
-                       "Torque units of the results (Nm, in-lb, ...); default: the calibration's");
+        ->capture_default_str()
+        ->check(nonEmpty());
+    command
+        .add_option("--force-units", choice.forceUnits,
+                    "Force units of the results (N, lb, kN, ...); default: the calibration's")
+        ->check(nonEmpty());
+    command
+        .add_option("--torque-units", choice.torqueUnits,
+                    "Torque units of the results (Nm, in-lb, ...); default: the calibration's")
+        ->check(nonEmpty());
     command
         .add_option("--transform", choice.transforms,
                     "A tool transform AXIS=VALUE UNIT (Dx Dy Dz Rx Ry Rz), for example "
                     "Dz=25mm or Rz=30degrees; the unit is required; repeat it to apply "
                     "several, in order")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->check(nonEmpty());
+    command.add_flag("--accept-loose-numbers", choice.acceptLooseNumbers,
+                     "Go on with a calibration whose coefficients, scales, built-in transforms "
+                     "or slopes are not exactly numbers (\"1,5\", \"abc\"), using what the "
+                     "library reads from them; refused by default (veltrox check lists them)");
     if (withTempComp) {
         command
             .add_option("--temp-comp", choice.tempComp,
@@ -66,14 +77,29 @@ automation::ComPtr<veltrox::Calibration> chooseCalibration(veltrox::FTSensor& se
             return calibrations->Item(static_cast<std::int32_t>(position));
         }
     }
-    return calibrations->Item(std::string_view(which));
+    try {
+        return calibrations->Item(std::string_view(which));
+    } catch (const automation::Error& e) {
+        // "the file holds calibrations 1 (NX45-300-25), 2 (NX45-600-50)"
+        const auto count = static_cast<std::int32_t>(calibrations->Count());
+        std::string known;
+        for (std::int32_t i = 1; i <= count; ++i) {
+            const std::string part = calibrations->Item(i)->PartNumber();
+            known +=
+                (i > 1 ? ", " : "") + std::to_string(i) + (part.empty() ? "" : " (" + part + ")");
+        }
+        throw usageError(describe(e) + "\n--calibration " + which + ": the file holds " +
+                         (count == 0   ? std::string("no calibration")
+                          : count == 1 ? "calibration " + known
+                                       : "calibrations " + known));
+    }
 }
 
 TransformSpec parseTransform(const std::string& text) {
     const std::size_t eq = text.find('=');
     const auto fail = [&]() -> TransformSpec {
-        throw CommandError("--transform " + text +
-                           ": expected AXIS=VALUE UNIT, such as Dz=25mm or Rz=30degrees");
+        throw usageError("--transform " + text +
+                         ": expected AXIS=VALUE UNIT, such as Dz=25mm or Rz=30degrees");
     };
     if (eq == std::string::npos) {
         return fail();
@@ -135,8 +161,8 @@ void withKnownUnits(const std::string& option, veltrox::UnitKind kind, Step&& st
         if (e.number() != VELTROX_errBadUnits) {
             throw;
         }
-        throw CommandError(describe(e) + "\n" + option + ": the known " + kindName(kind) +
-                           " units are " + joined(veltrox::KnownUnitNames(kind)));
+        throw usageError(describe(e) + "\n" + option + ": the known " + kindName(kind) +
+                         " units are " + joined(veltrox::KnownUnitNames(kind)));
     }
 }
 
@@ -168,7 +194,18 @@ std::optional<veltrox::UnitKind> transformUnitKind(const std::string& axis) {
                                    " units; known: " + joined(veltrox::KnownUnitNames(kind)) + ")"
                              : std::string(" to use the calibration's ") + kindName(kind) +
                                    " units, " + units;
-    throw CommandError(message);
+    throw usageError(message);
+}
+
+// Runs a setting the library refuses for a value of option: its error, then
+// the option and what it takes.
+template <class Step>
+void asOption(const std::string& option, const std::string& takes, Step&& step) {
+    try {
+        step();
+    } catch (const automation::Error& e) {
+        throw usageError(describe(e) + "\n" + option + ": " + takes);
+    }
 }
 
 } // namespace
@@ -188,7 +225,8 @@ void applyChoice(veltrox::Calibration& calibration, const CalibrationChoice& cho
             const TransformSpec parsed = parseTransform(text);
             const std::optional<veltrox::UnitKind> kind = transformUnitKind(parsed.axis);
             if (!kind) {
-                tools->Add(parsed.axis, parsed.value, parsed.units); // the library names the fault
+                asOption("--transform " + text, "the axis is one of Dx, Dy, Dz, Rx, Ry, Rz",
+                         [&] { tools->Add(parsed.axis, parsed.value, parsed.units); });
                 continue;
             }
             if (parsed.units.empty()) {
@@ -199,7 +237,9 @@ void applyChoice(veltrox::Calibration& calibration, const CalibrationChoice& cho
         }
     }
     if (!choice.tempComp.empty()) {
-        calibration.LetTempCompEnabled(choice.tempComp == "on");
+        asOption("--temp-comp " + choice.tempComp,
+                 "this calibration has no temperature compensation to switch",
+                 [&] { calibration.LetTempCompEnabled(choice.tempComp == "on"); });
     }
 }
 

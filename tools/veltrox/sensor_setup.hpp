@@ -23,10 +23,12 @@ struct CalibrationChoice {
     std::string torqueUnits;
     std::vector<std::string> transforms; // AXIS=VALUE[UNIT], in order
     std::string tempComp;                // "on", "off" or empty (the calibration's default)
+    // Go on with numbers the file does not write exactly (see loose_numbers.hpp).
+    bool acceptLooseNumbers = false;
 };
 
-// Adds --calibration, --force-units, --torque-units and --transform (and
-// --temp-comp when asked) to a subcommand.
+// Adds --calibration, --force-units, --torque-units, --transform and
+// --accept-loose-numbers (and --temp-comp when asked) to a subcommand.
 void addChoiceOptions(CLI::App& command, CalibrationChoice& choice, bool withTempComp);
 
 // A new sensor with the calibration file at path loaded.  A failed load

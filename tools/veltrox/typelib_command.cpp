@@ -6,6 +6,7 @@
 
 #include "command_error.hpp"
 #include "commands.hpp"
+#include "option_checks.hpp"
 #include <automation/text.hpp>
 #include <files/file_replacement.hpp>
 #include <veltrox/veltrox.h>
@@ -17,7 +18,8 @@ void addTypelibCommand(CLI::App& app, int& status) {
     CLI::App* cmd = app.add_subcommand(
         "typelib",
         "Write the type library (identifiers, classes, DISPIDs, error constants) as IDL");
-    cmd->add_option("-o,--output", *output, "The file to write; standard output when left out");
+    cmd->add_option("-o,--output", *output, "The file to write; standard output when left out")
+        ->check(nonEmpty());
     cmd->callback([output, &status] {
         BSTR text = nullptr;
         if (FAILED(veltrox_type_library_idl(&text))) {

@@ -13,8 +13,12 @@ class Error(Exception):
     source: str
     description: str
     help_context: int | None
+    detail: str | None
+    cause: dict[str, Any] | None
     def __init__(self, number: int, source: str, description: str,
-                 help_context: int | None = ...) -> None: ...
+                 help_context: int | None = ..., detail: str | None = ...,
+                 cause: dict[str, Any] | None = ...) -> None: ...
+    def with_detail(self, detail: str, cause: dict[str, Any] | None = ...) -> Error: ...
 
 class Object:
     """An object of the library (or of any dispatch server), late bound."""
@@ -39,4 +43,5 @@ def convert_batch(calibration: _Calibration, voltages: Any, out: numpy.ndarray |
                   threads: int | None = None, *, force_units: str | None = None,
                   torque_units: str | None = None) -> Any:
     """Converts an N x channels array of voltages into N x axes forces and
-    torques (a DataFrame for a DataFrame)."""
+    torques (a DataFrame for a DataFrame, its columns taken by name; one
+    row for one sample)."""

@@ -54,7 +54,7 @@ def cal(sensor):
 @pytest.fixture
 def library(cal):
     """The library that serves the objects, to ask it whether it may unload."""
-    path = veltrox._runtime.library_serving(cal._as_parameter_)
+    path = veltrox._ll.library.library_serving(cal._as_parameter_)
     return ctypes.CDLL(path)
 
 

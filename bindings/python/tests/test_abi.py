@@ -6,7 +6,7 @@ import ctypes
 
 import pytest
 
-from veltrox import _abi
+from veltrox._ll import abi as _abi
 
 pytestmark = pytest.mark.skipif(ctypes.sizeof(ctypes.c_void_p) != 8, reason="64-bit layouts")
 

@@ -108,7 +108,7 @@ def test_convert_batch_with_a_wrong_channel_count_raises_the_librarys_error(cal,
 
 def test_convert_batch_refuses_what_it_cannot_convert(cal, sensor):
     with pytest.raises(ValueError):
-        veltrox.convert_batch(cal, np.zeros(6))
+        veltrox.convert_batch(cal, np.zeros((2, 3, 6)))
     with pytest.raises(TypeError):
         veltrox.convert_batch("calibration", np.zeros((1, 6)))
     with pytest.raises(TypeError, match="Calibration"):

@@ -68,3 +68,58 @@ def test_the_installed_stubs_describe_the_classes():
             "TorqueUnits: str | None = None) -> Any:") in stubs
     assert "def FTSensor(path: str | os.PathLike[str] | None = None) -> _FTSensor:" in stubs
     assert "def Calibrations(self) -> _Calibrations:" in stubs
+
+
+def every_object():
+    sensor = veltrox.FTSensor(CALIBRATIONS / "ft-sensor-two-calibrations.xml")
+    cal = sensor.Calibrations[2]
+    transforms = cal.ToolTransforms
+    transform = transforms.Add("Dz", 25.5, "mm")
+    return sensor, sensor.Calibrations, cal, transforms, transform
+
+
+def test_every_member_says_what_it_does():
+    # Members whose type information has no help string are described by
+    # the package; those that have one keep it first.
+    for obj in every_object():
+        cls = type(obj)
+        for name in dir(obj):
+            if name.startswith("_") or name not in cls.__dict__:
+                continue
+            doc = cls.__dict__[name].__doc__ or ""
+            assert doc.strip(), "%s.%s has no docstring" % (cls.__name__, name)
+            assert "(The type information gives no description.)" not in doc, \
+                "%s.%s is undescribed" % (cls.__name__, name)
+
+
+def test_the_package_describes_only_what_the_type_information_leaves_out():
+    sensor, _, cal, _, _ = every_object()
+    cls = type(cal)
+    assert cls.Bias.__doc__.startswith("Tares the calibration with Voltages")
+    assert cls.NumAxes.__doc__.startswith("The number of output axes")
+    assert type(sensor).Version.__doc__.startswith("The library's own version")
+    # A help string of the type information is never replaced.
+    assert cls.GetMatrix.__doc__.startswith(
+        "Returns a variant array containing a working calibration matrix.")
+    assert type(sensor).Serial.__doc__.startswith(
+        "Returns a string containing the serial number of the transducer.")
+
+
+def test_repr_says_which_object_it_is():
+    sensor, calibrations, cal, transforms, transform = every_object()
+    path = str(CALIBRATIONS / "ft-sensor-two-calibrations.xml")
+    cases = [
+        (sensor, "_FTSensor %s (%s)" % (sensor.Serial, sensor.CalFilePath)),
+        (calibrations, "_Calibrations of 2"),
+        (cal, "_Calibration %s (calibration 2, %s and %s)" % (cal.PartNumber, cal.ForceUnits,
+                                                             cal.TorqueUnits)),
+        (transforms, "_ToolTransforms of 1"),
+        (transform, "_ToolTransform Dz=25.5 mm"),
+    ]
+    for obj, identity in cases:
+        text = repr(obj)
+        assert text.startswith("<veltrox.Object " + identity + " at 0x"), text
+    assert path in repr(sensor) or sensor.CalFilePath in repr(sensor)
+    # A sensor that has loaded nothing says so instead of failing.
+    empty = veltrox.Dispatch("VELTROX.FTSensor")
+    assert repr(empty).startswith("<veltrox.Object _FTSensor (no calibration file loaded) at 0x")

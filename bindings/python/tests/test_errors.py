@@ -132,10 +132,10 @@ def test_a_registered_class_without_its_library_says_how_to_register(tmp_path, m
 
 
 def test_failures_without_an_error_record_carry_the_run_times_message():
-    from veltrox import _abi, _dispatch
+    from veltrox._ll import abi as _abi, errors as _errors
     cases = [(_abi.E_NOINTERFACE, "No such interface supported."),
              (_abi.DISP_E_MEMBERNOTFOUND, "Member not found."),
              (RUNTIME_TYPE_MISMATCH, "Type mismatch"),
              (ERR_NO_CAL_FILE, "Call failed (0x80040204).")]
     for hr, message in cases:
-        assert _dispatch._failure(hr).description == message
+        assert _errors.failure(hr).description == message

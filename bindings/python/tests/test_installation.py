@@ -3,6 +3,8 @@ there by itself."""
 
 import os
 import pathlib
+import re
+import shlex
 
 import veltrox
 from conftest import installed_prefix
@@ -14,7 +16,7 @@ def test_is_imported_from_the_installation_and_uses_its_libraries():
         return  # run outside the installation test
     package = pathlib.Path(veltrox.__file__).resolve()
     assert prefix.resolve() in package.parents
-    runtime = pathlib.Path(veltrox._runtime.RUNTIME_PATH).resolve()
+    runtime = pathlib.Path(veltrox._ll.library.RUNTIME_PATH).resolve()
     assert prefix.resolve() in runtime.parents
     # No variable told it where they are.
     assert not any(name.startswith("VELTROX_LIB") for name in os.environ)
@@ -22,7 +24,7 @@ def test_is_imported_from_the_installation_and_uses_its_libraries():
 
 def test_objects_of_the_registered_library_come_from_the_installation(cal):
     prefix = installed_prefix()
-    served = pathlib.Path(veltrox._runtime.library_serving(cal._as_parameter_)).resolve()
+    served = pathlib.Path(veltrox._ll.library.library_serving(cal._as_parameter_)).resolve()
     assert served.name.startswith("libveltrox.so")
     if prefix is not None:
         assert prefix.resolve() in served.parents
@@ -98,7 +100,7 @@ def test_a_destdir_install_puts_the_package_into_the_searched_folder(tmp_path):
     # Imported from there, with the staged folder in the place of the prefix's.
     out = subprocess.run(
         [SYSTEM_PYTHON, "-I", "-c", "import sys; sys.path.insert(0, sys.argv[1]); "
-         "import veltrox; print(veltrox._runtime.SERVER_PATH)", str(staged.parent)],
+         "import veltrox; print(veltrox._ll.library.SERVER_PATH)", str(staged.parent)],
         capture_output=True, text=True, check=True, env=sanitizer_environment())
     assert out.stdout.strip().startswith(str(stage))
 
@@ -116,12 +118,18 @@ def test_pip_installs_a_package_that_converts_with_no_registry_nor_variable(tmp_
     # The test's own (empty) system registry, not the machine's.
     if "AUTOMATION_SYSTEM_REGISTRY" in os.environ:
         clean["AUTOMATION_SYSTEM_REGISTRY"] = os.environ["AUTOMATION_SYSTEM_REGISTRY"]
-    subprocess.run([str(env / "bin" / "pip"), "install", "--no-build-isolation", "--no-index",
-                    str(source)], check=True, capture_output=True, env=clean, cwd=tmp_path)
+    # On a terminal of its own (script(1)), as a person runs pip: the build's
+    # steps reach the terminal although pip keeps the build's output.
+    pip = [str(env / "bin" / "pip"), "install", "--no-build-isolation", "--no-index",
+           str(source)]
+    shown = subprocess.run(["script", "-qec", shlex.join(pip), "/dev/null"], check=True,
+                           capture_output=True, text=True, env=clean, cwd=tmp_path).stdout
+    assert re.search(r"veltrox: building the C\+\+ libraries: step \d+ of \d+", shown), shown
+    assert "veltrox: building the C++ libraries: done" in shown
     code = ("import sys, numpy, veltrox\n"
             "s = veltrox.FTSensor(sys.argv[1])\n"
             "print(veltrox.__file__)\n"
-            "print(veltrox._runtime.SERVER_PATH)\n"
+            "print(veltrox._ll.library.SERVER_PATH)\n"
             "print(veltrox.convert_batch(s.Calibrations[1], numpy.zeros((2, 6))).shape)\n")
     out = subprocess.run([str(env / "bin" / "python"), "-c", code,
                           str(SOURCE / "examples" / "calibrations" / "ft-sensor-6axis.xml")],
@@ -130,3 +138,33 @@ def test_pip_installs_a_package_that_converts_with_no_registry_nor_variable(tmp_
     assert package.startswith(str(env))
     assert server.startswith(str(env))
     assert shape == "(2, 6)"
+
+
+@pytest.mark.skipif(not pathlib.Path(SYSTEM_PYTHON).exists(), reason="needs the system Python")
+@pytest.mark.parametrize("prefix", ["/usr/local", "/usr", "/opt/veltrox"])
+def test_an_install_under_another_prefix_goes_where_that_prefix_is_searched(tmp_path, prefix):
+    build = os.environ.get("VELTROX_TEST_BUILD")
+    if not build:
+        pytest.skip("run by the installation test")
+    configured = cached(build, "CMAKE_INSTALL_PREFIX")
+    assert configured != prefix
+    stage = tmp_path / "stage"
+    subprocess.run(["cmake", "--install", build, "--prefix", prefix, "--component", "python"],
+                   check=True, capture_output=True, env=dict(os.environ, DESTDIR=str(stage)))
+    found = sorted((stage / prefix.lstrip("/")).glob("**/veltrox/__init__.py"))
+    assert len(found) == 1, found
+    folder = found[0].parent.parent
+    installed = "/" + str(folder.relative_to(stage))
+    searched = search_path(SYSTEM_PYTHON)
+    if any(p.startswith(prefix + "/") for p in searched):
+        # A prefix the interpreter searches: the very folder it searches.
+        assert installed in searched
+    else:
+        # Elsewhere the standard layout of a prefix of one's own.
+        assert installed == os.path.join(prefix, "lib", "python3.%d" % sys.version_info[1],
+                                         "site-packages")
+    location = (folder / "veltrox" / "_location.py").read_text(encoding="utf-8")
+    library_folder = location.split('LIBRARY_FOLDER = "', 1)[1].split('"', 1)[0]
+    libdir = cached(build, "CMAKE_INSTALL_LIBDIR")
+    assert os.path.normpath(os.path.join(installed, "veltrox", library_folder)) == \
+        os.path.normpath(os.path.join(prefix, libdir))

@@ -119,7 +119,7 @@ def test_the_same_library_object_is_the_same_python_value(sensor):
 
 def _library():
     probe = veltrox.Dispatch("VELTROX.FTSensor")
-    return ctypes.CDLL(veltrox._runtime.library_serving(probe._as_parameter_))
+    return ctypes.CDLL(veltrox._ll.library.library_serving(probe._as_parameter_))
 
 
 S_OK, S_FALSE = 0, 1

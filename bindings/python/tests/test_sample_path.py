@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import veltrox
-from veltrox import _abi, _dispatch, _variant
+from veltrox._ll import abi as _abi, invoke as _invoke, variant as _variant
 from conftest import CALIBRATIONS
 
 SAMPLE = [0.013, -0.068, 0.068, -0.039, 0.04, 0.011]
@@ -21,7 +21,7 @@ def general(cal, *args):
     """ConvertToFT through invoke(), the way every other call takes."""
     t = cal._type
     memid = t.memid(cal._as_parameter_, "ConvertToFT")
-    return _dispatch.invoke(cal._c, t.invoke, memid, _abi.DISPATCH_METHOD, args)
+    return _invoke.invoke(cal._c, t.invoke, memid, _abi.DISPATCH_METHOD, args)
 
 
 def outcome(call):

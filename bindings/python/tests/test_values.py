@@ -49,8 +49,8 @@ def test_a_matrix_comes_back_rows_by_columns(cal):
 def test_dates_and_booleans(cal):
     assert isinstance(cal.CalDate, datetime.datetime)
     assert cal.TempCompAvailable is False
-    assert veltrox._variant.ole_to_date(-1.25) == datetime.datetime(1899, 12, 29, 6)
+    assert veltrox._ll.variant.ole_to_date(-1.25) == datetime.datetime(1899, 12, 29, 6)
     for moment in [datetime.datetime(2024, 3, 14, 12, 30), datetime.datetime(1899, 12, 29, 6),
                    datetime.datetime(1800, 1, 1, 18)]:
-        ole = veltrox._variant.date_to_ole(moment)
-        assert veltrox._variant.ole_to_date(ole) == moment
+        ole = veltrox._ll.variant.date_to_ole(moment)
+        assert veltrox._ll.variant.ole_to_date(ole) == moment

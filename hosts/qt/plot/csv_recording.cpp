@@ -24,7 +24,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 class CsvLoader {
 public:
-    explicit CsvLoader(const QString& path) : path_(path.toStdString()) {}
+    CsvLoader(const QString& path, SampleSink& sink) : path_(path.toStdString()), sink_(sink) {}
 
     void Line(std::string_view line) {
         ++lineNumber_;
@@ -40,8 +40,6 @@ public:
         Fail(lineNumber_,
              "the line is longer than " + std::to_string(recording::kLongestLine) + " bytes");
     }
-
-    ForceRecording Finish() { return std::move(result_); }
 
 private:
     [[noreturn]] void Fail(std::uint64_t line, const std::string& what) const {
@@ -71,6 +69,7 @@ private:
     void Adopt() {
         layout_ = start_.layout();
         if (!layout_.header) {
+            sink_.Start(info_);
             return;
         }
         for (std::size_t i = 0; i < layout_.columns.size(); ++i) {
@@ -82,8 +81,8 @@ private:
                 flagged_ = true;
             }
         }
-        result_.forceUnit = QString::fromStdString(layout_.columns[layout_.values[0]].unit);
-        result_.torqueUnit = QString::fromStdString(layout_.columns[layout_.values[3]].unit);
+        info_.forceUnit = QString::fromStdString(layout_.columns[layout_.values[0]].unit);
+        info_.torqueUnit = QString::fromStdString(layout_.columns[layout_.values[3]].unit);
         if (layout_.time) {
             recording::TimeReading reading;
             if (const recording::Problem p = recording::readTimeUnit(layout_, reading)) {
@@ -91,7 +90,9 @@ private:
             }
             timeUnit_ = reading.unit;
         }
-        result_.timed = layout_.time.has_value();
+        info_.timed = layout_.time.has_value();
+        info_.flagged = flagged_;
+        sink_.Start(info_);
     }
 
     void Sample(std::string_view line) {
@@ -103,7 +104,7 @@ private:
         if (row.kind == recording::Row::Kind::Refused) {
             Fail(lineNumber_, recording::describe(row.problem));
         }
-        double position = static_cast<double>(result_.position.size());
+        double position = static_cast<double>(samples_);
         if (layout_.time) {
             double time = 0.0;
             if (!recording::timeSeconds(row.time, timeUnit_, time)) {
@@ -112,20 +113,17 @@ private:
                                                        .text = row.time}));
             }
             position = time;
-            if (!result_.position.empty() && position < result_.position.back()) {
+            if (samples_ > 0 && position < previous_) {
                 Fail(lineNumber_, "the time goes back");
             }
         }
-        result_.position.push_back(position);
-        for (std::size_t axis = 0; axis < kAxes; ++axis) {
-            result_.values[axis].push_back(values[axis]);
+        if (flagged_ && values[kAxes] != 0.0 && values[kAxes] != 1.0) {
+            Fail(lineNumber_, "saturated must be 0 or 1");
         }
-        if (flagged_) {
-            if (values[kAxes] != 0.0 && values[kAxes] != 1.0) {
-                Fail(lineNumber_, "saturated must be 0 or 1");
-            }
-            result_.saturated.push_back(values[kAxes] != 0.0 ? 1 : 0);
-        }
+        sink_.Sample(position, std::span<const double, kAxes>(values, kAxes),
+                     flagged_ && values[kAxes] != 0.0);
+        previous_ = position;
+        ++samples_;
     }
 
     std::string path_;
@@ -136,13 +134,16 @@ private:
     bool flagged_ = false;
     recording::TimeUnit timeUnit_ = recording::TimeUnit::Seconds;
     std::uint64_t lineNumber_ = 0;
-    ForceRecording result_;
+    SampleSink& sink_;
+    RecordingInfo info_;
+    std::uint64_t samples_ = 0;
+    double previous_ = 0.0;
 };
 
 } // namespace
 
-ForceRecording ReadCsvRecording(const QString& path, QFile& input) {
-    CsvLoader loader(path);
+void ReadCsvRecording(const QString& path, QFile& input, SampleSink& sink) {
+    CsvLoader loader(path, sink);
     recording::LineSplitter splitter;
     const auto onLine = [&](std::string_view line) { loader.Line(line); };
     const auto onTooLong = [&] { loader.TooLong(); };
@@ -159,7 +160,6 @@ ForceRecording ReadCsvRecording(const QString& path, QFile& input) {
                       onTooLong);
     }
     splitter.finish(onLine, onTooLong);
-    return loader.Finish();
 }
 
 } // namespace pendraplot

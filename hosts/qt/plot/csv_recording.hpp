@@ -9,9 +9,9 @@
 namespace pendraplot {
 
 // Reads an open CSV file; path names it in messages.
-ForceRecording ReadCsvRecording(const QString& path, QFile& input);
+void ReadCsvRecording(const QString& path, QFile& input, SampleSink& sink);
 
 // Reads the HDF5 file at path (the layout veltrox convert writes).
-ForceRecording ReadHdf5Recording(const QString& path);
+void ReadHdf5Recording(const QString& path, SampleSink& sink);
 
 } // namespace pendraplot

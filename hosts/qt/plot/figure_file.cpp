@@ -30,8 +30,7 @@ std::optional<FigureFormat> FormatOfName(const QString& name) {
     return std::nullopt;
 }
 
-QByteArray RenderFigure(FigureFormat format, QSize size, const ForceRecording& recording,
-                        const FigureRange& range) {
+QByteArray RenderFigure(FigureFormat format, QSize size, const FigureData& data) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -39,13 +38,18 @@ QByteArray RenderFigure(FigureFormat format, QSize size, const ForceRecording& r
     switch (format) {
     case FigureFormat::Png: {
         QImage image(size, QImage::Format_RGB32);
+        if (image.isNull()) {
+            return {};
+        }
         image.fill(Qt::white);
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
-            DrawFigure(painter, bounds, recording, range);
+            DrawFigure(painter, bounds, data);
         }
-        image.save(&buffer, "PNG");
+        if (!image.save(&buffer, "PNG")) {
+            return {};
+        }
         break;
     }
     case FigureFormat::Svg: {
@@ -56,7 +60,7 @@ QByteArray RenderFigure(FigureFormat format, QSize size, const ForceRecording& r
         svg.setResolution(kDotsPerInch);
         svg.setTitle(QStringLiteral("Forces and torques"));
         QPainter painter(&svg);
-        DrawFigure(painter, bounds, recording, range);
+        DrawFigure(painter, bounds, data);
         break;
     }
     case FigureFormat::Pdf: {
@@ -68,7 +72,7 @@ QByteArray RenderFigure(FigureFormat format, QSize size, const ForceRecording& r
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         pdf.setTitle(QStringLiteral("Forces and torques"));
         QPainter painter(&pdf);
-        DrawFigure(painter, bounds, recording, range);
+        DrawFigure(painter, bounds, data);
         break;
     }
     }

@@ -16,8 +16,8 @@ enum class FigureFormat { Png, Svg, Pdf };
 // case); none for any other name.
 std::optional<FigureFormat> FormatOfName(const QString& name);
 
-// The figure drawn at size (pixels; for PDF, points at 96 per inch) in format.
-QByteArray RenderFigure(FigureFormat format, QSize size, const ForceRecording& recording,
-                        const FigureRange& range);
+// The figure drawn at size (pixels; for PDF, points at 96 per inch) in
+// format; empty when no picture of that size could be made.
+QByteArray RenderFigure(FigureFormat format, QSize size, const FigureData& data);
 
 } // namespace pendraplot

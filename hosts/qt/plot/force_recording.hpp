@@ -1,12 +1,11 @@
-// A converted recording held for drawing: the six axes over time, whether
-// each sample was saturated, and the units of forces and torques.
+// A converted recording as its readers hand it over: first what it holds,
+// then its samples one by one, so that no reader keeps the recording.
 #pragma once
 
 #include <QString>
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <vector>
+#include <span>
 
 namespace pendraplot {
 
@@ -14,19 +13,25 @@ namespace pendraplot {
 constexpr std::size_t kAxes = 6;
 constexpr std::array<const char*, kAxes> kAxisNames = {"Fx", "Fy", "Fz", "Tx", "Ty", "Tz"};
 
-struct ForceRecording {
-    // Where each sample lies along the horizontal axis: its time in seconds
-    // when the recording has times, else its number counted from 0.
-    std::vector<double> position;
+struct RecordingInfo {
+    // The samples lie along the horizontal axis by their time in seconds when
+    // the recording has times, else by their number counted from 0.
     bool timed = false;
-    std::array<std::vector<double>, kAxes> values;
-    // One flag per sample when the recording says which samples were
-    // saturated; empty when it does not.
-    std::vector<std::uint8_t> saturated;
+    // The recording says which samples were saturated.
+    bool flagged = false;
     QString forceUnit;
     QString torqueUnit;
+};
 
-    std::size_t Samples() const { return position.size(); }
+// Where a reader delivers a recording: Start once, then every sample in
+// order, each with finite values and a position no less than the last.
+class SampleSink {
+public:
+    virtual void Start(const RecordingInfo& info) = 0;
+    virtual void Sample(double position, std::span<const double, kAxes> values, bool saturated) = 0;
+
+protected:
+    ~SampleSink() = default;
 };
 
 } // namespace pendraplot

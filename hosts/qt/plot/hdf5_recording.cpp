@@ -1,16 +1,32 @@
 // The HDF5 side of ReadForceRecording, through the project's HDF5 file
-// component.
+// component: the datasets read a slice of rows at a time.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <hdf5file/error.hpp>
 #include <hdf5file/layout.hpp>
 #include <hdf5file/reader.hpp>
 #include <string>
+#include <vector>
 
 #include "csv_recording.hpp"
 
 namespace pendraplot {
+namespace {
 
-ForceRecording ReadHdf5Recording(const QString& path) {
+// Rows read at a time: a few megabytes of values.
+constexpr std::uint64_t kSliceRows = 1 << 16;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+} // namespace
+
+void ReadHdf5Recording(const QString& path, SampleSink& sink) {
     try {
         const hdf5file::Reader reader(path.toStdString());
         const std::string file = reader.Path();
@@ -32,46 +48,74 @@ ForceRecording ReadHdf5Recording(const QString& path) {
                 }
             }
         }
-        ForceRecording result;
+        RecordingInfo info;
         if (units && units->size() == kAxes) {
-            result.forceUnit = QString::fromStdString((*units)[0]);
-            result.torqueUnit = QString::fromStdString((*units)[3]);
+            info.forceUnit = QString::fromStdString((*units)[0]);
+            info.torqueUnit = QString::fromStdString((*units)[3]);
         }
-        std::vector<double> rows(shape.rows * kAxes);
-        reader.ReadRows(hdf5file::kForcesDataset, 0, shape.rows, rows);
-        for (std::size_t axis = 0; axis < kAxes; ++axis) {
-            auto& values = result.values[axis];
-            values.resize(shape.rows);
-            for (std::uint64_t i = 0; i < shape.rows; ++i) {
-                values[i] = rows[i * kAxes + axis];
-            }
-        }
-        result.timed = reader.HasDataset(hdf5file::kTimeDataset);
-        if (result.timed) {
-            if (reader.DatasetShape(hdf5file::kTimeDataset).rows != shape.rows) {
+        info.timed = reader.HasDataset(hdf5file::kTimeDataset);
+        if (info.timed) {
+            const auto times = reader.DatasetShape(hdf5file::kTimeDataset);
+            if (times.rows != shape.rows || times.columns != 1) {
                 throw RecordingError(file + ": /time and /ft differ in length");
             }
-            result.position.resize(shape.rows);
-            reader.ReadRows(hdf5file::kTimeDataset, 0, shape.rows, result.position);
-            for (std::size_t i = 1; i < result.position.size(); ++i) {
-                if (!(result.position[i] >= result.position[i - 1])) {
-                    throw RecordingError(file + ": the time goes back at sample " +
-                                         std::to_string(i + 1));
-                }
-            }
-        } else {
-            result.position.resize(shape.rows);
-            for (std::uint64_t i = 0; i < shape.rows; ++i) {
-                result.position[i] = static_cast<double>(i);
-            }
         }
-        if (reader.HasDataset(hdf5file::kSaturatedDataset)) {
-            result.saturated = reader.ReadFlags(hdf5file::kSaturatedDataset);
-            if (result.saturated.size() != shape.rows) {
+        info.flagged = reader.HasDataset(hdf5file::kSaturatedDataset);
+        if (info.flagged) {
+            const auto flags = reader.DatasetShape(hdf5file::kSaturatedDataset);
+            if (flags.columns != 1) {
+                throw RecordingError(file + ": the dataset " +
+                                     std::string(hdf5file::kSaturatedDataset) +
+                                     " must have one value per sample");
+            }
+            if (flags.rows != shape.rows) {
                 throw RecordingError(file + ": /saturated and /ft differ in length");
             }
         }
-        return result;
+        sink.Start(info);
+
+        std::vector<double> values(kSliceRows * kAxes);
+        std::vector<double> times(info.timed ? kSliceRows : 0);
+        std::vector<double> flags(info.flagged ? kSliceRows : 0);
+        double previous = 0.0;
+        for (std::uint64_t first = 0; first < shape.rows; first += kSliceRows) {
+            const std::uint64_t count = std::min(kSliceRows, shape.rows - first);
+            const std::span<double> slice(values.data(), count * kAxes);
+            reader.ReadRows(hdf5file::kForcesDataset, first, count, slice);
+            if (info.timed) {
+                reader.ReadRows(hdf5file::kTimeDataset, first, count, {times.data(), count});
+            }
+            if (info.flagged) {
+                reader.ReadRows(hdf5file::kSaturatedDataset, first, count, {flags.data(), count});
+            }
+            for (std::uint64_t i = 0; i < count; ++i) {
+                const std::uint64_t row = first + i;
+                const std::span<const double, kAxes> sample(&values[i * kAxes], kAxes);
+                for (std::size_t axis = 0; axis < kAxes; ++axis) {
+                    if (!std::isfinite(sample[axis])) {
+                        throw RecordingError(file + ": " + hdf5file::kForcesDataset + "[" +
+                                             std::to_string(row) + ", " + std::to_string(axis) +
+                                             "] (" + kAxisNames[axis] +
+                                             ") is not a finite number: " + Number(sample[axis]));
+                    }
+                }
+                double position = static_cast<double>(row);
+                if (info.timed) {
+                    position = times[i];
+                    if (!std::isfinite(position)) {
+                        throw RecordingError(file + ": " + hdf5file::kTimeDataset + "[" +
+                                             std::to_string(row) +
+                                             "] is not a finite number: " + Number(position));
+                    }
+                    if (row > 0 && position < previous) {
+                        throw RecordingError(file + ": the time goes back at sample " +
+                                             std::to_string(row + 1));
+                    }
+                    previous = position;
+                }
+                sink.Sample(position, sample, info.flagged && flags[i] != 0.0);
+            }
+        }
     } catch (const hdf5file::Error& error) {
         throw RecordingError(error.what());
     }

@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
+#include <new>
 #include <string>
 
+#include "envelope.hpp"
 #include "figure_file.hpp"
 #include "plot_options.hpp"
 #include "recording_file.hpp"
@@ -26,6 +28,36 @@ void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& mess
         std::fprintf(stderr, "pendra-plot: %s\n", message.toLocal8Bit().constData());
     }
 }
+
+// Hands each sample to the envelope, noting where the recording begins and
+// ends whatever stretch is drawn.
+class FigureSink final : public pendraplot::SampleSink {
+public:
+    explicit FigureSink(pendraplot::Envelope& envelope) : envelope_(envelope) {}
+
+    void Start(const pendraplot::RecordingInfo& info) override { info_ = info; }
+    void Sample(double position, std::span<const double, pendraplot::kAxes> values,
+                bool saturated) override {
+        if (samples_ == 0) {
+            first_ = position;
+        }
+        last_ = position;
+        ++samples_;
+        envelope_.Add(position, values, saturated);
+    }
+
+    const pendraplot::RecordingInfo& Info() const { return info_; }
+    std::uint64_t Samples() const { return samples_; }
+    double First() const { return first_; }
+    double Last() const { return last_; }
+
+private:
+    pendraplot::Envelope& envelope_;
+    pendraplot::RecordingInfo info_;
+    std::uint64_t samples_ = 0;
+    double first_ = 0.0;
+    double last_ = 0.0;
+};
 
 int Fail(const QString& message, int status) {
     std::fprintf(stderr, "pendra-plot: %s\n", message.toLocal8Bit().constData());
@@ -53,33 +85,45 @@ int main(int argc, char** argv) {
     }
     const auto& options = parsed.options;
 
-    pendraplot::ForceRecording recording;
+    // Two bins a pixel: the envelope keeps at least one per pixel column
+    // however far it has widened.
+    pendraplot::Envelope envelope(2 * static_cast<std::size_t>(options.size.width()),
+                                  options.from.value_or(-std::numeric_limits<double>::infinity()),
+                                  options.to.value_or(std::numeric_limits<double>::infinity()));
+    FigureSink sink(envelope);
     try {
-        recording = pendraplot::ReadForceRecording(options.input);
-    } catch (const std::exception& error) {
+        pendraplot::ReadForceRecording(options.input, sink);
+    } catch (const pendraplot::RecordingError& error) {
         return Fail(QString::fromUtf8(error.what()), 1);
+    } catch (const std::bad_alloc&) {
+        return Fail(QStringLiteral("%1: there is not enough memory to read it").arg(options.input),
+                    1);
+    } catch (const std::exception& error) {
+        return Fail(QStringLiteral("%1: cannot be read: %2")
+                        .arg(options.input, QString::fromUtf8(error.what())),
+                    1);
     }
-    if (recording.Samples() == 0) {
+    if (sink.Samples() == 0) {
         return Fail(QStringLiteral("%1: no samples to draw").arg(options.input), 1);
     }
-    pendraplot::FigureRange range{options.from.value_or(recording.position.front()),
-                                  options.to.value_or(recording.position.back())};
-    if (range.to <= range.from) {
-        // A single sample, or a stretch given by one end only that ends before it starts.
-        if (options.from && options.to) {
-            return Fail(QStringLiteral("--from must be less than --to"), 2);
-        }
+    if (!sink.Info().timed && (options.from || options.to)) {
+        std::fprintf(stderr,
+                     "pendra-plot: note: %s has no times: --from and --to are sample numbers, "
+                     "counted from 0\n",
+                     options.input.toLocal8Bit().constData());
+    }
+    pendraplot::FigureRange range{options.from.value_or(sink.First()),
+                                  options.to.value_or(sink.Last())};
+    if (!(range.from < range.to)) {
         if (options.from || options.to) {
+            // One end given, beyond the recording's other end.
             return Fail(
                 QStringLiteral("the stretch from %1 to %2 is empty").arg(range.from).arg(range.to),
                 2);
         }
-        range.from -= 0.5;
-        range.to += 0.5;
+        range = pendraplot::AroundOnePosition(sink.First());
     }
-    const auto& x = recording.position;
-    if (std::upper_bound(x.begin(), x.end(), range.to) ==
-        std::lower_bound(x.begin(), x.end(), range.from)) {
+    if (envelope.Samples() == 0) {
         return Fail(QStringLiteral("%1: no sample lies between %2 and %3")
                         .arg(options.input)
                         .arg(range.from)
@@ -87,8 +131,19 @@ int main(int argc, char** argv) {
                     1);
     }
 
-    const QByteArray bytes = pendraplot::RenderFigure(*pendraplot::FormatOfName(options.output),
-                                                      options.size, recording, range);
+    QByteArray bytes;
+    try {
+        bytes = pendraplot::RenderFigure(*pendraplot::FormatOfName(options.output), options.size,
+                                         {envelope, sink.Info(), range});
+    } catch (const std::bad_alloc&) {
+    }
+    if (bytes.isEmpty()) {
+        return Fail(QStringLiteral("%1: cannot make a figure of %2 x %3 pixels: not enough memory")
+                        .arg(options.output)
+                        .arg(options.size.width())
+                        .arg(options.size.height()),
+                    1);
+    }
     if (const auto error =
             files::replaceFile(options.output.toStdString(),
                                {bytes.constData(), static_cast<std::size_t>(bytes.size())})) {

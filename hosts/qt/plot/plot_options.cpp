@@ -9,7 +9,7 @@
 namespace pendraplot {
 namespace {
 
-constexpr int kMinSide = 200;
+constexpr int kMinSide = 100;
 constexpr int kMaxSide = 16384;
 
 constexpr const char* kDescription =
@@ -28,7 +28,10 @@ ParsedPlotOptions ParsePlotOptions(const QStringList& arguments) {
     const QCommandLineOption output({"o", "output"}, "The figure to write (.png, .svg or .pdf).",
                                     "FILE");
     const QCommandLineOption from(
-        "from", "Start of the stretch drawn, in seconds (sample number without times).", "S");
+        "from",
+        "Start of the stretch drawn, in seconds; in a recording without times, a sample number "
+        "counted from 0.",
+        "S");
     const QCommandLineOption to("to", "End of the stretch drawn, in the same unit.", "S");
     const QCommandLineOption width("width", "Width in pixels (default 1200).", "PX");
     const QCommandLineOption height("height", "Height in pixels (default 800).", "PX");

@@ -12,7 +12,7 @@ constexpr char kHdf5Signature[] = "\x89HDF\r\n\x1a\n";
 
 } // namespace
 
-ForceRecording ReadForceRecording(const QString& path) {
+void ReadForceRecording(const QString& path, SampleSink& sink) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw RecordingError(path.toStdString() + ": " + file.errorString().toStdString());
@@ -20,9 +20,10 @@ ForceRecording ReadForceRecording(const QString& path) {
     const QByteArray start = file.peek(sizeof kHdf5Signature - 1);
     if (start == QByteArray(kHdf5Signature, sizeof kHdf5Signature - 1)) {
         file.close();
-        return ReadHdf5Recording(path);
+        ReadHdf5Recording(path, sink);
+        return;
     }
-    return ReadCsvRecording(path, file);
+    ReadCsvRecording(path, file, sink);
 }
 
 } // namespace pendraplot

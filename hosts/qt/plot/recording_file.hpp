@@ -16,10 +16,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads the file at path: HDF5 when it starts with HDF5's signature, else
-// CSV by the rules of the recording format.  The CSV must name Fx ... Tz in
-// a header, or hold exactly six values a line.  Times must not decrease.
-// Throws RecordingError.
-ForceRecording ReadForceRecording(const QString& path);
+// Reads the file at path into sink, sample by sample: HDF5 when it starts
+// with HDF5's signature, else CSV by the rules of the recording format.  The
+// CSV must name Fx ... Tz in a header, or hold exactly six values a line.
+// Values must be finite, times finite and not decreasing.  Throws
+// RecordingError.
+void ReadForceRecording(const QString& path, SampleSink& sink);
 
 } // namespace pendraplot

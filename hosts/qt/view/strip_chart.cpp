@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include <files/file_replacement.hpp>
+#include <pendraqt/component_colours.hpp>
 
 namespace pendraview {
 
@@ -41,14 +42,8 @@ void AppendNumber(std::string& out, double value) {
 
 } // namespace
 
-const std::array<QColor, kComponents> StripChart::kColours = {
-    QColor(0x1f, 0x77, 0xb4), // Fx blue
-    QColor(0x2c, 0xa0, 0x2c), // Fy green
-    QColor(0x94, 0x67, 0xbd), // Fz violet
-    QColor(0xff, 0x7f, 0x0e), // Tx orange
-    QColor(0x8c, 0x56, 0x4b), // Ty brown
-    QColor(0xd6, 0x37, 0x9e), // Tz magenta
-};
+static_assert(kComponents == pendraqt::kComponentCount);
+const std::array<QColor, kComponents> StripChart::kColours = pendraqt::ComponentColours();
 
 StripChart::StripChart(double seconds, double rate, QWidget* parent)
     : QWidget(parent), seconds_(seconds), rate_(rate),

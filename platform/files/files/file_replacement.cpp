@@ -1,5 +1,6 @@
 #include "files/file_replacement.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace files {
@@ -91,15 +93,107 @@ std::string randomLetters() {
     return letters;
 }
 
-// A new, empty file beside target, named after it with a full stop in front
-// (".scene.png.partial-k3x9q0aa"); 0 or the reason none can be made.  The
-// kernel gives it 0666 less the umask (and the folder's default ACL), so the
-// process's umask is never read, which would change it for every thread.
-int createBeside(const std::string& target, std::string& name, int& fd) {
-    const std::string stem =
-        folderOf(target) + "/." + lastComponent(target).substr(0, kNameShown) + ".partial-";
+// A short tag of this machine (its host name, hashed), so that a named new
+// file on a folder that several machines share is only ever judged by a
+// process of the machine that made it.
+const std::string& machineTag() {
+    static const std::string tag = [] {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        std::uint32_t hash = 2166136261u; // FNV-1a
+        for (const char* c = host; *c != '\0'; ++c) {
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+        }
+        char text[9];
+        std::snprintf(text, sizeof text, "%08x", hash);
+        return std::string(text);
+    }();
+    return tag;
+}
+
+constexpr char kPartial[] = ".partial-";
+
+// The name of a new file beside target, named after it with a full stop in
+// front, then the process, the machine and eight random letters:
+// ".scene.png.partial-4711-0a1b2c3d-k3x9q0aa".  The process and the machine
+// let a later run tell the file of a process that died (see
+// removeDeadRunsFiles).
+std::string nameBeside(const std::string& target) {
+    return folderOf(target) + "/." + lastComponent(target).substr(0, kNameShown) + kPartial +
+           std::to_string(::getpid()) + "-" + machineTag() + "-" + randomLetters();
+}
+
+bool allOf(std::string_view text, bool (*allowed)(char)) {
+    for (const char c : text) {
+        if (!allowed(c)) {
+            return false;
+        }
+    }
+    return !text.empty();
+}
+
+// The process that made name, when name is one of nameBeside's made on this
+// machine; 0 for any other name.
+pid_t madeBy(std::string_view name) {
+    const std::size_t partial = name.rfind(kPartial);
+    if (name.empty() || name.front() != '.' || partial == std::string_view::npos) {
+        return 0;
+    }
+    std::string_view rest = name.substr(partial + sizeof kPartial - 1);
+    const std::size_t dash = rest.find('-');
+    const std::string_view pid = rest.substr(0, dash);
+    if (dash == std::string_view::npos || pid.size() > 9 ||
+        !allOf(pid, [](char c) { return c >= '0' && c <= '9'; })) {
+        return 0;
+    }
+    rest.remove_prefix(dash + 1);
+    const std::string& machine = machineTag();
+    if (rest.size() != machine.size() + 1 + 8 || rest.substr(0, machine.size()) != machine ||
+        rest[machine.size()] != '-' || !allOf(rest.substr(machine.size() + 1), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        })) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+// Removes from folder the named new files that runs which died before their
+// commit (killed with SIGKILL, a crash, a power cut) left: only names of
+// nameBeside's pattern made on this machine, only regular files of one name
+// that belong to this user, only when the process that made them is gone.
+// A live process's file, another user's, another machine's or any other
+// name is never touched.
+void removeDeadRunsFiles(const std::string& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    const int fd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t owner = madeBy(entry->d_name);
+        if (owner <= 0 || owner == ::getpid()) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_nlink != 1) {
+            continue;
+        }
+        if (::kill(owner, 0) == 0 || errno != ESRCH) {
+            continue; // alive, or a process we may not signal: alive
+        }
+        ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+// A named new, empty file beside target (nameBeside); 0 or the reason none
+// can be made.  The kernel gives it 0666 less the umask (and the folder's
+// default ACL), so the process's umask is never read, which would change it
+// for every thread.
+int createNamed(const std::string& target, std::string& name, int& fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = stem + randomLetters();
+        name = nameBeside(target);
         fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
                     0666);
         if (fd >= 0) {
@@ -112,6 +206,69 @@ int createBeside(const std::string& target, std::string& name, int& fd) {
     const int reason = errno;
     name.clear();
     return reason;
+}
+
+// The path by which an open file without a name can be linked into a folder.
+std::string linkablePath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// A new, empty file in target's folder; 0 or the reason none can be made.
+// Where the file system allows and unless named, it has no name (name stays
+// empty) until the commit links it in: a process killed before then leaves
+// nothing behind.  Otherwise it is named as nameBeside says, and files that
+// dead runs left so are removed first.  Mode and ACL as createNamed says.
+int createNew(const std::string& target, bool named, std::string& name, int& fd) {
+    name.clear();
+    const std::string folder = folderOf(target);
+    if (!named) {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // The link at commit goes through /proc; without it, a name.
+            if (::access(linkablePath(fd).c_str(), F_OK) == 0) {
+                removeDeadRunsFiles(folder);
+                return 0;
+            }
+            ::close(fd);
+            fd = -1;
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return errno; // the folder's own refusal: missing, not writable...
+        }
+    }
+    const int reason = createNamed(target, name, fd);
+    if (reason == 0) {
+        removeDeadRunsFiles(folder);
+    }
+    return reason;
+}
+
+// Links the file without a name open as fd in at target, replacing what is
+// there; 0 or the reason.  Over an existing file it is linked at a new name
+// first and renamed over it, so that readers see the old file or the new.
+int linkIn(int fd, const std::string& target) {
+    const std::string from = linkablePath(fd);
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
+    }
+    if (errno != EEXIST) {
+        return errno;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = nameBeside(target);
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return errno;
+        }
+        if (::rename(name.c_str(), target.c_str()) != 0) {
+            const int reason = errno;
+            ::unlink(name.c_str());
+            return reason;
+        }
+        return 0;
+    }
+    return EEXIST;
 }
 
 // Gives the new file fd the place of the old one, as far as the process may:
@@ -244,6 +401,45 @@ void flushFolder(const std::string& folder) {
 
 } // namespace
 
+namespace {
+
+// Whether output, its links followed, is the file input describes.
+bool isFile(const std::string& output, const struct stat& input) {
+    struct stat out {};
+    return ::stat(output.c_str(), &out) == 0 && out.st_dev == input.st_dev &&
+           out.st_ino == input.st_ino;
+}
+
+} // namespace
+
+bool wouldReplace(const std::string& output, const std::string& input) {
+    struct stat in {};
+    return ::stat(input.c_str(), &in) == 0 && S_ISREG(in.st_mode) && isFile(output, in);
+}
+
+bool wouldReplace(const std::string& output, int input) {
+    struct stat in {};
+    return ::fstat(input, &in) == 0 && S_ISREG(in.st_mode) && isFile(output, in);
+}
+
+bool sameDestination(const std::string& a, const std::string& b) {
+    std::string first;
+    std::string second;
+    if (followLinks(a, first) != 0 || followLinks(b, second) != 0) {
+        return false;
+    }
+    struct stat one {};
+    struct stat other {};
+    if (::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0) {
+        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    }
+    // Not both made yet: one name in one folder.
+    return lastComponent(first) == lastComponent(second) &&
+           ::stat(folderOf(first).c_str(), &one) == 0 &&
+           ::stat(folderOf(second).c_str(), &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
 std::string FileError::message() const {
     return path + ": " + reason.message();
 }
@@ -279,7 +475,7 @@ void FileReplacement::open(const std::string& path, ReplacementOptions options) 
     if (::lstat(target_.c_str(), &st) != 0) {
         if (errno != ENOENT) {
             fail(errno);
-        } else if (const int reason = createBeside(target_, temporary_, fd_)) {
+        } else if (const int reason = createNew(target_, options.named, temporary_, fd_)) {
             fail(reason); // a missing folder, or one we may not write
         }
         method_ = ReplacementMethod::Rename;
@@ -299,7 +495,7 @@ void FileReplacement::open(const std::string& path, ReplacementOptions options) 
         fail(errno);
         return;
     }
-    const int beside = createBeside(target_, temporary_, fd_);
+    const int beside = createNew(target_, options.named, temporary_, fd_);
     if (beside == EACCES || beside == EPERM) {
         method_ = ReplacementMethod::InPlace;
         // Opened without truncating: the old content goes at the first write.
@@ -412,13 +608,23 @@ bool FileReplacement::finish() {
         if (const int reason = flushToDisk(fd_)) {
             return fail(reason);
         }
-        if (const int reason = closeChecked(fd_)) {
-            return fail(reason);
+        if (temporary_.empty()) {
+            // No name yet: linked in while it is open.
+            if (const int reason = linkIn(fd_, target_)) {
+                return fail(reason);
+            }
+            if (const int reason = closeChecked(fd_)) {
+                return fail(reason);
+            }
+        } else {
+            if (const int reason = closeChecked(fd_)) {
+                return fail(reason);
+            }
+            if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+                return fail(errno);
+            }
+            temporary_.clear();
         }
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            return fail(errno);
-        }
-        temporary_.clear();
         flushFolder(folderOf(target_));
         return true;
     }
@@ -441,8 +647,10 @@ bool FileReplacement::finish() {
             return fail(reason);
         }
         closeChecked(fd_);
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
+        if (!temporary_.empty()) {
+            ::unlink(temporary_.c_str());
+            temporary_.clear();
+        }
         return true;
     }
     case ReplacementMethod::InPlace:

@@ -2,6 +2,7 @@
 // errors naming the first offending row, and the plain C function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -206,19 +207,119 @@ TEST_F(BatchTest, SharedStepErrorsNameNoRow) {
                        "Internal error: Invalid procedure call or argument", 1312));
 }
 
+// Buffers that do not fit the layout are refused with their lengths.
 TEST_F(BatchTest, LayoutMustFit) {
     auto cal = loadCalibration(folder, batchFile());
     const std::string invalid = "Internal error: Invalid procedure call or argument";
     std::vector<double> in = randomSamples(4, 7, 8);
     std::vector<double> out(24);
-    std::vector<double> tooShort(23);
-    EXPECT_TRUE(raises([&] { cal->ConvertBatch(in, 0, out); }, veltrox::errUnknown, invalid, 1312));
-    EXPECT_TRUE(raises([&] { cal->ConvertBatch(in, 5, out); }, veltrox::errUnknown, invalid, 1312));
-    EXPECT_TRUE(
-        raises([&] { cal->ConvertBatch(in, 7, tooShort); }, veltrox::errUnknown, invalid, 1312));
+    struct Case {
+        const char* what;
+        std::size_t channels, results;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"no channels", 0, 24, "0 channels per sample"},
+        {"not whole rows", 5, 24, "28 voltages are not a whole number of samples of 5 channels"},
+        {"out one short", 7, 23, "23 results for 4 samples of 6 axes: 24 expected"},
+        // Rows of 7 read as rows of 14: half as many samples.
+        {"rows read too wide", 14, 24, "24 results for 2 samples of 6 axes: 12 expected"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_TRUE(raises(
+            [&] {
+                cal->ConvertBatch(in, k.channels, {out.data(), k.results});
+            },
+            veltrox::errUnknown, invalid + " (" + k.detail + ")", 1312));
+    }
     // No samples: nothing to do, not even the matrix.
     cal->ConvertBatch(std::span<const double>(), 7, std::span<double>(), "bogus");
     EXPECT_TRUE(internalsOf(cal).MatrixDirty());
+}
+
+// The functions that see both buffers refuse a voltages buffer of another
+// length, naming it, where the older ones read it with the width given.
+TEST_F(BatchTest, CFunctionsOfBothLengthsRefuseABufferOfAnotherLayout) {
+    auto cal = loadCalibration(folder, batchFile());
+    const std::vector<double> in = randomSamples(10, 7, 11);
+    std::vector<double> out(60);
+    std::vector<double> expected(60);
+    cal->ConvertBatch(in, 7, expected);
+
+    veltrox_prepared* prepared = nullptr;
+    ASSERT_EQ(veltrox_prepare(cal->dispatch(), nullptr, nullptr, &prepared, nullptr), S_OK);
+    struct Case {
+        const char* what;
+        std::size_t voltages, samples, channels, results;
+        HRESULT hr;
+        std::string description;
+    };
+    const std::string invalid = "Internal error: Invalid procedure call or argument";
+    const Case cases[] = {
+        {"rows of 7 given as rows of 6", 70, 10, 6, 60, veltrox::errUnknown,
+         invalid + " (70 voltages for 10 samples of 6 channels: 60 expected)"},
+        {"one sample short", 63, 10, 7, 60, veltrox::errUnknown,
+         invalid + " (63 voltages for 10 samples of 7 channels: 70 expected)"},
+        {"out one short", 70, 10, 7, 59, veltrox::errUnknown,
+         invalid + " (59 results for 10 samples of 6 axes: 60 expected)"},
+        {"more values than any buffer holds", 70, std::numeric_limits<size_t>::max() / 2, 7, 60,
+         veltrox::errUnknown,
+         invalid + " (70 voltages for " + std::to_string(std::numeric_limits<size_t>::max() / 2) +
+             " samples of 7 channels: more than any buffer holds)"},
+        {"the gauges and the thermistor", 70, 10, 7, 60, S_OK, ""},
+    };
+    for (const Case& k : cases) {
+        for (const bool viaPrepared : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (viaPrepared ? ", prepared" : ", calibration"));
+            std::fill(out.begin(), out.end(), 0.0);
+            EXCEPINFO error{};
+            const HRESULT hr =
+                viaPrepared
+                    ? veltrox_prepared_convert_rows(prepared, in.data(), k.voltages, k.samples,
+                                                    k.channels, out.data(), k.results, 2, &error)
+                    : veltrox_convert_rows(cal->dispatch(), in.data(), k.voltages, k.samples,
+                                           k.channels, out.data(), k.results, nullptr, nullptr, 2,
+                                           &error);
+            EXPECT_EQ(hr, k.hr);
+            EXPECT_EQ(automation::bstrToUtf8(error.bstrDescription), k.description);
+            if (k.hr == S_OK) {
+                EXPECT_EQ(std::memcmp(out.data(), expected.data(), 60 * sizeof(double)), 0);
+            } else {
+                EXPECT_EQ(error.scode, k.hr);
+                EXPECT_EQ(automation::bstrToUtf8(error.bstrSource), "F/T Module");
+                EXPECT_EQ(error.dwHelpContext, 1312u);
+            }
+            SysFreeString(error.bstrSource);
+            SysFreeString(error.bstrDescription);
+            SysFreeString(error.bstrHelpFile);
+        }
+    }
+    // Null buffers are refused unless their length is 0.
+    EXPECT_EQ(veltrox_convert_rows(cal->dispatch(), nullptr, 7, 1, 7, out.data(), 6, nullptr,
+                                   nullptr, 1, nullptr),
+              E_POINTER);
+    EXPECT_EQ(veltrox_prepared_convert_rows(prepared, in.data(), 7, 1, 7, nullptr, 6, 1, nullptr),
+              E_POINTER);
+    EXPECT_EQ(veltrox_prepared_convert_rows(nullptr, in.data(), 7, 1, 7, out.data(), 6, 1, nullptr),
+              E_POINTER);
+    EXPECT_EQ(veltrox_convert_rows(nullptr, in.data(), 7, 1, 7, out.data(), 6, nullptr, nullptr, 1,
+                                   nullptr),
+              E_POINTER);
+    EXPECT_EQ(veltrox_convert_rows(cal->dispatch(), nullptr, 0, 0, 7, nullptr, 0, nullptr, nullptr,
+                                   1, nullptr),
+              S_OK);
+    EXPECT_EQ(veltrox_prepared_convert_rows(prepared, nullptr, 0, 0, 7, nullptr, 0, 1, nullptr),
+              S_OK);
+    // A width the snapshot does not take keeps its own error.
+    EXCEPINFO widthError{};
+    EXPECT_EQ(veltrox_prepared_convert_rows(prepared, in.data(), 50, 10, 5, out.data(), 60, 1,
+                                            &widthError),
+              veltrox::errBadVoltages);
+    EXPECT_EQ(automation::bstrToUtf8(widthError.bstrDescription), "7 voltage channels expected.");
+    SysFreeString(widthError.bstrSource);
+    SysFreeString(widthError.bstrDescription);
+    veltrox_prepared_release(prepared);
 }
 
 // ---- Threads ---------------------------------------------------------------------

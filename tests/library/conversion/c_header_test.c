@@ -26,6 +26,11 @@ int main(void) {
             fprintf(stderr, "converting through a NULL prepared conversion is not E_POINTER\n");
             ++failures;
         }
+        if (veltrox_prepared_convert_rows(NULL, volts, 6, 1, 6, ft, 6, 1, NULL) != E_POINTER ||
+            veltrox_convert_rows(NULL, volts, 6, 1, 6, ft, 6, NULL, NULL, 1, NULL) != E_POINTER) {
+            fprintf(stderr, "the functions of both lengths take a NULL object\n");
+            ++failures;
+        }
         if (veltrox_prepared_axes(NULL) != 0 || veltrox_prepared_channels(NULL) != 0) {
             fprintf(stderr, "a NULL prepared conversion has axes or channels\n");
             ++failures;

@@ -324,7 +324,10 @@ TEST_F(ConversionTest, ResultHasOneElementPerAxisInFileOrder) {
         [&] {
             cal->ConvertToFT(std::vector<double>{1, 1, 1, 1, 1, 1}, six);
         },
-        veltrox::errUnknown, "Internal error: Invalid procedure call or argument", 1312));
+        veltrox::errUnknown,
+        "Internal error: Invalid procedure call or argument (6 results for 1 sample of 3 axes: 3 "
+        "expected)",
+        1312));
 }
 
 // More gauges than six: a six-value sample is padded with zeros to NumGages.

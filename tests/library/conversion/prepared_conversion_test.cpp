@@ -233,22 +233,37 @@ TEST_F(PreparedConversionTest, TheWidthOfASampleIsTheGaugesAndTheThermistor) {
     }
 }
 
+// Buffers that do not fit the layout are refused with their lengths.
 TEST_F(PreparedConversionTest, TheLayoutMustFit) {
     auto cal = loadCalibration(folder, preparedFile());
     const auto prepared = cal->Prepare();
     const std::vector<double> in = randomSamples(4, 7, 8);
     std::vector<double> out(24);
-    std::vector<double> tooShort(23);
-    EXPECT_TRUE(
-        raises([&] { prepared->ConvertBatch(std::span<const double>(in.data(), 27), 7, out); },
-               veltrox::errUnknown, kInvalidCall, 1312));
-    EXPECT_TRUE(raises([&] { prepared->ConvertBatch(in, 7, tooShort); }, veltrox::errUnknown,
-                       kInvalidCall, 1312));
+    struct Case {
+        const char* what;
+        std::size_t voltages, channels, results;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"voltages not whole rows", 27, 7, 24,
+         "27 voltages are not a whole number of samples of 7 channels"},
+        {"out one short", 28, 7, 23, "23 results for 4 samples of 6 axes: 24 expected"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_TRUE(raises(
+            [&] {
+                prepared->ConvertBatch(std::span<const double>(in.data(), k.voltages), k.channels,
+                                       {out.data(), k.results});
+            },
+            veltrox::errUnknown, kInvalidCall + " (" + k.detail + ")", 1312));
+    }
     EXPECT_TRUE(raises(
         [&] {
             prepared->Convert(std::span<const double>(in.data(), 7), {out.data(), 5});
         },
-        veltrox::errUnknown, kInvalidCall, 1312));
+        veltrox::errUnknown, kInvalidCall + " (5 results for 1 sample of 6 axes: 6 expected)",
+        1312));
     prepared->ConvertBatch(std::span<const double>(), 7, std::span<double>()); // no rows
 }
 

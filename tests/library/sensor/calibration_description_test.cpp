@@ -11,12 +11,14 @@
 #include <vector>
 
 #include <automation/safearray.hpp>
+#include <automation/text.hpp>
 #include <automation/variant.hpp>
 #include <veltrox/calibration.hpp>
 #include <veltrox/calibration_description.hpp>
 #include <veltrox/ft_sensor.hpp>
 #include <veltrox/unit_names.hpp>
 #include <veltrox/veltrox.h>
+#include <veltrox/veltrox_load.h>
 
 #include "error_matchers.hpp"
 #include "sensor_support.hpp"
@@ -405,6 +407,45 @@ TEST(LoadFailureCause, NamesThePlaceTheAttributeAndTheValueBesideAnUnchangedErro
         EXPECT_NE(cause->problem.find(c.problem), std::string::npos) << cause->problem;
         EXPECT_EQ(sensor->CalFilePath(), ""); // the sensor stays unloaded
     }
+}
+
+// The C function hands over the same cause, field by field, through the
+// sensor's IDispatch.
+TEST(LoadFailureCause, TheCFunctionGivesTheSameCause) {
+    TempDir dir;
+    for (const FailureCase& c : failureCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("broken.xml", c.text);
+        auto sensor = automation::make<veltrox::FTSensor>();
+        EXPECT_TRUE(testing_support::errorNumber([&] { sensor->LetCalFilePath(path); }));
+        const veltrox::LoadFailure& cause = *sensor->LoadFailureCause();
+        veltrox_load_failure fromC{};
+        ASSERT_EQ(veltrox_load_failure_cause(sensor->dispatch(), &fromC), S_OK);
+        EXPECT_EQ(fromC.kind, static_cast<int>(cause.kind));
+        EXPECT_EQ(automation::bstrToUtf8(fromC.path), path);
+        EXPECT_EQ(fromC.line, cause.line);
+        EXPECT_EQ(fromC.column, cause.column);
+        EXPECT_EQ(automation::bstrToUtf8(fromC.element), cause.element);
+        EXPECT_EQ(automation::bstrToUtf8(fromC.attribute), cause.attribute);
+        EXPECT_EQ(fromC.hasValue != 0, cause.value.has_value());
+        EXPECT_EQ(automation::bstrToUtf8(fromC.value), cause.value.value_or(""));
+        EXPECT_EQ(automation::bstrToUtf8(fromC.problem), cause.problem);
+        veltrox_load_failure_clear(&fromC);
+        EXPECT_EQ(fromC.path, nullptr);
+    }
+    // No cause before a load and after a successful one; objects that are
+    // not a sensor of this library have none to give.
+    auto sensor = automation::make<veltrox::FTSensor>();
+    veltrox_load_failure none{};
+    EXPECT_EQ(veltrox_load_failure_cause(sensor->dispatch(), &none), S_FALSE);
+    sensor->LetCalFilePath(VELTROX_SOURCE_EXAMPLES "/calibrations/ft-sensor-6axis.xml");
+    EXPECT_EQ(veltrox_load_failure_cause(sensor->dispatch(), &none), S_FALSE);
+    EXPECT_EQ(none.path, nullptr);
+    auto calibration = sensor->Calibrations()->Item(std::int32_t{1});
+    EXPECT_EQ(veltrox_load_failure_cause(calibration->dispatch(), &none), E_NOINTERFACE);
+    EXPECT_EQ(veltrox_load_failure_cause(nullptr, &none), E_POINTER);
+    EXPECT_EQ(veltrox_load_failure_cause(sensor->dispatch(), nullptr), E_POINTER);
+    veltrox_load_failure_clear(nullptr);
 }
 
 TEST(LoadFailureCause, AFileThatCannotBeReadSaysWhy) {

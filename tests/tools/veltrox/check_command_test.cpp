@@ -128,6 +128,149 @@ TEST(VeltroxCheckNumbers, ABrokenExampleShowsEveryFinding) {
     }
 }
 
+// ---- convert and matrix refuse numbers that do not read as written ----------------------
+
+const std::string kSample = "0.1,0.2,0.3,0.4,0.5,0.6,2.5\n";
+const std::string kSlopes = R"(<BiasSlope values="0.01 0.01 0.01 0.01 0.01 0.01"/>
+    <GainSlope values="0.02 0.02 0.02 0.02 0.02 )";
+
+// A calibration with temperature compensation; the last gain slope and the
+// thermistor reference are the case's.
+std::string compensatedFile(const std::string& lastGainSlope, const std::string& thermistor) {
+    return calibrationFile("0", "", kSlopes + lastGainSlope + R"("/>
+    <Thermistor value=")" + thermistor + R"("/>)");
+}
+
+TEST(VeltroxLooseNumbers, ConvertAndMatrixRefuseANumberTheConversionUses) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> options; // after the subcommand's file (and input)
+        std::string first;                // the refusal's first line after "FILE:", or "" for none
+        std::string second;               // a part of its second line
+    };
+    const Case cases[] = {
+        {"a coefficient with a decimal comma",
+         calibrationFile("1,5"),
+         {},
+         R"(5: Axis/@values "1,5" (calibration 1 (P1), axis Fx, gauge 1): not exactly a number; )"
+         "the library reads 1",
+         "the conversion would use a number that the file does not write exactly; "
+         "--accept-loose-numbers goes on with what the library reads"},
+        {"a coefficient that is a word",
+         calibrationFile("abc"),
+         {},
+         R"(5: Axis/@values "abc" (calibration 1 (P1), axis Fx, gauge 1): not exactly a number; )"
+         "the library reads 0",
+         "--accept-loose-numbers"},
+        {"several, the first named",
+         calibrationFile("0x10", R"(OutputRange="ten")", R"(<BasicTransform Dz="2 mm"/>)"),
+         {},
+         R"(5: Axis/@values "0x10" (calibration 1 (P1), axis Fx, gauge 1): not exactly a )"
+         "number; the library reads 0",
+         "would use 2 numbers (`veltrox check` lists them)"},
+        {"a built-in transform",
+         calibrationFile("0", "", R"(<BasicTransform Dz="2 mm"/>)"),
+         {},
+         R"(11: BasicTransform/@Dz "2 mm" (calibration 1 (P1), built-in transform Dz): not )"
+         "exactly a number; the library reads 2",
+         "--accept-loose-numbers"},
+        {"accepted", calibrationFile("1,5"), {"--accept-loose-numbers"}, "", ""},
+        {"a rated load feeds no conversion", calibrationFile("0", "", ""), {}, "", ""},
+        {"an output range feeds no conversion",
+         calibrationFile("0", R"(OutputRange="1,5")"),
+         {},
+         "",
+         ""},
+    };
+    TempFolder folder;
+    const std::string path = folder.path("cal.xml");
+    const std::string input = folder.path("in.csv");
+    writeFile(input, kSample);
+    for (const Case& c : cases) {
+        writeFile(path, c.file);
+        for (const char* command : {"convert", "matrix"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command);
+            const std::string output = folder.path("out.csv");
+            std::vector<std::string> args{command, path};
+            if (std::string(command) == "convert") {
+                args.insert(args.end(), {input, "-o", output});
+            }
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            const Result r = run(args);
+            if (c.first.empty()) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_TRUE(contains(r.err, "veltrox: " + path + ":" + c.first + "\n")) << r.err;
+            EXPECT_TRUE(contains(r.err, c.second)) << r.err;
+            struct stat info {};
+            EXPECT_NE(stat(output.c_str(), &info), 0) << "the output was written";
+        }
+    }
+}
+
+TEST(VeltroxLooseNumbers, AcceptedTheyConvertAsTheLibraryReadsThem) {
+    TempFolder folder;
+    const std::string loose = folder.path("loose.xml");
+    const std::string read = folder.path("read.xml");
+    writeFile(loose, calibrationFile("1,5", "", R"(<BasicTransform Dz="2 mm"/>)"));
+    writeFile(read, calibrationFile("1", "", R"(<BasicTransform Dz="2"/>)"));
+    const Result accepted = run({"convert", loose, "--accept-loose-numbers"}, kSample);
+    const Result plain = run({"convert", read}, kSample);
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(accepted.out, plain.out);
+    const Result matrix = run({"matrix", loose, "--accept-loose-numbers"});
+    EXPECT_EQ(matrix.out, run({"matrix", read}).out);
+}
+
+TEST(VeltroxLooseNumbers, TheCompensationsNumbersCountWhileItIsOn) {
+    TempFolder folder;
+    const std::string path = folder.path("cal.xml");
+    struct Case {
+        std::string lastGainSlope, thermistor;
+        std::vector<std::string> options;
+        int status;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"0.02", "2.5", {"--temp-comp", "on"}, 0, ""},
+        {"0,02",
+         "2.5",
+         {"--temp-comp", "on"},
+         1,
+         R"(GainSlope/@values "0,02" (calibration 1 (P1), gauge 5): not exactly a number; the )"
+         "library reads 0"},
+        {"0.02",
+         "2.5V",
+         {"--temp-comp", "on"},
+         1,
+         R"(Thermistor/@value "2.5V" (calibration 1 (P1)): not exactly a number; the library )"
+         "reads 2.5"},
+        {"0,02", "2.5", {"--temp-comp", "off"}, 0, ""},
+        {"0,02", "2.5", {"--temp-comp", "on", "--accept-loose-numbers"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastGainSlope + " " + c.thermistor + " " + c.options[1] +
+                     (c.options.size() > 2 ? " accepted" : ""));
+        writeFile(path, compensatedFile(c.lastGainSlope, c.thermistor));
+        std::vector<std::string> args{"convert", path};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = run(args, kSample);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(contains(r.err, c.refusal)) << r.err;
+        // The matrix uses none of them.
+        EXPECT_EQ(run({"matrix", path}).status, 0);
+    }
+    // check reports them whatever the setting.
+    writeFile(path, compensatedFile("0,02", "2.5V"));
+    const Result checked = run({"check", path});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_TRUE(contains(checked.out, "1 calibration, 2 errors")) << checked.out;
+}
+
 // ---- Why a file does not load -----------------------------------------------------------
 
 // The library's error on the first line, the cause with the file's path
@@ -235,7 +378,8 @@ TEST(VeltroxUnits, AnUnknownUnitComesWithTheKnownNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         const Result r = run(c.args);
-        EXPECT_EQ(r.status, 1);
+        // A unit of an option cannot be used (2); one in the file fails to load (1).
+        EXPECT_EQ(r.status, c.args[0] == "info" ? 1 : 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("veltrox: " + c.error + " (error 0x80040206", 0), 0u) << r.err;
         EXPECT_TRUE(contains(r.err, c.names)) << r.err;
@@ -260,7 +404,7 @@ TEST(VeltroxTransform, AValueWithoutAUnitIsRefusedNamingTheCalibrationsUnits) {
             SCOPED_TRACE(std::string(command) + " " + c.transform);
             const Result r =
                 run({command, kSixAxis, "--transform", c.transform}, "0,0,0,0,0,0,0\n");
-            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.status, 2);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, c.message);
         }
@@ -277,7 +421,7 @@ TEST(VeltroxTransform, ACalibrationWithoutUnitsOfThatKindGetsTheKnownNames) {
     const std::string path = folder.path("cal.xml");
     writeFile(path, text);
     const Result r = run({"matrix", path, "--transform", "Dx=2"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "veltrox: --transform Dx=2: the value has no unit; write it as Dx=2mm (the "
                      "calibration names no distance units; known: in, m, cm, mm, ft)\n");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -43,7 +44,8 @@ std::string veltroxPath() {
     return VELTROX_COMMAND_PATH;
 }
 
-Child::Child(const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
+Child::Child(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
+             const std::vector<std::string>& launcher) {
     std::signal(SIGPIPE, SIG_IGN); // a command that stops reading must not end the test
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
@@ -55,7 +57,8 @@ Child::Child(const std::vector<std::string>& arguments, const std::vector<std::s
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> argvText{veltroxPath()};
+    std::vector<std::string> argvText = launcher;
+    argvText.push_back(veltroxPath());
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : argvText) {
@@ -273,9 +276,9 @@ Result runOnTerminal(const std::vector<std::string>& arguments) {
     return r;
 }
 
-Result run(const std::vector<std::string>& arguments, const std::string& input,
-           const std::vector<std::string>& env) {
-    Child child(arguments, env);
+namespace {
+
+Result runChild(Child& child, const std::string& input) {
     // Feed the input on a thread of its own while the output is read, so
     // that neither pipe fills up and blocks the other.
     std::thread writer([&] {
@@ -285,6 +288,46 @@ Result run(const std::vector<std::string>& arguments, const std::string& input,
     Result r = child.collect();
     writer.join();
     return r;
+}
+
+} // namespace
+
+Result run(const std::vector<std::string>& arguments, const std::string& input,
+           const std::vector<std::string>& env) {
+    Child child(arguments, env);
+    return runChild(child, input);
+}
+
+Result runWithFileSizeLimit(std::uint64_t bytes, const std::vector<std::string>& arguments,
+                            const std::string& input) {
+    // An ignored signal stays ignored in the programs this process starts.
+    std::signal(SIGXFSZ, SIG_IGN);
+    Child child(arguments, {}, {"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes), "--"});
+    return runChild(child, input);
+}
+
+} // namespace command_testing
+
+namespace command_testing {
+
+std::string runPython(const std::string& script, const std::vector<std::string>& arguments,
+                      int& status) {
+    std::string command = "/usr/bin/python3 '" + script + "'";
+    for (const std::string& a : arguments) {
+        command += " '" + a + "'";
+    }
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return {};
+    }
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, n);
+    }
+    status = ::pclose(pipe);
+    return out;
 }
 
 } // namespace command_testing

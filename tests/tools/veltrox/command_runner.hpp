@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,11 +27,14 @@ std::string veltroxPath();
 class Child {
 public:
     // Starts the program with arguments; env entries NAME=VALUE are added.
-    Child(const std::vector<std::string>& arguments, const std::vector<std::string>& env = {});
+    // A launcher (a program and its arguments, such as prlimit) runs it.
+    Child(const std::vector<std::string>& arguments, const std::vector<std::string>& env = {},
+          const std::vector<std::string>& launcher = {});
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    pid_t pid() const { return pid_; }
     void write(const std::string& bytes);
     void closeInput();
     // Reads standard output until it ends with a line feed; nothing when the
@@ -77,5 +81,16 @@ Result runOnTerminal(const std::vector<std::string>& arguments);
 // Runs veltrox with arguments and input to its end.
 Result run(const std::vector<std::string>& arguments, const std::string& input = {},
            const std::vector<std::string>& env = {});
+
+// Runs a Python script of the tests with Debian's /usr/bin/python3 (and its
+// python3-* packages); returns its standard output, its wait status in status.
+std::string runPython(const std::string& script, const std::vector<std::string>& arguments,
+                      int& status);
+
+// Runs veltrox as run() does, with no file it writes allowed to grow beyond
+// bytes: a write past that fails with "File too large" (SIGXFSZ is ignored),
+// as on a full disk.
+Result runWithFileSizeLimit(std::uint64_t bytes, const std::vector<std::string>& arguments,
+                            const std::string& input = {});
 
 } // namespace command_testing

@@ -214,6 +214,7 @@ TEST(VeltroxConvert, BadRowsStopWithTheirLineAndLeaveNoFile) {
         std::string input;
         std::vector<std::string> options;
         std::string message;
+        int status = 1; // 2: the command line cannot be used
     };
     const std::string good = "0.1,0.2,0.3,0.4,0.5,0.6,2.5\n";
     const Case cases[] = {
@@ -246,8 +247,9 @@ TEST(VeltroxConvert, BadRowsStopWithTheirLineAndLeaveNoFile) {
         {"a bias of too few values",
          good,
          {"--bias", "1,2,3"},
-         "6 voltage channels expected. (error 0x8004020C, help context 1306)"},
-        {"a bias that is no list", good, {"--bias", "1,a"}, "--bias 1,a: expected numbers"},
+         "6 voltage channels expected. (error 0x8004020C, help context 1306)",
+         2},
+        {"a bias that is no list", good, {"--bias", "1,a"}, "--bias 1,a: expected numbers", 2},
         {"a binary sample cut short",
          std::string(7 * 8 + 3, '\0'),
          {"--input-format", "f64", "--channels", "7"},
@@ -260,7 +262,7 @@ TEST(VeltroxConvert, BadRowsStopWithTheirLineAndLeaveNoFile) {
         std::vector<std::string> args{"convert", kSixAxis, "-o", output};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Result r = run(args, c.input);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(contains(r.err, c.message)) << r.err;
         EXPECT_EQ(r.err.rfind("veltrox: ", 0), 0u) << r.err;
         EXPECT_TRUE(folder.names().empty()) << "left: " << folder.names().front();
@@ -299,11 +301,11 @@ TEST(VeltroxConvert, SettingErrorsComeBeforeAnyOutput) {
     TempFolder folder;
     const Result r = run(
         {"convert", kSixAxis, kRecording, "--torque-units", "Nmm2", "-o", folder.path("out.csv")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, "Unknown torque units: Nmm2 (error 0x80040206")) << r.err;
     EXPECT_TRUE(folder.names().empty());
     const Result tc = run({"convert", kSixAxis, kRecording, "--temp-comp", "on"});
-    EXPECT_EQ(tc.status, 1);
+    EXPECT_EQ(tc.status, 2);
     EXPECT_TRUE(contains(tc.err, "Temperature compensation is not available on this "
                                  "calibration. (error 0x8004020A, help context 1309)"))
         << tc.err;
@@ -366,6 +368,7 @@ TEST(VeltroxConvert, RefusesWhatItCannotReadForCertain) {
         std::string input;
         std::vector<std::string> options;
         std::string message;
+        int status = 1; // 2: the command line cannot be used
     } cases[] = {
         {"8 columns for 6 gauges",
          kSixAxis,
@@ -426,14 +429,15 @@ TEST(VeltroxConvert, RefusesWhatItCannotReadForCertain) {
          kSixAxis,
          std::string(8 * 8, '\0'),
          {"--input-format", "f64", "--channels", "8"},
-         "--channels 8: 8 values, expected 6 or 7"},
+         "--channels 8: 8 values, expected 6 or 7",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args{"convert", c.calibration};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Result r = run(args, c.input);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     }
     // The f32 recording of six values converts as such while compensation is off.

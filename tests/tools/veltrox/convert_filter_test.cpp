@@ -120,18 +120,7 @@ std::string trickle(const std::vector<std::string>& args, const std::string& inp
 }
 
 std::string python(const std::vector<std::string>& args, int& status) {
-    std::string command = "/usr/bin/python3 " VELTROX_HDF5_CHECK;
-    for (const std::string& a : args) {
-        command += " '" + a + "'";
-    }
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        out.append(buffer, n);
-    }
-    status = ::pclose(pipe);
-    return out;
+    return command_testing::runPython(VELTROX_HDF5_CHECK, args, status);
 }
 
 // ---- The filter ----------------------------------------------------------------------
@@ -199,66 +188,90 @@ TEST(VeltroxFilter, RefusesBadCutoffsOrdersAndRatesWithTheReason) {
     writeFile(folder.path("backwards.csv"),
               sines(50, "s", [](std::size_t n) { return -static_cast<double>(n) / 1000.0; }));
     writeFile(folder.path("one.csv"), sines(1, "s"));
+    // Exit status 2 for a command line that cannot be used, 1 for input that cannot.
     const struct {
         std::string input;
         std::vector<std::string> options;
         std::string reason;
+        int status;
     } cases[] = {
         {"plain.csv",
          {"--lowpass", "500", "--rate", "1000"},
-         "--lowpass 500: the cutoff 500 Hz is not below half the sample rate (500 Hz)"},
+         "--lowpass 500: the cutoff 500 Hz is not below half the sample rate (500 Hz)",
+         2},
         {"timed.csv",
          {"--lowpass", "600"},
          "--lowpass 600: the cutoff 600 Hz is not below half the sample rate (500 Hz), the rate "
-         "of the time column's first step"},
+         "of the time column's first step",
+         2},
+        {"timed.csv",
+         {"--lowpass", "0.1", "--filter-order", "3"},
+         "--lowpass 0.1: the cutoff 0.1 Hz is too low a fraction of the sample rate (1000 Hz) for "
+         "order 3 to stay within 1e-9 of the signal's largest value in double precision; the "
+         "lowest cutoff at that rate and order is 0.15 Hz, the rate of the time column's first "
+         "step",
+         2},
         {"plain.csv",
          {"--lowpass", "0", "--rate", "1000"},
-         "--lowpass 0: the cutoff must be a positive frequency"},
+         "--lowpass 0: the cutoff must be a positive frequency",
+         2},
         {"plain.csv",
          {"--lowpass", "-5", "--rate", "1000"},
-         "--lowpass -5: the cutoff must be a positive frequency"},
+         "--lowpass -5: the cutoff must be a positive frequency",
+         2},
         {"plain.csv",
          {"--lowpass", "fast", "--rate", "1000"},
-         "--lowpass fast: expected a number of hertz"},
+         "--lowpass fast: expected a number of hertz",
+         2},
         {"plain.csv",
          {"--lowpass", "20", "--rate", "1000", "--filter-order", "13"},
-         "--filter-order 13: the filter order must be from 1 to 12, not 13"},
+         "--filter-order: 13 is not a whole number from 1 to 12",
+         2},
         {"plain.csv",
          {"--lowpass", "20", "--rate", "0"},
-         "--rate 0: the sample rate must be a positive number"},
-        {"plain.csv", {"--lowpass", "20", "--rate", "inf"}, "--rate inf: expected a number"},
-        {"plain.csv", {"--decimate", "4"}, "--decimate needs --lowpass"},
-        {"plain.csv", {"--filter-order", "2"}, "--filter-order needs --lowpass"},
+         "--rate 0: the sample rate must be a positive number",
+         2},
+        {"plain.csv", {"--lowpass", "20", "--rate", "inf"}, "--rate inf: expected a number", 2},
+        {"plain.csv", {"--decimate", "4"}, "--decimate needs --lowpass", 2},
+        {"plain.csv", {"--filter-order", "2"}, "--filter-order needs --lowpass", 2},
         {"plain.csv",
          {"--lowpass", "20"},
-         "--lowpass needs the sample rate: a time column, or --rate HZ"},
+         "--lowpass needs the sample rate: a time column, or --rate HZ",
+         1},
         {"minutes.csv",
          {"--lowpass", "20"},
          "the time column's unit \"min\" is not one of s, ms, us, ns: --rate HZ gives the filter "
-         "its rate"},
-        {"uneven.csv", {"--lowpass", "20"}, "line 22: the time column steps by 0.0015"},
+         "its rate",
+         1},
+        {"uneven.csv", {"--lowpass", "20"}, "line 22: the time column steps by 0.0015", 1},
         {"uneven.csv",
          {"--lowpass", "20"},
          "s, not within 1 % of its first step (0.001 s): --lowpass needs a steady sample rate "
-         "(--rate HZ gives one)"},
+         "(--rate HZ gives one)",
+         1},
         {"backwards.csv",
          {"--lowpass", "20"},
          "line 3: the time column goes from -0 s to -0.001 s: --lowpass needs times that "
-         "increase"},
-        {"one.csv", {"--lowpass", "20"}, "one sample: its time column gives --lowpass no sample"},
+         "increase",
+         1},
+        {"one.csv",
+         {"--lowpass", "20"},
+         "one sample: its time column gives --lowpass no sample",
+         1},
         {"plain.csv",
          {"--precision", "3", "--output-format", "f64"},
-         "--precision applies to CSV output only"},
-        {"plain.csv", {"--output-format", "hdf5"}, "HDF5 output needs -o with a regular file"},
-        {"plain.csv", {"--input-format", "hdf5"}, "--input-format hdf5 needs --dataset NAME"},
-        {"plain.csv", {"--dataset", "/volts"}, "--dataset applies to --input-format hdf5 only"},
+         "--precision applies to CSV output only",
+         2},
+        {"plain.csv", {"--output-format", "hdf5"}, "HDF5 output needs -o with a regular file", 2},
+        {"plain.csv", {"--input-format", "hdf5"}, "--input-format hdf5 needs --dataset NAME", 2},
+        {"plain.csv", {"--dataset", "/volts"}, "--dataset applies to --input-format hdf5 only", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         std::vector<std::string> args{"convert", kSixAxis, folder.path(c.input)};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Result r = run(args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(contains(r.err, c.reason)) << r.err;
         EXPECT_EQ(r.out, "");
     }
@@ -510,7 +523,8 @@ TEST(VeltroxHdf5, AFailedRunLeavesNoFile) {
                                       "--output-format", "hdf5"};
         args.insert(args.end(), target.begin(), target.end());
         const Result refused = run(args);
-        EXPECT_EQ(refused.status, 1) << target[1];
+        // Standard output is refused by the command line alone.
+        EXPECT_EQ(refused.status, target[1] == "-" ? 2 : 1) << target[1];
         EXPECT_FALSE(contains(refused.err, "line")) << refused.err; // before any input is read
     }
 }
@@ -542,16 +556,17 @@ TEST(VeltroxHdf5, ReadsVoltagesFromADataset) {
     const struct {
         std::vector<std::string> options;
         std::string reason;
+        int status;
     } refusals[] = {
-        {{"--dataset", "/nothing"}, "/nothing"},
-        {{"--dataset", "/recording/volts", "--channels", "6"}, "--channels does not apply"},
+        {{"--dataset", "/nothing"}, "/nothing", 1},
+        {{"--dataset", "/recording/volts", "--channels", "6"}, "--channels does not apply", 2},
     };
     for (const auto& c : refusals) {
         std::vector<std::string> args{"convert", kSixAxis, folder.path("in.h5"), "--input-format",
                                       "hdf5"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Result r = run(args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(contains(r.err, c.reason)) << r.err;
     }
     const Result notHdf5 = run({"convert", kSixAxis, folder.path("in.csv"), "--input-format",

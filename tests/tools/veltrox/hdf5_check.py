@@ -14,6 +14,13 @@
   hdf5_check.py write FILE.h5 DATASET FILE.csv [TYPE]
       Writes the numbers of a CSV recording (after its header) as a dataset
       of TYPE (float64 by default).
+  hdf5_check.py unstored FILE.h5 DATASET KIND
+      Writes a dataset whose values are not all in the file, as KIND says:
+      huge (10^15 x 6, chunked, no chunk written), contiguous (100 x 6,
+      never written), part (100 x 6, 2 of 10 chunks written), overflow
+      (2^62 x 6 doubles, more bytes than 64 bits count), external (its
+      values in a raw file beside it), virtual (its values in another HDF5
+      file), corrupt (20000 x 6, compressed, its sixth chunk overwritten).
 """
 
 import json
@@ -101,9 +108,48 @@ def write(h5_path, dataset, csv_path, dtype="float64"):
         f.create_dataset(dataset, data=np.array(rows, dtype=dtype))
 
 
+def unstored(h5_path, dataset, kind):
+    folder = h5_path.rsplit("/", 1)[0]
+    with h5py.File(h5_path, "w") as f:
+        if kind == "huge":
+            f.create_dataset(dataset, shape=(10**15, 6), dtype="f8", chunks=(8192, 6),
+                             maxshape=(None, 6))
+        elif kind == "contiguous":
+            f.create_dataset(dataset, shape=(100, 6), dtype="f8")
+        elif kind == "part":
+            d = f.create_dataset(dataset, shape=(100, 6), dtype="f8", chunks=(10, 6))
+            d[0:20] = 0.5
+        elif kind == "overflow":
+            f.create_dataset(dataset, shape=(2**62, 6), dtype="f8", chunks=(8192, 6),
+                             maxshape=(None, 6))
+        elif kind == "external":
+            with open(folder + "/raw.bin", "wb") as raw:
+                raw.write(np.full((10, 6), 0.5).tobytes())
+            f.create_dataset(dataset, shape=(10, 6), dtype="f8",
+                             external=[(folder + "/raw.bin", 0, 480)])
+        elif kind == "virtual":
+            with h5py.File(folder + "/source.h5", "w") as source:
+                source.create_dataset("/v", data=np.full((10, 6), 0.5))
+            layout = h5py.VirtualLayout(shape=(10, 6), dtype="f8")
+            layout[:] = h5py.VirtualSource(folder + "/source.h5", "/v", shape=(10, 6))
+            f.create_virtual_dataset(dataset, layout)
+        elif kind == "corrupt":
+            d = f.create_dataset(dataset, data=np.full((20000, 6), 0.25), chunks=(1000, 6),
+                                 compression="gzip")
+            at = d.id.get_chunk_info(5).byte_offset
+        else:
+            sys.exit(f"no such kind {kind}")
+    if kind == "corrupt":
+        with open(h5_path, "r+b") as f:
+            f.seek(at + 2)
+            f.write(b"\xff" * 64)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "compare":
         compare(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "unstored":
+        unstored(*sys.argv[2:])
     elif sys.argv[1] == "attributes":
         with h5py.File(sys.argv[2], "r") as f:
             print(json.dumps({"root": {k: plain(v) for k, v in f.attrs.items()}}))

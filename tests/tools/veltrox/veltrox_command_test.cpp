@@ -58,6 +58,9 @@ TEST(VeltroxCommand, UnusableCommandLinesExitWithTwo) {
         {"convert", kSixAxis, "--threads", "many"},
         {"convert", kSixAxis, "--input-format", "f16"},
         {"convert", kSixAxis, "--bias", "0,0,0,0,0,0", "--bias-rows", "5"},
+        {"convert", kSixAxis, "--accept-loose-numbers=maybe"},
+        {"matrix", kSixAxis, "--accept-loose-numbers", "yes"},
+        {"check", kSixAxis, "--accept-loose-numbers"},
     };
     for (const auto& args : lines) {
         std::string shown;
@@ -299,6 +302,8 @@ TEST(VeltroxMatrix, PrintsTheWorkingMatrixWithLabels) {
     }
 }
 
+// An option value the library refuses: its error, then the option and what
+// it takes; exit status 2, a command line that cannot be used.
 TEST(VeltroxMatrix, SettingErrorsAreTheLibrarys) {
     struct Case {
         std::vector<std::string> args;
@@ -307,10 +312,12 @@ TEST(VeltroxMatrix, SettingErrorsAreTheLibrarys) {
     const Case cases[] = {
         {{"--force-units", "Newton"}, "Unknown force units: Newton (error 0x80040206"},
         {{"--transform", "Dq=5mm"}, "(error 0x80040207, help context 1303)"},
+        {{"--transform", "Dq=5mm"}, "--transform Dq=5mm: the axis is one of Dx, Dy, Dz, Rx"},
         {{"--transform", "Dz"}, "--transform Dz: expected AXIS=VALUE UNIT"},
         {{"--calibration", "7"},
          "Bad calibration name or index out of range. (error 0x80040205"
          ", help context 1302)"},
+        {{"--calibration", "7"}, "--calibration 7: the file holds calibration 1 (NX45-300-25)"},
         {{"--calibration", "NOPE"}, "Bad calibration name or index out of range."},
     };
     for (const Case& c : cases) {
@@ -318,7 +325,7 @@ TEST(VeltroxMatrix, SettingErrorsAreTheLibrarys) {
         std::vector<std::string> args{"matrix", kSixAxis};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const Result r = run(args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     }

@@ -12,11 +12,17 @@
  * axis of the calibration in the order of its AxisName(1), AxisName(2), ...
  * (axes being its NumAxes).
  *
- *     double volts[1000 * 6], ft[1000 * 6];
+ *     double volts[1000 * 7], ft[1000 * 6];
  *     EXCEPINFO error;
- *     HRESULT hr = veltrox_convert_batch(calibration, volts, 1000, 6, ft, 1000 * 6,
- *                                        "N", "Nm", &error);
+ *     HRESULT hr = veltrox_convert_rows(calibration, volts, 1000 * 7, 1000, 7,
+ *                                       ft, 1000 * 6, "N", "Nm", 1, &error);
  *     if (FAILED(hr)) { report error.bstrDescription; SysFreeString the three BSTRs; }
+ *
+ * The functions ending in _rows take the length of both buffers and refuse
+ * a layout that does not fit them, naming the lengths.  The older functions
+ * take only the output's length and trust the caller that voltages holds
+ * samples * channelsPerSample values: a buffer laid out with another width
+ * is read with the width given.
  */
 #ifndef VELTROX_BATCH_H
 #define VELTROX_BATCH_H
@@ -33,7 +39,9 @@ extern "C" {
 /*
  * Converts samples rows of channelsPerSample voltages into samples rows of
  * forces and torques in out, which holds exactly samples * NumAxes values
- * (outLength) and must not overlap voltages.  forceUnits and torqueUnits are
+ * (outLength) and must not overlap voltages.  The function trusts the caller
+ * that voltages holds samples * channelsPerSample values, as it cannot see
+ * that buffer's length; veltrox_convert_rows checks it.  forceUnits and torqueUnits are
  * UTF-8 unit names; NULL or "" stands for the calibration's current
  * ForceUnits or TorqueUnits.  The calibration's stored bias, temperature
  * compensation setting and tool transforms apply to every row, as in
@@ -67,6 +75,27 @@ VELTROX_API HRESULT veltrox_convert_batch(IDispatch* calibration, const double* 
                                           const char* torqueUnits, EXCEPINFO* error);
 
 /*
+ * Converts samples rows of channelsPerSample voltages, which voltages holds
+ * in exactly voltagesLength values, into samples rows of forces and
+ * torques in out, which holds exactly samples * NumAxes values (outLength),
+ * on up to threads threads (0: one per hardware thread; small batches use
+ * fewer); otherwise as veltrox_convert_batch_threads.
+ *
+ * A layout that does not fit is errUnknown "Internal error: Invalid
+ * procedure call or argument" with what does not fit after it:
+ *   "... (7000 voltages for 1000 samples of 6 channels: 6000 expected)",
+ *   "... (5994 results for 1000 samples of 6 axes: 6000 expected)",
+ *   "... (0 channels per sample)".
+ * The other errors are those of veltrox_convert_batch.  voltages and out
+ * may be NULL when their length is 0.
+ */
+VELTROX_API HRESULT veltrox_convert_rows(IDispatch* calibration, const double* voltages,
+                                         size_t voltagesLength, size_t samples,
+                                         size_t channelsPerSample, double* out, size_t outLength,
+                                         const char* forceUnits, const char* torqueUnits,
+                                         unsigned threads, EXCEPINFO* error);
+
+/*
  * veltrox_convert_batch on up to threads threads (0: one per hardware
  * thread), each converting a run of consecutive rows.  Results, errors and
  * the row an error names are exactly those of veltrox_convert_batch; small
@@ -92,7 +121,8 @@ VELTROX_API HRESULT veltrox_convert_batch_threads(IDispatch* calibration, const 
  *     EXCEPINFO error;
  *     HRESULT hr = veltrox_prepare(calibration, "N", "Nm", &prepared, &error);
  *     ... on any number of threads:
- *     hr = veltrox_prepared_convert(prepared, volts, 1000, 6, ft, 1000 * 6, 1, &error);
+ *     hr = veltrox_prepared_convert_rows(prepared, volts, 1000 * 7, 1000, 7, ft, 1000 * 6,
+ *                                        1, &error);
  *     ...
  *     veltrox_prepared_release(prepared);
  */
@@ -124,10 +154,11 @@ VELTROX_API HRESULT veltrox_prepare(IDispatch* calibration, const char* forceUni
  * veltrox_convert_batch, into samples rows of veltrox_prepared_axes results
  * in out, which holds exactly that many values (outLength) and must not
  * overlap voltages; on up to threads threads (0: one per hardware thread;
- * small batches use fewer).  channelsPerSample is the calibration's gauge
- * count, or that count plus one with the thermistor reading last; while
- * temperature compensation is on it must be the latter
- * (veltrox_prepared_channels).
+ * small batches use fewer).  Like veltrox_convert_batch it trusts the caller
+ * with the length of voltages; veltrox_prepared_convert_rows checks it.
+ * channelsPerSample is the calibration's gauge count, or that count plus one
+ * with the thermistor reading last; while temperature compensation is on it
+ * must be the latter (veltrox_prepared_channels).
  *
  * Returns S_OK, or:
  *   E_POINTER      prepared is NULL, or voltages or out is NULL while
@@ -147,12 +178,31 @@ VELTROX_API HRESULT veltrox_prepared_convert(const veltrox_prepared* prepared,
                                              size_t channelsPerSample, double* out,
                                              size_t outLength, unsigned threads, EXCEPINFO* error);
 
+/*
+ * veltrox_prepared_convert for a voltages buffer of exactly voltagesLength
+ * values: a length other than samples * channelsPerSample is refused as
+ * veltrox_convert_rows refuses it, naming the lengths ("Internal error:
+ * Invalid procedure call or argument (7000 voltages for 1000 samples of 6
+ * channels: 6000 expected)"), as is an outLength other than samples *
+ * veltrox_prepared_axes.  channelsPerSample follows the rule of
+ * veltrox_prepared_convert: the gauge count plus one (the thermistor
+ * reading last) always fits; the gauge count alone only while temperature
+ * compensation is off.  voltages and out may be NULL when their length is 0.
+ */
+VELTROX_API HRESULT veltrox_prepared_convert_rows(const veltrox_prepared* prepared,
+                                                  const double* voltages, size_t voltagesLength,
+                                                  size_t samples, size_t channelsPerSample,
+                                                  double* out, size_t outLength, unsigned threads,
+                                                  EXCEPINFO* error);
+
 /* The results of one sample (the calibration's NumAxes); 0 for NULL. */
 VELTROX_API size_t veltrox_prepared_axes(const veltrox_prepared* prepared);
 
 /*
- * The values one sample holds: the gauge count, plus one for the thermistor
- * reading while temperature compensation is on; 0 for NULL.
+ * The fewest values one sample holds: the gauge count, plus one for the
+ * thermistor reading while temperature compensation is on; 0 for NULL.  A
+ * row of the gauges and the thermistor reading (the gauge count plus one)
+ * is taken whether or not compensation is on.
  */
 VELTROX_API size_t veltrox_prepared_channels(const veltrox_prepared* prepared);
 

@@ -45,9 +45,23 @@ public:
     // successful load and before any.
     const std::optional<LoadFailure>& LoadFailureCause() const noexcept { return loadFailure_; }
 
+    // The FTSensor behind an interface pointer a host holds; null when the
+    // object is not an FTSensor of this library, whatever identifiers it
+    // answers to.
+    static automation::ComPtr<FTSensor> FromDispatch(IDispatch* object);
+
 private:
     friend class automation::DispatchObject<FTSensor>;
     ~FTSensor();
+    void* otherInterface(const automation::Guid& iid) noexcept override;
+
+    // What QueryInterface gives for the private identifier that FromDispatch
+    // asks for: a record that starts with the address of a key of this
+    // library, then the sensor.
+    struct IdentityRecord {
+        const void* key;
+        FTSensor* self;
+    };
 
     automation::ComPtr<veltrox::Calibrations> calibrations_;
     std::string serial_;
@@ -57,6 +71,7 @@ private:
     std::string calFilePath_;
     SensorDescription description_;
     std::optional<LoadFailure> loadFailure_;
+    IdentityRecord identityRecord_;
 };
 
 } // namespace veltrox

@@ -30,13 +30,18 @@ public:
     };
     // The shape of a numeric dataset of one or two dimensions (one column
     // for a one-dimensional one).  Throws Error for a missing dataset, one of
-    // another rank, or one whose values are not numbers.
+    // another rank, or one whose values are not numbers, and, with a sentence
+    // naming the dataset and its shape, for one whose values cannot all be
+    // in the file: never written (or chunks missing), more than the file
+    // could hold even compressed, a size that overflows, or values kept in
+    // other files.  Whatever it returns can be read.
     Shape DatasetShape(const std::string& name) const;
     // Rows [first, first + count) of the dataset as doubles, row by row, into
     // out (count x columns values).  Throws Error.
     void ReadRows(const std::string& name, std::uint64_t first, std::uint64_t count,
                   std::span<double> out) const;
-    // A whole one-dimensional dataset of small unsigned integers (flags).
+    // A whole one-dimensional dataset of small unsigned integers (flags),
+    // checked as DatasetShape checks it.
     std::vector<std::uint8_t> ReadFlags(const std::string& name) const;
 
     // A list-of-strings attribute of an object ("/" or a dataset); none when

@@ -1,21 +1,24 @@
-"""The run time's exported C helpers, loaded from the library folder of the
-installation this package belongs to (named, relative to this file, in
-_location.py, which the installation writes).  They are called with the
-interpreter lock held (PyDLL), as the objects they touch are used by one
-thread at a time."""
+"""Loading the libraries and binding their C functions: the run time's
+exported helpers and the conversion library installed with this package,
+both from the library folder of the installation this package belongs to
+(named, relative to the package, in _location.py, which the installation
+writes).  bind() is the one way the package declares a C function.  The run
+time's helpers are called with the interpreter lock held (PyDLL), as the
+objects they touch are used by one thread at a time."""
 
 import ctypes
 import os
 from ctypes import c_char_p, c_int32, c_uint16, c_uint32, c_void_p
 
-from . import _abi
-from . import _location
+from .. import _location
+from . import abi
 
 
 def _library_folder():
     folder = _location.LIBRARY_FOLDER
     if not os.path.isabs(folder):
-        folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), folder)
+        package = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        folder = os.path.join(package, folder)
     return os.path.normpath(folder)
 
 
@@ -24,17 +27,38 @@ RUNTIME_PATH = os.path.join(LIBRARY_FOLDER, _location.RUNTIME_LIBRARY)
 # The conversion library installed with this package.
 SERVER_PATH = os.path.join(LIBRARY_FOLDER, _location.SERVER_LIBRARY)
 
-runtime = ctypes.PyDLL(RUNTIME_PATH)
 
 
-def _function(name, restype, *argtypes):
-    f = getattr(runtime, name)
+def bind(handle, name, restype, *argtypes):
+    """The C function name of the loaded library handle, declared with its
+    result and argument types."""
+    f = getattr(handle, name)
     f.restype = restype
     f.argtypes = argtypes
     return f
 
 
-HRESULT = c_int32
+runtime = ctypes.PyDLL(RUNTIME_PATH)
+
+
+def _function(name, restype, *argtypes):
+    return bind(runtime, name, restype, *argtypes)
+
+
+HRESULT = abi.HRESULT
+_server = None
+
+
+def server():
+    """The conversion library installed with this package (its class factory
+    entry point declared), loaded once."""
+    global _server
+    if _server is None:
+        handle = ctypes.PyDLL(SERVER_PATH)
+        bind(handle, "DllGetClassObject", HRESULT, c_void_p, c_void_p, c_void_p)
+        _server = handle
+    return _server
+
 
 SysAllocStringLen = _function("SysAllocStringLen", c_void_p, c_char_p, c_uint32)
 SysStringLen = _function("SysStringLen", c_uint32, c_void_p)
@@ -60,14 +84,14 @@ def message(hr):
 _libc = ctypes.CDLL(None)
 _dladdr = _libc.dladdr
 _dladdr.restype = ctypes.c_int
-_dladdr.argtypes = (c_void_p, ctypes.POINTER(_abi.DL_INFO))
+_dladdr.argtypes = (c_void_p, ctypes.POINTER(abi.DL_INFO))
 
 
 def library_serving(pointer):
     """The path of the shared library that defines the class of the object at
     pointer (the one holding its function table), or None."""
-    info = _abi.DL_INFO()
-    if not _dladdr(_abi.vtable(pointer), ctypes.byref(info)) or not info.dli_fname:
+    info = abi.DL_INFO()
+    if not _dladdr(abi.vtable(pointer), ctypes.byref(info)) or not info.dli_fname:
         return None
     return os.fsdecode(info.dli_fname)
 

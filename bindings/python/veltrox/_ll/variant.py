@@ -12,9 +12,9 @@ from ctypes import addressof, c_double, c_int16, c_void_p
 
 import numpy as np
 
-from . import _abi
-from . import _runtime
-from ._abi import (
+from . import abi as _abi
+from . import library as _runtime
+from .abi import (
     VARIANT,
     VT_ARRAY,
     VT_BOOL,
@@ -47,7 +47,7 @@ from ._abi import (
 # An optional argument left out, as a call passes it.
 MISSING = object()
 
-# Set by the dispatch module: turn a new interface reference into a Python object.
+# Set by the object level: turn a new interface reference into a Python object.
 wrap_dispatch = None
 wrap_unknown = None
 

@@ -2,37 +2,25 @@
 this package, through the library's own class factory, and Dispatch by
 programmatic identifier from the registry."""
 
-import ctypes
 import os
 from ctypes import addressof, c_void_p
 
-from . import _abi
-from . import _runtime
-from ._dispatch import Error, Object, _failure, create
+from .._ll import abi as _abi
+from .._ll import library as _runtime
+from .._ll.errors import Error, failure as _failure
+from .objects import Object, create
 
 # How the installed libraries are registered, for the errors of a server
 # that is not.
 REGISTER_HINT = ("Register the installed libraries with `veltrox register`, or create the "
                  "library's own object with veltrox.FTSensor(), which needs no registration.")
 
-_server = None
-
-
-def _server_library():
-    global _server
-    if _server is None:
-        _server = ctypes.PyDLL(_runtime.SERVER_PATH)
-        _server.DllGetClassObject.restype = _abi.HRESULT
-        _server.DllGetClassObject.argtypes = (c_void_p, c_void_p, c_void_p)
-    return _server
-
-
 def FTSensor(path=None):
     """A new FTSensor of the library installed with this package, made by the
     library's own class factory (no registry is asked); with path (a str or
     os.PathLike), the calibration file at path is loaded into it, as
     assigning CalFilePath loads it."""
-    library = _server_library()
+    library = _runtime.server()
     clsid = _abi.GUID.in_dll(library, "CLSID_VELTROX_FTSensor")
     factory = c_void_p()
     hr = library.DllGetClassObject(addressof(clsid), addressof(_abi.IID_IClassFactory),
