@@ -27,12 +27,27 @@ the same run (bench/run-command.sh builds the command and runs this).
   4. The same recording, one thread, into an HDF5 file against CSV out, and
      CSV out with --lowpass 20 --rate 1000 against the same without it (and
      both at 8 threads, for comparison).
+  5. Five copies of the samples (5,000,000) in one recording, written to a
+     folder in memory where there is one: a plain conversion, --rate 1000,
+     --rate 1000 --lowpass 20 and HDF5 out with the filter, each on one
+     thread and on eight, and the plain conversion on eight threads reading
+     the recording in bulk through a pipe (whose room the command raises to
+     1 MiB: cat's start and its two copies of every byte are a fixed cost
+     the shorter run cannot hide either).  The filter sees the samples in order on one
+     thread while parsing, conversion, made times and formatting stay on the
+     workers; the longer run keeps the start (about 10 ms: the calibration,
+     the HDF5 library) and the last chunks' drain from hiding how the
+     conversion scales.
 
 Prints the figures and the targets: NumPy time / one-thread time >= 10,
 one-thread time / eight-thread time >= 4, eight-thread file time / eight-thread
-pipe time >= 0.8, memory of 10 million samples / memory of 1 million <= 1.25,
-CSV time / HDF5 time >= 1, time with --lowpass / time without <= 1.3.  With VELTROX_BENCH_CHECK=1 a missed target
-makes the exit status 1.
+pipe time >= 0.8 (on 5,000,000 samples >= 0.9), memory of 10 million samples / memory of 1 million <= 1.25,
+CSV time / HDF5 time >= 1, time with --lowpass / time without <= 1.3; one
+thread / eight on 5,000,000 samples with --rate >= 3.5, with --rate and
+--lowpass >= 3.5, HDF5 out with the filter >= 2.5; eight threads with --rate
+and --lowpass / eight threads plain <= 1.5.  With VELTROX_BENCH_CHECK=1 a missed target makes the
+exit status 1.  The machine may be shared with other work: the figures are
+ratios of runs made one after another, each the fastest of a few.
 """
 
 import os
@@ -45,6 +60,10 @@ import numpy as np
 
 SAMPLES = 1_000_000
 REPEATS = int(os.environ.get("VELTROX_BENCH_REPETITIONS", "3"))
+LONG_COPIES = 5
+# At least five runs of each longer case, the fastest counting: on a machine
+# busy with other work a run of eight threads is easily slowed.
+LONG_REPEATS = max(REPEATS, 5)
 
 
 def run_timed(args, stdin=None, stdout=subprocess.DEVNULL):
@@ -61,11 +80,11 @@ def run_timed(args, stdin=None, stdout=subprocess.DEVNULL):
     return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
-def fastest_piped(args, source):
+def fastest_piped(args, source, repeats=REPEATS):
     """The fastest of a few runs of args reading source through a pipe that
     cat fills, the time counted from the start of cat to the end of args."""
     best = (float("inf"), 0.0)
-    for _ in range(REPEATS):
+    for _ in range(repeats):
         start = time.perf_counter()
         feeder = subprocess.Popen(["cat", source], stdout=subprocess.PIPE)
         elapsed, cpu, _ = run_timed(args, stdin=feeder.stdout)
@@ -75,12 +94,12 @@ def fastest_piped(args, source):
     return best
 
 
-def fastest(args, output):
+def fastest(args, output, repeats=REPEATS):
     """The fastest of a few runs, each writing a new output file: replacing
     an existing file by rename makes ext4 write the new one out at once,
     which is the file system's cost, not the conversion's."""
     best = (float("inf"), 0.0)
-    for _ in range(REPEATS):
+    for _ in range(repeats):
         if os.path.exists(output):
             os.remove(output)
         best = min(best, run_timed(args)[:2])
@@ -184,6 +203,37 @@ def main():
         (t_rated8, _) = fastest(rated + ["--threads", "8", "-o", out8], out8)
         (t_lowpass8, _) = fastest(rated + ["--threads", "8", "--lowpass", "20", "-o", out8], out8)
 
+        # The ordered stage on a longer run, written to memory where it can be.
+        long_recording = os.path.join(folder, "long.csv")
+        with open(long_recording, "w") as out:
+            out.write("g0,g1,g2,g3,g4,g5,thermistor\n")
+            for _ in range(LONG_COPIES):
+                with open(body) as inp:
+                    for chunk in iter(lambda: inp.read(1 << 20), ""):
+                        out.write(chunk)
+        in_memory = os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK)
+        with tempfile.TemporaryDirectory(prefix="veltrox-bench-",
+                                         dir="/dev/shm" if in_memory else folder) as outputs:
+            long_out = os.path.join(outputs, "out.csv")
+            long_h5 = os.path.join(outputs, "out.h5")
+            plain = [veltrox, "convert", calibration, long_recording]
+            scaling = {}
+            for name, options, out in [
+                    ("plain", [], long_out),
+                    ("rate", ["--rate", "1000"], long_out),
+                    ("lowpass", ["--rate", "1000", "--lowpass", "20"], long_out),
+                    ("hdf5", ["--rate", "1000", "--lowpass", "20", "--output-format", "hdf5"],
+                     long_h5)]:
+                scaling[name] = tuple(
+                    fastest(plain + options + ["--threads", threads, "-o", out], out,
+                            LONG_REPEATS)[0]
+                    for threads in ("1", "8"))
+                if os.path.exists(out):
+                    os.remove(out)
+            long_piped = fastest_piped([veltrox, "convert", calibration, "--threads", "8", "-o",
+                                        long_out], long_recording, LONG_REPEATS)[0]
+            os.remove(long_recording)
+
     figures = [
         ("NumPy pipeline time / veltrox convert time (1 thread)", t_numpy / t_one, ">=", 10.0),
         ("veltrox convert 1 thread / 8 threads", t_one / t_eight, ">=", 4.0),
@@ -191,6 +241,16 @@ def main():
         ("max RSS, 10,000,000 samples / 1,000,000 samples", rss_ten / rss_one, "<=", 1.25),
         ("1 thread: CSV out time / HDF5 out time", t_one / t_hdf5, ">=", 1.0),
         ("1 thread: --lowpass 20 time / without it", t_lowpass / t_rated, "<=", 1.3),
+        ("5M, 8 threads: file time / bulk pipe time", scaling["plain"][1] / long_piped, ">=",
+         0.9),
+        ("5M: --rate 1000, 1 thread / 8 threads", scaling["rate"][0] / scaling["rate"][1], ">=",
+         3.5),
+        ("5M: --rate 1000 --lowpass 20, 1 thread / 8 threads",
+         scaling["lowpass"][0] / scaling["lowpass"][1], ">=", 3.5),
+        ("5M, 8 threads: --rate 1000 --lowpass 20 / plain",
+         scaling["lowpass"][1] / scaling["plain"][1], "<=", 1.5),
+        ("5M: HDF5 out, --lowpass 20, 1 thread / 8 threads",
+         scaling["hdf5"][0] / scaling["hdf5"][1], ">=", 2.5),
     ]
     print()
     print(f"1,000,000 x 7 CSV, CSV out")
@@ -204,6 +264,14 @@ def main():
     print(f"  the same, --lowpass 20             {t_lowpass:8.3f} s   (processor {cpu_lowpass:.3f} s)")
     print(f"  8 threads, --rate 1000             {t_rated8:8.3f} s")
     print(f"  the same, --lowpass 20             {t_lowpass8:8.3f} s")
+    where = "in memory" if in_memory else "to a file"
+    print(f"{LONG_COPIES * SAMPLES:,} x 7 CSV, written {where}: 1 thread, 8 threads")
+    for name, label in [("plain", "CSV out"), ("rate", "--rate 1000"),
+                        ("lowpass", "--rate 1000 --lowpass 20"),
+                        ("hdf5", "the same, HDF5 out")]:
+        one, eight = scaling[name]
+        print(f"  {label:33s} {one:8.3f} s {eight:8.3f} s")
+    print(f"  CSV out through a pipe, 8 threads            {long_piped:8.3f} s")
     if memory_times:
         print(f"  output in memory, 1 thread         {memory_times[0]:8.3f} s")
         print(f"  output in memory, 8 threads        {memory_times[1]:8.3f} s")

@@ -1,12 +1,15 @@
 // The conversion of a whole recording in constant memory, the same way for
-// every input: chunks of whole lines or samples are read on the calling
-// thread, read into voltages, converted through a prepared conversion and
-// formatted on worker threads, several chunks at once, and written in order
-// on a thread of their own.  A pipe's chunk ends as soon as the input is
-// idle, so a line that comes alone is written at once.  A tare from the
-// first samples reads them first, in the same way, summing them in order,
-// then reads them again to convert them (the input seeks back, or keeps
-// what it read: see InputStream).
+// every input and output: a source of chunks (CSV text, binary values, an
+// HDF5 dataset), stages, and a sink of results (CSV, f64, HDF5).  Chunks are
+// read on the calling thread; parsed, converted and checked for saturation
+// on worker threads, several chunks at once; passed in order through the
+// ordered stage (the filter, the decimation: what must see the samples in
+// turn); formatted on the workers again; and written in order on a thread of
+// their own.  A pipe's chunk ends as soon as the input is idle, so a line
+// that comes alone is written at once.  A tare from the first samples reads
+// them first, in the same way, summing them in order, then reads them again
+// to convert them (the input seeks back, or keeps what it read: see
+// InputStream).
 #pragma once
 
 #include <cstddef>
@@ -15,13 +18,13 @@
 #include <vector>
 
 #include "force_stream.hpp"
-#include "sample_writer.hpp"
 #include <hdf5file/writer.hpp>
 #include <veltrox/calibration.hpp>
 
 namespace veltrox_cli {
 
 enum class InputFormat { Csv, F64, F32, Hdf5 };
+enum class OutputFormat { Csv, F64, Hdf5 };
 
 struct PipelineSettings {
     InputFormat input = InputFormat::Csv;
@@ -50,8 +53,7 @@ struct PipelineReport {
     std::uint64_t saturated = 0;
 };
 
-// Runs the conversion.  The filter and the decimation work in the order of
-// the samples, on the thread that writes them.  Throws CommandError for bad input (naming the line,
+// Runs the conversion.  Throws CommandError for bad input (naming the line,
 // counted from 1 with the header, or the sample) and for files that cannot
 // be read or written, automation::Error for the library's errors.  The
 // output file appears only when the run succeeds.  A tare sets the

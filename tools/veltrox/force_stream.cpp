@@ -150,6 +150,17 @@ std::optional<StreamProblem> ForceStream::take(StreamRows in) {
             held_ = true;
             rows = 0;
             in.results->clear();
+            for (auto* column : {in.seconds, in.timeValues}) {
+                if (column != nullptr) {
+                    column->clear();
+                }
+            }
+            if (in.timeTexts != nullptr) {
+                in.timeTexts->clear();
+            }
+            if (in.flags != nullptr) {
+                in.flags->clear();
+            }
             return std::nullopt;
         }
         ratePending_ = false;
@@ -158,11 +169,12 @@ std::optional<StreamProblem> ForceStream::take(StreamRows in) {
             return p;
         }
     }
-    if (s_.makeTimes) {
-        in.seconds->resize(rows);
-        for (std::size_t r = 0; r < rows; ++r) {
-            (*in.seconds)[r] = static_cast<double>(sample_ + r) / rate_;
-        }
+    // Decimation keeps the samples whose numbers are multiples of its factor.
+    if (in.firstKept != nullptr) {
+        *in.firstKept = (sample_ + s_.decimate - 1) / s_.decimate * s_.decimate;
+    }
+    if (in.keptStep != nullptr) {
+        *in.keptStep = s_.decimate;
     }
     if (filter_) {
         filter_->Process(std::span<double>(in.results->data(), rows * s_.axes));

@@ -1,8 +1,8 @@
 // The steps of a conversion that must see the samples in their order, on
-// the thread that writes them: the time base (times made from a rate, a
-// time column's steps checked to be steady when the filter takes its rate
-// from them), the low-pass filter of the forces and torques, and the
-// decimation after it.
+// the ordered stage: the count of the samples (whose numbers made times
+// come from), a time column's steps checked to be steady when the filter
+// takes its rate from them, the low-pass filter of the forces and torques,
+// and the decimation after it.
 //
 // A decimated recording keeps the first sample and every Nth after it; a
 // kept sample is flagged saturated when it or any sample dropped since the
@@ -30,7 +30,6 @@ struct StreamSettings {
     bool timeColumn = false; // the input has times (seconds arrive with each chunk)
     bool timeTexts = false;  // ... as texts: their steps are worked out from the texts
     recording::TimeUnit timeUnit = recording::TimeUnit::Seconds; // of the texts
-    bool makeTimes = false; // times are made: sample number / rate
     std::size_t axes = 0;
 };
 
@@ -39,10 +38,14 @@ struct StreamSettings {
 struct StreamRows {
     std::size_t* rows = nullptr;
     std::vector<double>* results = nullptr;             // rows × axes
-    std::vector<double>* seconds = nullptr;             // one per row; filled when times are made
+    std::vector<double>* seconds = nullptr;             // one per row, when read from the input
     std::vector<std::string_view>* timeTexts = nullptr; // CSV input's time column; may be null
     std::vector<double>* timeValues = nullptr;          // binary input's time column; may be null
     std::vector<std::uint8_t>* flags = nullptr;         // when flagging saturation; may be null
+    // Set to the number (from 0) of the first sample kept and the step
+    // between the numbers of the samples kept; may be null.
+    std::uint64_t* firstKept = nullptr;
+    std::uint64_t* keptStep = nullptr;
 };
 
 // Why a chunk cannot go on: the row (of the chunk as given, from 0) and what

@@ -1,7 +1,6 @@
-// Voltages read back from a dataset of an HDF5 file (samples × values, any
-// numeric type, as doubles), cut into chunks of raw f64 samples so that the
-// conversion takes them as it takes f64 input.  Reads a run of rows at a
-// time: memory stays bounded whatever the dataset's size.
+// Samples from a dataset of an HDF5 file (samples × values, any numeric
+// type, read as doubles), a time column first when asked.  Reads a run of
+// rows at a time: memory stays bounded whatever the dataset's size.
 #pragma once
 
 #include <cstddef>
@@ -9,34 +8,40 @@
 #include <string>
 #include <vector>
 
-#include "chunk_reader.hpp"
+#include "sample_source.hpp"
 #include <hdf5file/reader.hpp>
+#include <recording/binary.hpp>
 
 namespace veltrox_cli {
 
-class Hdf5Source {
+class Hdf5Source : public SampleSource {
 public:
-    // Throws CommandError naming the file and dataset when either cannot be read.
-    Hdf5Source(const std::string& path, const std::string& dataset);
+    // Throws CommandError naming the file and dataset when either cannot be
+    // read, or the dataset has no samples or no room for voltages.
+    // fileBytes scales the progress to the file's size.
+    Hdf5Source(const std::string& path, const std::string& dataset, bool timeColumn,
+               std::uint64_t fileBytes);
 
-    // Values per sample (the dataset's columns) and samples.
-    std::size_t columns() const { return static_cast<std::size_t>(shape_.columns); }
-    std::uint64_t rows() const { return shape_.rows; }
+    // Values per sample: the dataset's columns, a time column not counted.
+    std::size_t channels() const override { return shape_.values; }
+    bool hasTimeColumn() const override { return shape_.timeColumn; }
 
-    // The next rows as little-endian f64 bytes; false at the end.
-    // inputBytes scales the progress (readUpTo) to the file's size.
-    bool read(ChunkBytes& chunk, std::uint64_t inputBytes);
+    bool read(Chunk& chunk) override;
+    void mark() override { marked_ = next_; }
+    void rewind() override { next_ = marked_; }
 
-    void mark() { marked_ = next_; }
-    void rewind() { next_ = marked_; }
+    void parse(Chunk& chunk) const override;
+    void checkEnd(const Chunk&, std::uint64_t) const override {}
 
 private:
     hdf5file::Reader reader_;
     std::string dataset_;
-    hdf5file::Reader::Shape shape_;
+    hdf5file::Reader::Shape dims_;
+    recording::BinaryShape shape_;
+    std::uint64_t fileBytes_ = 0;
     std::uint64_t next_ = 0;
     std::uint64_t marked_ = 0;
-    std::vector<double> values_;
+    std::vector<double> rowValues_;
 };
 
 } // namespace veltrox_cli

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "command_error.hpp"
+#include "pipe_size.hpp"
 
 namespace veltrox_cli {
 namespace {
@@ -33,6 +34,8 @@ InputStream::InputStream(const std::string& path) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
         size_ = static_cast<std::uint64_t>(st.st_size);
+    } else if (S_ISFIFO(st.st_mode)) {
+        widenPipe(fd_);
     } else if (owned_ && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
         throw CommandError("cannot read " + path + ": it is a directory");
     }

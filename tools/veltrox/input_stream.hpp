@@ -18,8 +18,9 @@ namespace veltrox_cli {
 
 class InputStream {
 public:
-    // path empty or "-": standard input.  Throws CommandError when the file
-    // cannot be opened.
+    // path empty or "-": standard input.  A pipe is given room for 1 MiB
+    // where the system allows, so that a stream in bulk comes in full
+    // chunks.  Throws CommandError when the file cannot be opened.
     explicit InputStream(const std::string& path);
     ~InputStream();
     InputStream(const InputStream&) = delete;

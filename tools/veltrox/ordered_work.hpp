@@ -1,12 +1,15 @@
-// Work on a stream of items in three stages: each item is read on the
-// calling thread, worked on by one of several worker threads (in any order,
-// several at once), and finished on a thread of its own in the order the
-// items were read.  A fixed number of items is used over and over, so memory
-// stays bounded whatever the length of the stream, and no stage waits for
-// another except when it has nothing to do.  Each stage sleeps on a
-// condition of its own and is woken only when it can go on: on a machine
-// busy with other work, every needless wake-up of a thread costs a wait for
-// a processor.
+// Work on a stream of items in stages: each item is read on the calling
+// thread, worked on by one of several worker threads (in any order, several
+// at once), and finished on a thread of its own in the order the items were
+// read.  Between the two, an item may also pass an ordered stage (on a
+// thread of its own, in the order of the stream, for what must see the
+// items in turn) and then go back to the workers for a second piece of work
+// (in any order again) before it is finished.  A fixed number of items is
+// used over and over, so memory stays bounded whatever the length of the
+// stream, and no stage waits for another except when it has nothing to do.
+// Each stage sleeps on a condition of its own and is woken only when it can
+// go on: on a machine busy with other work, every needless wake-up of a
+// thread costs a wait for a processor.
 #pragma once
 
 #include <algorithm>
@@ -24,11 +27,17 @@ namespace veltrox_cli {
 
 // read(Item&) fills an item and returns false when the stream has ended
 // (the item is then unused); work(Item&) and finish(Item&) take it further.
-// An exception from work is raised as the item's turn to be finished comes,
-// so failures come out in the order of the stream.  The first failure in
-// that order stops the run: no later item is finished, reading stops, and
-// run() rethrows it once every thread has ended.  An exception from read
-// comes after every item read before it is finished.
+// The five-stage run() puts order(Item&) and rework(Item&) between them:
+// work on any worker, then order in the stream's order, then rework on any
+// worker, then finish in the stream's order; a worker takes an item to
+// rework before one to work, as it is the nearer to its end.  An exception
+// from work, order or rework is raised as the item's turn to be finished
+// comes, so failures come out in the order of the stream and every item
+// before the failing one is finished; the failed item skips the stages it
+// has left, and no item after it is ordered.  The first failure in that
+// order stops the run: no later item is finished, reading stops, and run()
+// rethrows it once every thread has ended.  An exception from read comes
+// after every item read before it is finished.
 template <class Item>
 class OrderedWork {
 public:
@@ -41,11 +50,48 @@ public:
 
     template <class Read, class Work, class Finish>
     void run(Read&& read, Work&& work, Finish&& finish) {
+        const auto none = [](Item&) {};
+        runStages(read, work, none, none, finish, false);
+    }
+
+    template <class Read, class Work, class Order, class Rework, class Finish>
+    void run(Read&& read, Work&& work, Order&& order, Rework&& rework, Finish&& finish) {
+        runStages(read, work, order, rework, finish, true);
+    }
+
+    // For the read stage: waits until every item read so far is finished,
+    // or the run has failed; true when they are finished.  A reader whose
+    // next read depends on what the finished items said (and may wait for
+    // input that is not coming) asks first.
+    bool waitUntilFinished() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        readable_.wait(lock, [&] { return finished_ == read_ || failure_; });
+        return !failure_;
+    }
+
+private:
+    // Worked: waiting for the ordered stage; Ordered: queued for rework;
+    // Ready: waiting for its turn to be finished.
+    enum class State { Free, Queued, Working, Worked, Ordered, Reworking, Ready };
+    struct Slot {
+        Item item;
+        State state = State::Free;
+        std::uint64_t sequence = 0;
+        std::exception_ptr failure;
+    };
+
+    template <class Read, class Work, class Order, class Rework, class Finish>
+    void runStages(Read& read, Work& work, Order& order, Rework& rework, Finish& finish,
+                   bool ordered) {
+        ordered_ = ordered;
         std::vector<std::thread> threads;
         try {
-            threads.reserve(workers_ + 1);
+            threads.reserve(workers_ + 2);
             for (unsigned i = 0; i < workers_; ++i) {
-                threads.emplace_back([&] { workLoop(work); });
+                threads.emplace_back([&] { workLoop(work, rework); });
+            }
+            if (ordered_) {
+                threads.emplace_back([&] { orderLoop(order); });
             }
             threads.emplace_back([&] { finishLoop(finish); });
         } catch (...) {
@@ -64,6 +110,7 @@ public:
             readable_.wait(lock, [&] { return finished_ == read_ || failure_; });
             stopped_ = true;
             workable_.notify_all();
+            orderable_.notify_all();
             finishable_.notify_all();
         }
         join(threads);
@@ -74,25 +121,6 @@ public:
             std::rethrow_exception(readFailure);
         }
     }
-
-    // For the read stage: waits until every item read so far is finished,
-    // or the run has failed; true when they are finished.  A reader whose
-    // next read depends on what the finished items said (and may wait for
-    // input that is not coming) asks first.
-    bool waitUntilFinished() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        readable_.wait(lock, [&] { return finished_ == read_ || failure_; });
-        return !failure_;
-    }
-
-private:
-    enum class State { Free, Queued, Working, Done };
-    struct Slot {
-        Item item;
-        State state = State::Free;
-        std::uint64_t sequence = 0;
-        std::exception_ptr failure;
-    };
 
     template <class Read>
     void readLoop(Read& read) {
@@ -121,28 +149,78 @@ private:
         }
     }
 
-    template <class Work>
-    void workLoop(Work& work) {
+    template <class Work, class Rework>
+    void workLoop(Work& work, Rework& rework) {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            workable_.wait(lock, [&] { return !queued_.empty() || stopped_ || failure_; });
-            if (queued_.empty() || failure_) {
+            workable_.wait(lock, [&] {
+                return !requeued_.empty() || !queued_.empty() || stopped_ || failure_;
+            });
+            if ((requeued_.empty() && queued_.empty()) || failure_) {
                 return;
             }
-            Slot* slot = queued_.front();
-            queued_.pop_front();
-            slot->state = State::Working;
+            const bool again = !requeued_.empty();
+            std::deque<Slot*>& queue = again ? requeued_ : queued_;
+            Slot* slot = queue.front();
+            queue.pop_front();
+            slot->state = again ? State::Reworking : State::Working;
             lock.unlock();
             try {
-                work(slot->item);
+                again ? rework(slot->item) : work(slot->item);
             } catch (...) {
                 slot->failure = std::current_exception();
             }
             lock.lock();
-            slot->state = State::Done;
-            if (slot->sequence == finished_) {
-                finishable_.notify_one(); // the finishing thread waits for this one
+            if (ordered_ && !again) {
+                slot->state = State::Worked;
+                if (slot->sequence == orderedCount_) {
+                    orderable_.notify_one(); // the ordered stage waits for this one
+                }
+            } else {
+                slot->state = State::Ready;
+                if (slot->sequence == finished_) {
+                    finishable_.notify_one(); // the finishing thread waits for this one
+                }
             }
+        }
+    }
+
+    template <class Order>
+    void orderLoop(Order& order) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            Slot* next = nullptr;
+            orderable_.wait(lock, [&] {
+                next = nextIn(State::Worked, orderedCount_);
+                return next != nullptr || stopped_ || failure_;
+            });
+            if (next == nullptr || failure_) {
+                return;
+            }
+            lock.unlock();
+            std::exception_ptr failure = next->failure;
+            if (!failure) {
+                try {
+                    order(next->item);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            lock.lock();
+            ++orderedCount_;
+            if (failure) {
+                // Straight to its finish, which raises the failure; nothing
+                // after it is ordered.
+                next->failure = failure;
+                next->state = State::Ready;
+                if (next->sequence == finished_) {
+                    finishable_.notify_one();
+                }
+                return;
+            }
+            next->state = State::Ordered;
+            requeued_.push_back(next);
+            workable_.notify_one();
         }
     }
 
@@ -152,7 +230,7 @@ private:
         for (;;) {
             Slot* next = nullptr;
             finishable_.wait(lock, [&] {
-                next = nextToFinish();
+                next = nextIn(State::Ready, finished_);
                 return next != nullptr || stopped_ || failure_;
             });
             if (next == nullptr) {
@@ -172,6 +250,7 @@ private:
                 failure_ = failure;
                 readable_.notify_all();
                 workable_.notify_all();
+                orderable_.notify_all();
                 return;
             }
             ++finished_;
@@ -181,10 +260,10 @@ private:
         }
     }
 
-    // The item whose turn it is, once worked on; null otherwise.
-    Slot* nextToFinish() const {
+    // The item numbered sequence, once in state; null otherwise.
+    Slot* nextIn(State state, std::uint64_t sequence) const {
         for (const std::unique_ptr<Slot>& s : slots_) {
-            if (s->state == State::Done && s->sequence == finished_) {
+            if (s->state == state && s->sequence == sequence) {
                 return s.get();
             }
         }
@@ -197,6 +276,7 @@ private:
         stopped_ = true;
         readable_.notify_all();
         workable_.notify_all();
+        orderable_.notify_all();
         finishable_.notify_all();
     }
     static void join(std::vector<std::thread>& threads) {
@@ -206,15 +286,19 @@ private:
     }
 
     unsigned workers_;
+    bool ordered_ = false; // the run has the ordered stage and rework
     std::vector<std::unique_ptr<Slot>> slots_;
     std::mutex mutex_;
     std::condition_variable readable_;   // the read stage: a free item, or all finished
-    std::condition_variable workable_;   // the workers: an item queued
-    std::condition_variable finishable_; // the finishing thread: the next item done
+    std::condition_variable workable_;   // the workers: an item queued or requeued
+    std::condition_variable orderable_;  // the ordered stage: the next item worked
+    std::condition_variable finishable_; // the finishing thread: the next item ready
     std::vector<Slot*> free_;
-    std::deque<Slot*> queued_;
-    std::uint64_t read_ = 0;     // items read
-    std::uint64_t finished_ = 0; // items finished, in order
+    std::deque<Slot*> queued_;       // to work
+    std::deque<Slot*> requeued_;     // to rework
+    std::uint64_t read_ = 0;         // items read
+    std::uint64_t orderedCount_ = 0; // items through the ordered stage, in order
+    std::uint64_t finished_ = 0;     // items finished, in order
     bool stopped_ = false;
     std::exception_ptr failure_;
 };

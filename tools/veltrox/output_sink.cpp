@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "command_error.hpp"
+#include "pipe_size.hpp"
 
 namespace veltrox_cli {
 namespace {
@@ -37,13 +38,15 @@ void watchSignals() {
 
 } // namespace
 
-OutputSink::OutputSink(const std::string& path, bool byPath) {
+OutputSink::OutputSink(const std::string& path, OutputAccess access) {
+    const bool byPath = access == OutputAccess::ByPath;
     buffer_.reserve(kBufferSize + (64 << 10));
     if (path.empty() || path == "-") {
         if (byPath) {
             throw CommandError("HDF5 output needs -o with a regular file");
         }
         terminal_ = ::isatty(STDOUT_FILENO) != 0;
+        widenPipe(STDOUT_FILENO);
         return;
     }
     if (byPath) {
@@ -67,7 +70,7 @@ OutputSink::OutputSink(const std::string& path, bool byPath) {
             file_->abandon();
             throw CommandError(path + ": HDF5 output needs -o with a regular file");
         }
-        libraryPath_ = file_->temporaryPath();
+        temporaryPath_ = file_->temporaryPath();
     }
     const std::string& temporary = file_->temporaryPath();
     if (!temporary.empty() && temporary.size() < sizeof pendingPath) {

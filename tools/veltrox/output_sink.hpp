@@ -20,13 +20,17 @@
 
 namespace veltrox_cli {
 
+// How the output is written: as bytes through the sink, or by a library
+// that opens the file by a path itself (the sink's temporaryPath()).
+enum class OutputAccess { Bytes, ByPath };
+
 class OutputSink {
 public:
-    // path empty or "-": standard output.  Throws CommandError when the
-    // file cannot be written.  byPath: a library writes the file by a path
-    // of its own (libraryPath()), so it must be a regular file or a new one;
-    // anything else is refused.
-    explicit OutputSink(const std::string& path, bool byPath = false);
+    // path empty or "-": standard output, whose pipe is given room for
+    // 1 MiB where the system allows.  Throws CommandError when the file
+    // cannot be written.  ByPath: the file must be a regular file or a new
+    // one; anything else (standard output, a FIFO, a device) is refused.
+    explicit OutputSink(const std::string& path, OutputAccess access = OutputAccess::Bytes);
     ~OutputSink();
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
@@ -47,8 +51,8 @@ public:
     // Flushes, and for a file closes it and gives it its final name.
     void commit();
     // The temporary file a library that writes by path fills; commit()
-    // gives it its final name.  Empty unless made with byPath.
-    const std::string& libraryPath() const { return libraryPath_; }
+    // gives it its final name.  Empty unless made with OutputAccess::ByPath.
+    const std::string& temporaryPath() const { return temporaryPath_; }
     // True for a terminal on standard output.
     bool isTerminal() const { return terminal_; }
 
@@ -60,7 +64,7 @@ private:
 
     std::unique_ptr<files::FileReplacement> file_; // none: standard output
     std::string buffer_;
-    std::string libraryPath_;
+    std::string temporaryPath_;
     bool terminal_ = false;
 };
 

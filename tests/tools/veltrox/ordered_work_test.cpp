@@ -1,6 +1,6 @@
-// The command's three-stage work: items finished in the order they were read
-// whatever the workers' speed, bounded memory, and the first failure in that
-// order reported however the failures fall in time.
+// The command's staged work: items ordered and finished in the order they
+// were read whatever the workers' speed, bounded memory, and the first
+// failure in that order reported however the failures fall in time.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,6 +22,8 @@ using veltrox_cli::OrderedWork;
 struct Item {
     int number = -1;
     int square = 0;
+    long total = -1; // the sum of the numbers up to this one, from the ordered stage
+    long twice = 0;  // twice the total, from the rework
 };
 
 // Work that takes a while that varies from item to item, so that later
@@ -110,6 +112,126 @@ TEST(Threads, OrderedWorkReportsTheFirstFailureInOrder) {
             EXPECT_EQ(e.what(), c.error);
         }
         EXPECT_EQ(finished, c.finishedCount);
+    }
+}
+
+// Five stages: the ordered stage sees every item in turn, after its work and
+// before its rework, and the items are finished in order, with as few items
+// in use as asked.
+TEST(Threads, OrderedWorkOrdersBetweenTwoParallelStages) {
+    for (const unsigned workers : {1u, 3u, 8u}) {
+        SCOPED_TRACE(workers);
+        OrderedWork<Item> work(workers, 2 * workers + 2);
+        int next = 0;
+        long total = 0;
+        std::vector<int> ordered;
+        std::vector<int> finished;
+        std::set<const Item*> items;
+        work.run(
+            [&](Item& item) {
+                if (next == 500) {
+                    return false;
+                }
+                item = Item{};
+                item.number = next++;
+                items.insert(&item);
+                return true;
+            },
+            [](Item& item) {
+                slowly(item.number);
+                item.square = item.number * item.number;
+            },
+            [&](Item& item) {
+                EXPECT_EQ(item.square, item.number * item.number); // worked first
+                ordered.push_back(item.number);
+                total += item.number;
+                item.total = total;
+            },
+            [](Item& item) {
+                slowly(item.number + 1);
+                item.twice = 2 * item.total;
+            },
+            [&](Item& item) {
+                EXPECT_EQ(item.twice, 2L * item.number * (item.number + 1) / 2);
+                finished.push_back(item.number);
+            });
+        ASSERT_EQ(ordered.size(), 500u);
+        ASSERT_EQ(finished.size(), 500u);
+        for (int i = 0; i < 500; ++i) {
+            ASSERT_EQ(ordered[static_cast<std::size_t>(i)], i);
+            ASSERT_EQ(finished[static_cast<std::size_t>(i)], i);
+        }
+        EXPECT_LE(items.size(), 2 * workers + 2);
+    }
+}
+
+// Each case: the stage that fails and the item it fails on, and whether a
+// later item fails sooner in time in another stage; every item before the
+// first failure in the stream's order is finished, none after it ordered.
+TEST(Threads, OrderedWorkOfFiveStagesReportsTheFirstFailureInOrder) {
+    enum Stage { Work, Order, Rework, Finish };
+    struct Case {
+        Stage stage;
+        int item;
+        int laterQuickFailure; // an item after it whose work fails at once (-1: none)
+        std::string error;
+    };
+    const Case cases[] = {
+        {Work, 40, -1, "work 40"},     {Order, 40, -1, "order 40"}, {Rework, 40, -1, "rework 40"},
+        {Finish, 40, -1, "finish 40"}, {Order, 30, 33, "order 30"}, {Rework, 30, 32, "rework 30"},
+        {Work, 0, -1, "work 0"},
+    };
+    const char* names[] = {"work", "order", "rework", "finish"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        OrderedWork<Item> work(4, 10);
+        int next = 0;
+        int ordered = 0;
+        int finished = 0;
+        const auto maybeFail = [&](Stage stage, const Item& item) {
+            if (stage == c.stage && item.number == c.item) {
+                if (stage != Finish) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                }
+                throw std::runtime_error(std::string(names[stage]) + " " +
+                                         std::to_string(item.number));
+            }
+            if (stage == Work && item.number == c.laterQuickFailure) {
+                throw std::runtime_error("later work");
+            }
+        };
+        try {
+            work.run(
+                [&](Item& item) {
+                    item.number = next++;
+                    return true; // a stream without end
+                },
+                [&](Item& item) { maybeFail(Work, item); },
+                [&](Item& item) {
+                    EXPECT_EQ(item.number, ordered);
+                    ++ordered;
+                    maybeFail(Order, item);
+                },
+                [&](Item& item) { maybeFail(Rework, item); },
+                [&](Item& item) {
+                    EXPECT_EQ(item.number, finished);
+                    maybeFail(Finish, item);
+                    ++finished;
+                });
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+        EXPECT_EQ(finished, c.item);
+        // The ordered stage saw the failing item last, unless its work
+        // failed, and may have gone on past it only when it failed later.
+        if (c.stage == Work) {
+            EXPECT_EQ(ordered, c.item);
+        } else if (c.stage == Order) {
+            EXPECT_EQ(ordered, c.item + 1);
+        } else {
+            EXPECT_GE(ordered, c.item + 1);
+        }
     }
 }
 
