@@ -324,7 +324,9 @@ class Build:
         with open(source, "w") as f:
             f.write(program)
         compiler = self.config["c_compiler" if language == "c" else "cxx_compiler"]
-        command = [compiler, source, "-o", binary, "-Werror", "-Wall"]
+        flags = self.config.get("c_flags" if language == "c" else "cxx_flags", "")
+        command = [compiler, source, "-o", binary, "-Werror", "-Wall"] + flags.split()
+        command += self.config.get("link_flags", "").split()
         command += ["-std=c11"] if language == "c" else ["-std=c++20"]
         command += ["-I" + i for i in self.includes] + self.libraries
         command += ["-Wl,-rpath," + os.path.dirname(lib) for lib in self.libraries]
@@ -351,6 +353,9 @@ class Build:
         env = dict(os.environ)
         env["PYTHONPATH"] = os.path.join(self.installed(), self.config["python_dir"])
         env["PYTHONDONTWRITEBYTECODE"] = "1"
+        if self.config.get("sanitizer_runtime"):
+            env["LD_PRELOAD"] = self.config["sanitizer_runtime"]
+            env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
         ran = subprocess.run([sys.executable, "-c", text + "\n" + epilogue], capture_output=True,
                              text=True, cwd=cwd, env=env)
         if ran.returncode != 0:
