@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <array>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -202,6 +204,22 @@ protected:
         return false;
     }
 
+    // Saves the charted samples through Ctrl+Shift+S and its dialog; their
+    // CSV text once the message that follows them has come.
+    QByteArray ExportedSamples(const QString& name) {
+        const QString path = dir_.filePath(name);
+        Keys({"ctrl+shift+s"});
+        if (!SaveThrough("Save samples", path)) {
+            ADD_FAILURE() << "the samples were not saved: " << Errors().toStdString();
+            return {};
+        }
+        if (!WaitFor([&] { return Errors().contains("samples saved to '" + path + "'"); })) {
+            ADD_FAILURE() << "no message after saving: " << Errors().toStdString();
+        }
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     // Runs a tool against the test's display; its standard output.
     QString Tool(const QString& program, const QStringList& arguments) {
         QProcess tool;
@@ -252,9 +270,12 @@ protected:
         view_.start(PENDRA_VIEW_PATH, arguments);
         ASSERT_TRUE(view_.waitForStarted());
     }
+    // Writes lines to pendra-view's standard input, all of them: without an
+    // event loop, each wait writes only what the pipe takes.
     void Feed(const QByteArray& lines) {
         view_.write(lines);
-        view_.waitForBytesWritten(5000);
+        while (view_.bytesToWrite() > 0 && view_.waitForBytesWritten(5000)) {
+        }
     }
 
     std::optional<QString> Window() {
@@ -389,6 +410,120 @@ TEST_F(PendraViewWindow, AnimatesFromAPipeAndTurnsWithTheMouse) {
         << errors.toStdString();
 }
 
+// The six values of each line of CSV text after its header, from the
+// column first on: exact doubles.
+std::vector<std::array<double, 6>> Values(const QByteArray& csv, int first) {
+    std::vector<std::array<double, 6>> rows;
+    const QList<QByteArray> lines = csv.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty()) {
+            continue;
+        }
+        const QList<QByteArray> fields = lines[i].split(',');
+        std::array<double, 6> row{};
+        for (int c = 0; c < 6 && first + c < fields.size(); ++c) {
+            row[c] = std::strtod(fields[first + c].constData(), nullptr);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QByteArray RunCommand(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+// Voltages in: pendra-view converts them in its own process with the
+// set-up veltrox convert takes, and charts the very numbers the command
+// writes, from a CSV file or from binary voltages on standard input.
+TEST_F(PendraViewWindow, VoltagesInGiveTheForcesOfTheConversionCommand) {
+    const QString calibrations = EXAMPLES_DIR "/calibrations/";
+    const QString recording = EXAMPLES_DIR "/recordings/ft-sensor-6axis-recording.csv";
+    // The example recording as f64: a time column in seconds, then the
+    // gauges and the thermistor.
+    const QString binary = dir_.filePath("volts.f64");
+    {
+        QFile in(recording);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QFile out(binary);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QList<QByteArray> lines = in.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (lines[i].trimmed().isEmpty()) {
+                continue;
+            }
+            double t = static_cast<double>(i - 1) / 500.0;
+            out.write(reinterpret_cast<const char*>(&t), sizeof t);
+            for (const QByteArray& field : lines[i].split(',')) {
+                const double v = std::strtod(field.constData(), nullptr);
+                out.write(reinterpret_cast<const char*>(&v), sizeof v);
+            }
+        }
+    }
+    const struct {
+        const char* what;
+        QStringList setup;   // for both programs
+        QStringList input;   // pendra-view's input options
+        QString file;        // the input; empty: the binary file on standard input
+        QString calibration; // the file
+    } cases[] = {
+        {"CSV with a tare, other units and a tool transform",
+         {"--bias-rows", "50", "--force-units", "lb", "--torque-units", "in-lb", "--transform",
+          "Dz=25mm", "--transform", "Rz=30degrees"},
+         {"--rate", "1000"},
+         recording,
+         "ft-sensor-6axis.xml"},
+        {"f64 on standard input, temperature compensation on",
+         {"--temp-comp", "on", "--bias-rows", "10", "--input-format", "f64", "--time-column"},
+         {},
+         {},
+         "ft-sensor-tempcomp.xml"},
+    };
+    for (const auto& c : cases) {
+        const QString calibration = calibrations + c.calibration;
+        const QByteArray expected = RunCommand(
+            VELTROX_PATH,
+            QStringList{"convert", calibration, c.file.isEmpty() ? binary : c.file} + c.setup);
+        QStringList arguments =
+            QStringList{"--default-view", "--calibration-file", calibration} + c.setup + c.input;
+        if (!c.file.isEmpty()) {
+            arguments << c.file;
+        }
+        StartView(arguments);
+        if (c.file.isEmpty()) {
+            QFile in(binary);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            Feed(in.readAll());
+            view_.closeWriteChannel();
+        }
+        ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.endsWith("(end of input)"); }))
+            << c.what << ": " << Title().toStdString() << "\n"
+            << Errors().toStdString();
+        const QByteArray shown = ExportedSamples(QStringLiteral("voltages-%1.csv").arg(&c - cases));
+        // The axis titles with the units the set-up asked for, after the
+        // time column (the command writes one when its input has times).
+        const int timed = c.file.isEmpty() ? 1 : 0;
+        const auto titles = [](const QByteArray& csv, int skip) {
+            return csv.left(csv.indexOf('\n')).split(',').mid(skip);
+        };
+        EXPECT_EQ(titles(shown, 1), titles(expected, timed)) << c.what;
+        const auto want = Values(expected, timed);
+        const auto got = Values(shown, 1);
+        ASSERT_EQ(got.size(), want.size()) << c.what;
+        std::size_t differing = 0;
+        for (std::size_t r = 0; r < want.size(); ++r) {
+            differing += got[r] != want[r] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u) << c.what;
+        view_.terminate();
+        ASSERT_TRUE(view_.waitForFinished(10000));
+    }
+}
+
 TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {
     const Pixels turned = ShowOneSample({"--default-view", "--azimuth=40", "--elevation=-20"});
     ASSERT_GT(turned.count, 20);
@@ -467,6 +602,21 @@ TEST(PendraViewCommand, AnswersHelpAndBadCommandLinesWithoutADisplay) {
         {{"--max-torque=-2"}, 2, "", "pendra-view: --max-torque must be greater than 0\n"},
         {{"--replay", "fast"}, 2, "", "pendra-view: --replay: 'fast' is not a number\n"},
         {{"a.csv", "b.csv"}, 2, "", "pendra-view: only one input file can be shown, got 2\n"},
+        // A calibration that cannot be used ends the program before a window.
+        {{"--calibration-file", "/no/such.xml", "/dev/null"},
+         1,
+         "",
+         "pendra-view: Cannot open the specified calibration file."},
+        {{"--calibration-file", EXAMPLES_DIR "/calibrations/ft-sensor-6axis.xml", "--force-units",
+          "furlong", "/dev/null"},
+         1,
+         "",
+         "pendra-view: Unknown force units: furlong"},
+        {{"--calibration-file", EXAMPLES_DIR "/calibrations/ft-sensor-6axis.xml", "--transform",
+          "Dz=25", "/dev/null"},
+         1,
+         "",
+         "pendra-view: --transform Dz=25: the value has no unit"},
     };
     for (const auto& c : cases) {
         QProcess view;

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdio>
 
 #include "pendra_qt/pendra_widget.hpp"
@@ -36,8 +38,11 @@ QString Number(double value) {
 
 } // namespace
 
-ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, QWidget* parent)
-    : QWidget(parent), source_(source), inbox_(kInboxCapacity, [this] { Wake(); }) {
+ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, TareControl& tare,
+                       QWidget* parent)
+    : QWidget(parent), source_(source), tare_(tare), rate_(rate),
+      inbox_(
+          kInboxCapacity, [this] { Wake(); }, SampleInbox::WhenFull::Wait) {
     view_ = new PendraWidget(this);
     view_->setObjectName(QStringLiteral("view"));
     view_->setLegendVisible(true);
@@ -55,9 +60,31 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     auto* samples = new QPushButton(tr("Save samples..."), this);
     samples->setObjectName(QStringLiteral("saveSamples"));
     samples->setToolTip(tr("Save the charted samples as CSV (Ctrl+Shift+S)"));
-    for (QPushButton* button : {pause_, picture, samples}) {
+    auto* tareButton = new QPushButton(tr("Tare"), this);
+    tareButton->setObjectName(QStringLiteral("tare"));
+    tareButton->setToolTip(tr("Tare with the mean of the next samples (T)"));
+    tareSamples_ = new QSpinBox(this);
+    tareSamples_->setObjectName(QStringLiteral("tareSamples"));
+    tareSamples_->setRange(1, 10'000'000);
+    tareSamples_->setValue(100);
+    tareSamples_->setSuffix(tr(" samples"));
+    tareSamples_->setToolTip(tr("The samples a tare averages"));
+    // Typed into only after a click, and left once the number is entered, so
+    // that the space bar, T and U stay the window's.
+    tareSamples_->setFocusPolicy(Qt::ClickFocus);
+    connect(tareSamples_, &QSpinBox::editingFinished, this, [this] {
+        if (tareSamples_->hasFocus()) {
+            tareSamples_->clearFocus();
+        }
+    });
+    auto* untareButton = new QPushButton(tr("Untare"), this);
+    untareButton->setObjectName(QStringLiteral("untare"));
+    untareButton->setToolTip(tr("Take the tare away (U)"));
+    for (QPushButton* button : {pause_, picture, samples, tareButton, untareButton}) {
         button->setFocusPolicy(Qt::NoFocus); // the space bar stays the window's
     }
+    tareReadout_ = new QLabel(this);
+    tareReadout_->setObjectName(QStringLiteral("tareReadout"));
     auto* hint = new QLabel(tr("Drag to turn the view. Chart: wheel zooms, drag pans, double-click "
                                "resumes."),
                             this);
@@ -71,13 +98,26 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     buttons->addWidget(samples);
     buttons->addWidget(hint, 1);
 
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(6, 2, 6, 2);
+    status->addWidget(tareButton);
+    status->addWidget(tareSamples_);
+    status->addWidget(untareButton);
+    status->addWidget(tareReadout_, 1);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(buttons);
+    layout->addLayout(status);
     layout->addWidget(view_, 2);
     layout->addWidget(chart_, 1);
-
+    connect(tareButton, &QPushButton::clicked, this, &ViewWindow::Tare);
+    connect(untareButton, &QPushButton::clicked, this, &ViewWindow::Untare);
+    connect(new QShortcut(QKeySequence(Qt::Key_T), this), &QShortcut::activated, this,
+            &ViewWindow::Tare);
+    connect(new QShortcut(QKeySequence(Qt::Key_U), this), &QShortcut::activated, this,
+            &ViewWindow::Untare);
     connect(pause_, &QPushButton::clicked, this, [this](bool on) { chart_->SetPaused(on); });
     connect(chart_, &StripChart::pausedChanged, this, [this](bool paused) {
         pause_->setChecked(paused);
@@ -103,6 +143,7 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this),
             &QShortcut::activated, this, &ViewWindow::ExportSamples);
     resize(760, 820);
+    tareReadout_->setText(TareText(tare_.Status(), false));
     UpdateTitle();
 }
 
@@ -129,6 +170,7 @@ void ViewWindow::Drain() {
         view_->setTorqueUnit(torque);
     }
     if (!batch.samples.empty()) {
+        timed_ = timed_ || !std::isnan(batch.samples.front().time);
         chart_->Add(batch.samples);
         const auto& v = batch.samples.back().values;
         view_->setForceVector(v[Fx], v[Fy], v[Fz]);
@@ -144,6 +186,57 @@ void ViewWindow::Drain() {
         } else if (!titleTimer_.isActive()) {
             titleTimer_.start();
         }
+    }
+}
+
+void ViewWindow::Tare() {
+    tare_.RequestTare(static_cast<std::size_t>(tareSamples_->value()));
+    // The request shows at once, before the reader takes it up.
+    TareStatus asked = tare_.Status();
+    const bool earlier = asked.state == TareStatus::State::InForce;
+    asked.state = TareStatus::State::Collecting;
+    asked.gathered = 0;
+    asked.wanted = static_cast<std::size_t>(tareSamples_->value());
+    asked.earlier = earlier;
+    tareReadout_->setText(TareText(asked, timed_ || rate_ > 0.0));
+}
+
+void ViewWindow::Untare() {
+    tare_.RequestUntare();
+    tareReadout_->setText(tr("Untaring..."));
+}
+
+int ViewWindow::TareSamples() const {
+    return tareSamples_->value();
+}
+
+void ViewWindow::SetTareSamples(int samples) {
+    tareSamples_->setValue(samples);
+}
+
+QString ViewWindow::TareText(const TareStatus& status, bool timed) {
+    switch (status.state) {
+    case TareStatus::State::None:
+        return QStringLiteral("No tare");
+    case TareStatus::State::Collecting:
+        return QStringLiteral("Taring: %1 of %2 samples%3")
+            .arg(status.gathered)
+            .arg(status.wanted)
+            .arg(status.earlier ? QStringLiteral(" (the earlier tare holds meanwhile)")
+                                : QString());
+    case TareStatus::State::InForce:
+        break;
+    }
+    const QString since = timed ? QStringLiteral("%1 s").arg(Number(status.since))
+                                : QStringLiteral("sample %1").arg(Number(status.since));
+    return QStringLiteral("Tared since %1 (mean of %2 samples)").arg(since).arg(status.samples);
+}
+
+void ViewWindow::UpdateReadout() {
+    const TareStatus status = tare_.Status();
+    if (status.serial != tareSerial_) {
+        tareSerial_ = status.serial;
+        tareReadout_->setText(TareText(status, timed_ || rate_ > 0.0));
     }
 }
 
@@ -214,6 +307,7 @@ QString ViewWindow::TitleFor(const Sample& sample, const ColumnLayout& layout, b
 
 void ViewWindow::UpdateTitle() {
     titleTimer_.stop();
+    UpdateReadout();
     if (latest_) {
         setWindowTitle(TitleFor(*latest_, layout_, ended_));
     } else if (ended_) {

@@ -11,9 +11,12 @@
 
 #include "sample_format.hpp"
 #include "sample_inbox.hpp"
+#include "tare_control.hpp"
 
 class PendraWidget;
+class QLabel;
 class QPushButton;
+class QSpinBox;
 
 namespace pendraview {
 
@@ -25,7 +28,9 @@ class ViewWindow : public QWidget {
 public:
     // source names the input in the title until the first sample; rate is
     // the sample rate of an input without a time column (0: unknown).
-    ViewWindow(const QString& source, double chartSeconds, double rate, QWidget* parent = nullptr);
+    // tare: where the Tare and Untare controls ask, and what they show.
+    ViewWindow(const QString& source, double chartSeconds, double rate, TareControl& tare,
+               QWidget* parent = nullptr);
 
     PendraWidget* View() const { return view_; }
     StripChart* Chart() const { return chart_; }
@@ -37,11 +42,20 @@ public:
     // Writes the window as a PNG picture; false with the reason.
     bool WritePicture(const QString& path, QString& error);
 
+    // The samples a tare averages.
+    int TareSamples() const;
+    void SetTareSamples(int samples);
+    // The readout's words for a tare's state; timed: since is in seconds.
+    static QString TareText(const TareStatus& status, bool timed);
+
 public Q_SLOTS:
     void TogglePause();
     // Asks for a file name, then writes the picture or the chart's samples.
     void ExportPicture();
     void ExportSamples();
+    // Tares with the mean of the next TareSamples() samples / takes it away.
+    void Tare();
+    void Untare();
 
 private:
     // Called from the reading thread when samples are waiting.
@@ -49,11 +63,18 @@ private:
     void Drain();
     void UpdateTitle();
     void Report(const QString& what, bool ok, const QString& path, const QString& error);
+    void UpdateReadout();
 
     QString source_;
     PendraWidget* view_ = nullptr;
     StripChart* chart_ = nullptr;
     QPushButton* pause_ = nullptr;
+    QSpinBox* tareSamples_ = nullptr;
+    QLabel* tareReadout_ = nullptr;
+    TareControl& tare_;
+    std::uint64_t tareSerial_ = 0;
+    double rate_ = 0.0;
+    bool timed_ = false; // the samples carry their own times
     SampleInbox inbox_;
     QTimer drainTimer_;
     QTimer titleTimer_;
