@@ -524,6 +524,65 @@ TEST_F(PendraViewWindow, VoltagesInGiveTheForcesOfTheConversionCommand) {
     }
 }
 
+// T tares with the mean of the next samples (as many as --tare-samples
+// says), the Untare button takes the tare away; the title says what is in
+// force and since when.
+TEST_F(PendraViewWindow, TareAtAnyMomentWithTheKeyAndUntareWithTheButton) {
+    StartView({"--default-view", "--max-force", "100", "--tare-samples", "4"});
+    QByteArray lines = "t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n";
+    for (int i = 0; i < 100; ++i) {
+        lines += QByteArray::number(i / 100.0) + ",10,-5,3,1,2,3\n";
+    }
+    Feed(lines);
+    ASSERT_TRUE(WaitForTitle([](const QString& t) {
+        return t == "pendra-view: Fx 10 Fy -5 Fz 3 N | Tx 1 Ty 2 Tz 3 Nm";
+    })) << Title().toStdString();
+    Keys({"t"});
+    ASSERT_TRUE(WaitFor([&] { return Title().contains("| Taring: 0 of 4 samples"); }))
+        << Title().toStdString();
+    // The four samples of the tare (their mean: 12 -4 3.5 1 2.25 -3) are
+    // shown as they come; the samples after them less the mean.
+    Feed("1.00,11,-4,3,1,2,-3\n1.01,13,-4,4,1,2.5,-3\n1.02,12,-4,3,1,2,-3\n"
+         "1.03,12,-4,4,1,2.5,-3\n");
+    Feed("1.04,20,0,3.5,1,2.25,-2\n");
+    const QString tared = "pendra-view: Fx 8 Fy 4 Fz 0 N | Tx 0 Ty 0 Tz 1 Nm | Tared since 1.03 s "
+                          "(mean of 4 samples)";
+    EXPECT_TRUE(WaitFor([&] { return Title() == tared; })) << Title().toStdString();
+    const QImage shown = Screenshot("tared.png");
+
+    // The Untare button, right of the number of samples in the second row.
+    const QPoint untare(268, 42);
+    Tool("xdotool", {"mousemove", "--window", window_, QString::number(untare.x()),
+                     QString::number(untare.y()), "click", "1"});
+    Feed("1.05,20,0,3.5,1,2.25,-2\n");
+    EXPECT_TRUE(WaitFor([&] {
+        return Title() == "pendra-view: Fx 20 Fy 0 Fz 3.5 N | Tx 1 Ty 2.25 Tz -2 Nm";
+    })) << Title().toStdString();
+
+    // Again, now with the Tare button at the start of that row.
+    Tool("xdotool", {"mousemove", "--window", window_, "40", "42", "click", "1"});
+    ASSERT_TRUE(WaitFor([&] { return Title().contains("| Taring: 0 of 4 samples"); }))
+        << Title().toStdString();
+    Feed("1.06,20,0,3.5,1,2.25,-2\n1.07,20,0,3.5,1,2.25,-2\n1.08,20,0,3.5,1,2.25,-2\n"
+         "1.09,20,0,3.5,1,2.25,-2\n1.10,21,0,3.5,1,2.25,-2\n");
+    EXPECT_TRUE(WaitFor([&] {
+        return Title() == "pendra-view: Fx 1 Fy 0 Fz 0 N | Tx 0 Ty 0 Tz 0 Nm | Tared since "
+                          "1.09 s (mean of 4 samples)";
+    })) << Title().toStdString();
+    // A tare over a tare: the mean of the samples as they came, not as tared.
+    Keys({"t"});
+    ASSERT_TRUE(WaitFor([&] { return Title().contains("earlier tare holds meanwhile"); }))
+        << Title().toStdString();
+    Feed("1.11,30,0,0,0,0,0\n1.12,30,0,0,0,0,0\n1.13,30,0,0,0,0,0\n1.14,30,0,0,0,0,0\n"
+         "1.15,31,0,0,0,0,0\n");
+    EXPECT_TRUE(WaitFor([&] { return Title().startsWith("pendra-view: Fx 1 Fy 0 Fz 0 N"); }))
+        << Title().toStdString();
+    CloseView();
+    // The number of samples is kept for the next session.
+    const QSettings saved(dir_.filePath("config/VELTROX/pendra-view.conf"), QSettings::IniFormat);
+    EXPECT_EQ(saved.value("view/tareSamples").toInt(), 4);
+}
+
 TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {
     const Pixels turned = ShowOneSample({"--default-view", "--azimuth=40", "--elevation=-20"});
     ASSERT_GT(turned.count, 20);

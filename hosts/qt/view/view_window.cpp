@@ -143,7 +143,7 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this),
             &QShortcut::activated, this, &ViewWindow::ExportSamples);
     resize(760, 820);
-    tareReadout_->setText(TareText(tare_.Status(), false));
+    ShowTare(tare_.Status());
     UpdateTitle();
 }
 
@@ -177,6 +177,7 @@ void ViewWindow::Drain() {
         view_->setTorqueVector(v[Tx], v[Ty], v[Tz]);
         latest_ = batch.samples.back();
     }
+    UpdateReadout();
     if (batch.ended != ended_ || !batch.samples.empty()) {
         ended_ = batch.ended;
         chart_->SetEnded(ended_);
@@ -198,12 +199,17 @@ void ViewWindow::Tare() {
     asked.gathered = 0;
     asked.wanted = static_cast<std::size_t>(tareSamples_->value());
     asked.earlier = earlier;
-    tareReadout_->setText(TareText(asked, timed_ || rate_ > 0.0));
+    ShowTare(asked);
+    UpdateTitle();
 }
 
 void ViewWindow::Untare() {
     tare_.RequestUntare();
-    tareReadout_->setText(tr("Untaring..."));
+    // Shown at once; the reader takes the tare away before its next sample.
+    TareStatus none;
+    none.serial = tareSerial_;
+    ShowTare(none);
+    UpdateTitle();
 }
 
 int ViewWindow::TareSamples() const {
@@ -236,8 +242,13 @@ void ViewWindow::UpdateReadout() {
     const TareStatus status = tare_.Status();
     if (status.serial != tareSerial_) {
         tareSerial_ = status.serial;
-        tareReadout_->setText(TareText(status, timed_ || rate_ > 0.0));
+        ShowTare(status);
     }
+}
+
+void ViewWindow::ShowTare(const TareStatus& status) {
+    shownTare_ = status;
+    tareReadout_->setText(TareText(status, timed_ || rate_ > 0.0));
 }
 
 void ViewWindow::TogglePause() {
@@ -307,9 +318,13 @@ QString ViewWindow::TitleFor(const Sample& sample, const ColumnLayout& layout, b
 
 void ViewWindow::UpdateTitle() {
     titleTimer_.stop();
-    UpdateReadout();
     if (latest_) {
-        setWindowTitle(TitleFor(*latest_, layout_, ended_));
+        // A tare in force (or on its way) is part of what the numbers mean.
+        QString title = TitleFor(*latest_, layout_, ended_);
+        if (shownTare_.state != TareStatus::State::None) {
+            title += QStringLiteral(" | ") + tareReadout_->text();
+        }
+        setWindowTitle(title);
     } else if (ended_) {
         setWindowTitle(QStringLiteral("pendra-view: no samples in %1").arg(source_));
     } else {

@@ -63,7 +63,9 @@ private:
     void Drain();
     void UpdateTitle();
     void Report(const QString& what, bool ok, const QString& path, const QString& error);
+    // Shows the tare in force when the reader says something changed.
     void UpdateReadout();
+    void ShowTare(const TareStatus& status);
 
     QString source_;
     PendraWidget* view_ = nullptr;
@@ -73,6 +75,7 @@ private:
     QLabel* tareReadout_ = nullptr;
     TareControl& tare_;
     std::uint64_t tareSerial_ = 0;
+    TareStatus shownTare_;
     double rate_ = 0.0;
     bool timed_ = false; // the samples carry their own times
     SampleInbox inbox_;
