@@ -320,9 +320,12 @@ void ViewWindow::UpdateTitle() {
     titleTimer_.stop();
     if (latest_) {
         // A tare in force (or on its way) is part of what the numbers mean.
-        QString title = TitleFor(*latest_, layout_, ended_);
+        QString title = TitleFor(*latest_, layout_, false);
         if (shownTare_.state != TareStatus::State::None) {
             title += QStringLiteral(" | ") + tareReadout_->text();
+        }
+        if (ended_) {
+            title += QStringLiteral(" (end of input)");
         }
         setWindowTitle(title);
     } else if (ended_) {
