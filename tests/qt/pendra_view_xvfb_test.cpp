@@ -163,14 +163,14 @@ protected:
     }
 
     // Waits for pendra-view's window and then for its title to satisfy ready.
-    bool WaitForTitle(const std::function<bool(const QString&)>& ready) {
+    bool WaitForTitle(const std::function<bool(const QString&)>& ready, int timeoutMs = 20000) {
         std::optional<QString> window;
         if (!WaitFor([&] { return (window = Window()).has_value(); })) {
             ADD_FAILURE() << "no pendra-view window appeared";
             return false;
         }
         window_ = *window;
-        return WaitFor([&] { return ready(Title()); });
+        return WaitFor([&] { return ready(Title()); }, timeoutMs);
     }
 
     // Presses keys in the window, as a user would.
@@ -581,6 +581,77 @@ TEST_F(PendraViewWindow, TareAtAnyMomentWithTheKeyAndUntareWithTheButton) {
     // The number of samples is kept for the next session.
     const QSettings saved(dir_.filePath("config/VELTROX/pendra-view.conf"), QSettings::IniFormat);
     EXPECT_EQ(saved.value("view/tareSamples").toInt(), 4);
+}
+
+// An hour at 1 kHz, charted over 600 s: zoomed out, the chart reaches back to
+// the start; saved, every sample of the hour is in the file.
+TEST_F(PendraViewWindow, AnHourOfSamplesIsKeptWholeForZoomingOutAndExport) {
+    constexpr int kSamples = 3'600'000;
+    const QString hour = dir_.filePath("hour.csv");
+    {
+        QFile file(hour);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n";
+        char line[96];
+        for (int i = 0; i < kSamples; ++i) {
+            // Fx steps from 5 to 15 half way; Fy numbers the sample in its
+            // second, in thousandths (a thin band at the bottom of the plot).
+            const int n = std::snprintf(line, sizeof line, "%d.%03d,%d,0.%03d,0,0,0,0.5\n",
+                                        i / 1000, i % 1000, i < kSamples / 2 ? 5 : 15, i % 1000);
+            text.append(line, n);
+            if (text.size() > (1 << 22)) {
+                file.write(text);
+                text.clear();
+            }
+        }
+        file.write(text);
+    }
+    StartView({"--default-view", "--seconds", "600", "--max-force", "20", hour});
+    ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.endsWith("(end of input)"); }, 60000))
+        << Title().toStdString();
+    const QColor fx(0x1f, 0x77, 0xb4);
+    const QImage last = Screenshot("hour-last.png");
+    // Grid lines 100 pixels apart: a shorter run of white finds the plot.
+    const int top = PlotTop(last, CubeBounds(last).bottom() + 1, 60);
+    const QRect plot(0, top, last.width(), last.height() - top - 40);
+    // The last 600 s: Fx at 15 only.
+    const Pixels before = Find(last, fx.rgb(), plot);
+    ASSERT_GT(before.count, 100);
+    EXPECT_LT(before.bounds.height(), 5);
+
+    // Nine notches out about the right of the plot: the whole hour and a little before.
+    const QPoint at(last.width() - 150, top + 40);
+    Tool("xdotool", {"mousemove", "--window", window_, QString::number(at.x()),
+                     QString::number(at.y()), "click", "--repeat", "9", "--delay", "30", "5"});
+    Pixels after;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            after = Find(Screenshot("hour-all.png"), fx.rgb(), plot);
+            return after.bounds.height() > 20;
+        },
+        5000))
+        << "zoomed out, Fx at 5 (the first half hour) does not show";
+    // The line begins in the left fifth of the plot: at 0 s.
+    EXPECT_LT(after.bounds.left(), last.width() / 5) << after.bounds.left();
+
+    const QByteArray csv = ExportedSamples("hour-export.csv");
+    const QList<QByteArray> lines = csv.split('\n');
+    ASSERT_EQ(lines.size(), kSamples + 2); // the header, and nothing after the last line end
+    EXPECT_EQ(lines.front(), "time [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]");
+    int wrong = 0;
+    char time[32], fy[32];
+    for (int i = 0; i < kSamples; ++i) {
+        const QList<QByteArray> fields = lines[i + 1].split(',');
+        std::snprintf(time, sizeof time, "%d.%03d", i / 1000, i % 1000);
+        std::snprintf(fy, sizeof fy, "0.%03d", i % 1000);
+        if (fields.size() != 7 ||
+            std::strtod(fields[0].constData(), nullptr) != std::strtod(time, nullptr) ||
+            fields[1].toInt() != (i < kSamples / 2 ? 5 : 15) ||
+            std::strtod(fields[2].constData(), nullptr) != std::strtod(fy, nullptr)) {
+            ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {

@@ -52,7 +52,7 @@ const std::array<QColor, kComponents> StripChart::kColours = {
 
 StripChart::StripChart(double seconds, double rate, QWidget* parent)
     : QWidget(parent), seconds_(seconds), rate_(rate),
-      history_(rate > 0.0 ? seconds : seconds * kSamplesPerSecondOfSpan, kMaxKept, 600) {
+      history_(rate > 0.0 ? seconds : seconds * kSamplesPerSecondOfSpan, 600) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(240, 140);
 }
@@ -62,13 +62,13 @@ void StripChart::Add(const std::vector<Sample>& samples) {
         if (!std::isnan(sample.time) && !timed_) {
             // The first sample with its own time: a span in seconds from now on.
             timed_ = true;
-            history_ = ChartHistory(seconds_, kMaxKept, Columns());
+            history_ = ChartHistory(seconds_, Columns());
         }
         const double t = !std::isnan(sample.time) ? sample.time
                          : rate_ > 0.0            ? count_ / rate_
                                                   : count_;
         count_ += 1.0;
-        history_.Add(t, sample.values);
+        history_.Add(t, sample.values, sample.saturated);
     }
     dirty_ = dirty_ || !samples.empty();
 }
@@ -183,7 +183,7 @@ std::pair<AxisRange, AxisRange> StripChart::ValueRanges() const {
 
 void StripChart::Freeze() {
     if (!frozen_) {
-        frozen_.emplace(Frozen{history_, LiveRanges()});
+        frozen_.emplace(Frozen{LiveRanges()});
         Recompute();
         Q_EMIT pausedChanged(true);
     }
@@ -191,7 +191,7 @@ void StripChart::Freeze() {
 
 void StripChart::Recompute() {
     const AxisRange& time = frozen_->ranges.time;
-    frozen_->envelope = frozen_->history.EnvelopeOf(time.low, time.high, Columns());
+    frozen_->envelope = history_.EnvelopeOf(time.low, time.high, Columns());
     update();
 }
 
@@ -452,7 +452,7 @@ void StripChart::wheelEvent(QWheelEvent* event) {
 
 // ---- Export ------------------------------------------------------------------------------
 
-std::string StripChart::Csv() const {
+bool StripChart::WriteCsvTo(const std::function<bool(std::string&)>& write) const {
     std::string out = Timed() ? "time [s]" : "sample";
     const auto unit = [](const QString& name) {
         return name.isEmpty() ? std::string() : " [" + name.toStdString() + "]";
@@ -464,23 +464,42 @@ std::string StripChart::Csv() const {
     }
     out += '\n';
     const AxisRange time = TimeRange();
-    for (const auto& sample : Shown().Samples()) {
-        if (sample.t < time.low || sample.t > time.high) {
-            continue;
-        }
+    constexpr std::size_t kPiece = 1 << 20;
+    bool ok = true;
+    const bool read = Store().ForEach(time.low, time.high, [&](const StoredSample& sample) {
         AppendNumber(out, sample.t);
         for (const double value : sample.values) {
             out += ',';
             AppendNumber(out, value);
         }
         out += '\n';
-    }
-    return out;
+        if (out.size() >= kPiece) {
+            ok = write(out);
+            out.clear();
+        }
+        return ok;
+    });
+    return ok && read && write(out);
+}
+
+std::string StripChart::Csv() const {
+    std::string all;
+    WriteCsvTo([&](std::string& piece) {
+        all += piece;
+        return true;
+    });
+    return all;
 }
 
 bool StripChart::WriteCsv(const QString& path, QString& error) const {
-    if (const files::FileError failed = files::replaceFile(path.toStdString(), Csv())) {
-        error = QString::fromStdString(failed.reason.message());
+    files::FileReplacement file(path.toStdString());
+    const bool written = WriteCsvTo([&](std::string& piece) { return file.write(piece); });
+    if (!written && !file.failed()) {
+        error = QStringLiteral("cannot read back the samples kept");
+        return false;
+    }
+    if (!written || !file.commit()) {
+        error = QString::fromStdString(file.error().message());
         return false;
     }
     return true;

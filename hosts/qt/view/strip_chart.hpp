@@ -23,6 +23,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,8 +43,6 @@ public:
     // Without a time column or rate the chart spans this many samples per
     // second of its span.
     static constexpr double kSamplesPerSecondOfSpan = 1000.0;
-    // The most samples kept for export and for a closer look.
-    static constexpr std::size_t kMaxKept = 2'000'000;
 
     // rate: samples per second of an input without a time column; 0 when
     // unknown.
@@ -71,11 +70,14 @@ public:
     QRect PlotRect() const;
     QRect LegendItemRect(std::size_t component) const;
 
-    // Writes the samples within the shown time range as CSV (a header, then
-    // time or sample number and the six components); false with the reason.
+    // Writes every sample within the shown time range as CSV (a header, then
+    // time or sample number and the six components), piece by piece; false
+    // with the reason.
     bool WriteCsv(const QString& path, QString& error) const;
     // The CSV text itself.
     std::string Csv() const;
+    // Every sample since the start (or since time last ran backwards).
+    const SampleStore& Store() const { return history_.Store(); }
 
 Q_SIGNALS:
     void pausedChanged(bool paused);
@@ -96,13 +98,13 @@ private:
         AxisRange torque;
     };
     struct Frozen {
-        ChartHistory history;
         Ranges ranges;
         StripBuffer envelope{1.0, 1};
     };
 
     bool Timed() const { return timed_ || rate_ > 0.0; }
-    const ChartHistory& Shown() const { return frozen_ ? frozen_->history : history_; }
+    // Writes the CSV in pieces to write; false when write does or a read fails.
+    bool WriteCsvTo(const std::function<bool(std::string&)>& write) const;
     const StripBuffer& ShownEnvelope() const {
         return frozen_ ? frozen_->envelope : history_.Envelope();
     }

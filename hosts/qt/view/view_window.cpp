@@ -85,6 +85,9 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     }
     tareReadout_ = new QLabel(this);
     tareReadout_->setObjectName(QStringLiteral("tareReadout"));
+    limits_ = new QLabel(this);
+    limits_->setObjectName(QStringLiteral("limits"));
+    limits_->setVisible(false);
     auto* hint = new QLabel(tr("Drag to turn the view. Chart: wheel zooms, drag pans, double-click "
                                "resumes."),
                             this);
@@ -104,6 +107,7 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     status->addWidget(tareSamples_);
     status->addWidget(untareButton);
     status->addWidget(tareReadout_, 1);
+    status->addWidget(limits_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -178,6 +182,14 @@ void ViewWindow::Drain() {
         latest_ = batch.samples.back();
     }
     UpdateReadout();
+    // What could not be kept is said, not left to be found missing.
+    if (const std::uint64_t lost = chart_->Store().Lost(); lost != shownLost_) {
+        shownLost_ = lost;
+        limits_->setText(QStringLiteral("%1 samples not kept for export (%2)")
+                             .arg(lost)
+                             .arg(QString::fromStdString(chart_->Store().LostReason())));
+        limits_->setVisible(true);
+    }
     if (batch.ended != ended_ || !batch.samples.empty()) {
         ended_ = batch.ended;
         chart_->SetEnded(ended_);

@@ -73,6 +73,8 @@ private:
     QPushButton* pause_ = nullptr;
     QSpinBox* tareSamples_ = nullptr;
     QLabel* tareReadout_ = nullptr;
+    QLabel* limits_ = nullptr;
+    std::uint64_t shownLost_ = 0;
     TareControl& tare_;
     std::uint64_t tareSerial_ = 0;
     TareStatus shownTare_;
