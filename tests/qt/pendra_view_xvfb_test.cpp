@@ -179,7 +179,11 @@ protected:
     }
 
     // Answers the file dialog titled title with path.
-    bool SaveThrough(const QString& title, const QString& path) {
+    // done: what shows that the answer was taken (by default, the file exists).
+    bool SaveThrough(const QString& title, const QString& path, std::function<bool()> done = {}) {
+        if (!done) {
+            done = [path] { return QFile::exists(path); };
+        }
         QString dialog;
         if (!WaitFor([&] {
                 dialog = Tool("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"})
@@ -197,7 +201,7 @@ protected:
             Tool("xdotool", {"windowfocus", "--sync", dialog, "key", "ctrl+a"});
             Tool("xdotool", {"type", "--delay", "5", path});
             Tool("xdotool", {"key", "Return"});
-            if (WaitFor([&] { return QFile::exists(path); }, 3000)) {
+            if (WaitFor(done, 3000)) {
                 return true;
             }
         }
@@ -652,6 +656,92 @@ TEST_F(PendraViewWindow, AnHourOfSamplesIsKeptWholeForZoomingOutAndExport) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// Ctrl+R records what arrives into an HDF5 file, Ctrl+R again finishes it;
+// read back with h5py it holds the forces shown, the voltages they came
+// from, the times, the saturation and the set-up, as the conversion
+// command's HDF5 file of the same samples holds them.
+TEST_F(PendraViewWindow, ARecordingReadBackHoldsWhatWasShown) {
+    const QString calibration = EXAMPLES_DIR "/calibrations/ft-sensor-6axis.xml";
+    const QString recording = EXAMPLES_DIR "/recordings/ft-sensor-6axis-recording.csv";
+    const QStringList setup{"--bias-rows", "50", "--force-units", "lb", "--transform", "Dz=25mm"};
+    const QString reference = dir_.filePath("reference.h5");
+    RunCommand(VELTROX_PATH,
+               QStringList{"convert", calibration, recording, "--rate", "1000", "--flag-saturation",
+                           "--output-format", "hdf5", "-o", reference} +
+                   setup);
+    QFile in(recording);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2001);
+
+    StartView(QStringList{"--default-view", "--rate", "1000", "--calibration-file", calibration} +
+              setup);
+    QByteArray first = lines[0] + "\n";
+    for (int i = 1; i <= 1000; ++i) {
+        first += lines[i] + "\n";
+    }
+    Feed(first);
+    // The 1000th sample on the screen: everything before it has been taken.
+    const QByteArray converted =
+        RunCommand(VELTROX_PATH, QStringList{"convert", calibration, recording} + setup);
+    const QList<QByteArray> forces = converted.split('\n');
+    const QList<QByteArray> thousandth = forces[1000].split(',');
+    const QString fx = QString::number(thousandth[0].toDouble(), 'g', 6);
+    ASSERT_TRUE(WaitForTitle([&](const QString& t) {
+        return t.startsWith("pendra-view: Fx " + fx + " ");
+    })) << Title().toStdString();
+
+    const QString path = dir_.filePath("recorded.h5");
+    Keys({"ctrl+r"});
+    ASSERT_TRUE(SaveThrough("Record", path, [&] {
+        return Errors().contains("recording to '" + path + "'");
+    })) << Errors().toStdString();
+    EXPECT_FALSE(QFile::exists(path)) << "the file appears only once it is finished";
+    QByteArray second;
+    for (int i = 1001; i <= 2000; ++i) {
+        second += lines[i] + "\n";
+    }
+    Feed(second);
+    view_.closeWriteChannel();
+    ASSERT_TRUE(WaitFor([&] { return Title().endsWith("(end of input)"); }))
+        << Title().toStdString();
+    Screenshot("recording-live.png");
+    Keys({"ctrl+r"});
+    ASSERT_TRUE(WaitFor([&] { return Errors().contains("recording saved to '" + path + "'"); }))
+        << Errors().toStdString();
+
+    // h5py's reading of both files.
+    QFile script(dir_.filePath("compare.py"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(R"(
+import sys, h5py, numpy as np
+rec, ref, volts = h5py.File(sys.argv[1], 'r'), h5py.File(sys.argv[2], 'r'), sys.argv[3]
+v = np.loadtxt(volts, delimiter=',', skiprows=1)
+problems = []
+def check(what, ok):
+    if not ok:
+        problems.append(what)
+n = rec['/ft'].shape[0]
+check('1000 samples, not %d' % n, n == 1000)
+check('forces', np.array_equal(rec['/ft'][:], ref['/ft'][1000:2000]))
+check('times', np.array_equal(rec['/time'][:], ref['/time'][1000:2000]))
+check('saturation', np.array_equal(rec['/saturated'][:], ref['/saturated'][1000:2000]))
+check('voltages', np.array_equal(rec['/voltages'][:], v[1000:2000]))
+check('voltage columns', [c.decode() if isinstance(c, bytes) else c for c in rec['/voltages'].attrs['columns']] == ['g0','g1','g2','g3','g4','g5','thermistor'])
+for name in ('columns', 'units'):
+    check('/ft ' + name, list(rec['/ft'].attrs[name]) == list(ref['/ft'].attrs[name]))
+for name, value in ref.attrs.items():
+    check('attribute ' + name, name in rec.attrs and np.array_equal(np.asarray(rec.attrs[name]), np.asarray(value)))
+print('; '.join(problems) if problems else 'same')
+)");
+    script.close();
+    QProcess python;
+    python.start("/usr/bin/python3", {script.fileName(), path, reference, recording});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(), "same")
+        << python.readAllStandardError().toStdString();
 }
 
 TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {

@@ -244,6 +244,9 @@ int main(int argc, char* argv[]) {
     QSettings settings;
     pendraview::TareControl tare;
     pendraview::ViewWindow window(source, options.seconds, options.sampleRate, tare);
+    if (conversion) {
+        window.SetRecordingSetup(conversion->SetupAttributes(), conversion->Gauges());
+    }
     window.SetTareSamples(
         options.tareSamples
             ? static_cast<int>(*options.tareSamples)

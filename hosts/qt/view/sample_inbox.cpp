@@ -20,8 +20,16 @@ void SampleInbox::WakeLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 bool SampleInbox::Push(const std::vector<Sample>& samples) {
+    return Push(samples, {}, 0);
+}
+
+bool SampleInbox::Push(const std::vector<Sample>& samples, const std::vector<double>& volts,
+                       std::size_t channels) {
     if (samples.empty()) {
         return true;
+    }
+    if (channels == 0 || volts.size() != samples.size() * channels) {
+        channels = 0;
     }
     std::unique_lock lock(mutex_);
     if (whenFull_ == WhenFull::Wait) {
@@ -40,10 +48,19 @@ bool SampleInbox::Push(const std::vector<Sample>& samples) {
             }
             taken_.wait(lock);
         }
+        if (channels != channels_ && !samples_.empty()) {
+            volts_.clear(); // a change of width: the waiting samples' voltages go
+        }
+        channels_ = channels;
         samples_.insert(samples_.end(), samples.begin(), samples.end());
+        volts_.insert(volts_.end(), volts.begin(),
+                      volts.begin() + static_cast<std::ptrdiff_t>(samples.size() * channels));
         WakeLocked(lock);
         return true;
     }
+    // Dropping the oldest keeps no voltages: they would have to go with them.
+    channels_ = 0;
+    volts_.clear();
     auto first = samples.begin();
     if (samples.size() > capacity_) {
         const auto skipped = samples.size() - capacity_;
@@ -84,10 +101,15 @@ SampleInbox::Batch SampleInbox::Take() {
     {
         std::lock_guard lock(mutex_);
         batch.samples.assign(samples_.begin(), samples_.end());
-        samples_.clear();
         batch.dropped = std::exchange(dropped_, 0);
         batch.ended = ended_;
         batch.layout = std::exchange(layout_, std::nullopt);
+        if (channels_ != 0 && volts_.size() == samples_.size() * channels_) {
+            batch.volts.assign(volts_.begin(), volts_.end());
+            batch.channels = channels_;
+        }
+        samples_.clear();
+        volts_.clear();
         woken_ = false;
     }
     taken_.notify_all();

@@ -32,6 +32,10 @@ public:
     // Reader side.  With WhenFull::Wait, returns false (the samples not
     // taken) once Release was called.
     bool Push(const std::vector<Sample>& samples);
+    // The same with the voltages each sample was converted from, channels
+    // per sample (volts holds samples x channels).
+    bool Push(const std::vector<Sample>& samples, const std::vector<double>& volts,
+              std::size_t channels);
     void MarkEnded();
     // The columns as the header set them; samples pushed after it follow it.
     void SetLayout(const ColumnLayout& layout);
@@ -41,6 +45,9 @@ public:
         std::uint64_t dropped = 0;          // samples lost since the last batch
         bool ended = false;                 // the input has ended (and stays so)
         std::optional<ColumnLayout> layout; // set when a header was read since the last batch
+        // The voltages of the samples, channels per sample, when they came in.
+        std::vector<double> volts;
+        std::size_t channels = 0;
     };
     // Window side: everything gathered since the last call.
     Batch Take();
@@ -57,6 +64,8 @@ private:
     std::condition_variable taken_;
     bool released_ = false;
     std::deque<Sample> samples_;
+    std::deque<double> volts_;
+    std::size_t channels_ = 0;
     std::uint64_t dropped_ = 0;
     bool ended_ = false;
     std::optional<ColumnLayout> layout_;

@@ -86,6 +86,7 @@ std::string SampleProcessor::Take(Sample sample, std::span<const double> raw,
                 }
                 offset_ = {};
                 status_.state = TareStatus::State::None;
+                status_.bias.clear();
                 control_->SetStatus(status_);
             } else if (!holding_) {
                 StartTare(request->samples);
@@ -105,6 +106,9 @@ std::string SampleProcessor::Take(Sample sample, std::span<const double> raw,
         if (problem.empty()) {
             out.push_back(sample);
             ++count_;
+            if (volts_ != nullptr && conversion_ != nullptr) {
+                volts_->insert(volts_->end(), raw.begin(), raw.end());
+            }
         }
     }
     if (gathering && gathered_ == wanted_) {
@@ -114,14 +118,17 @@ std::string SampleProcessor::Take(Sample sample, std::span<const double> raw,
             const std::size_t width = heldRaw_.size() / std::max<std::size_t>(held_.size(), 1);
             for (std::size_t i = 0; i < held_.size(); ++i) {
                 Sample& s = held_[i];
-                const std::string refused =
-                    Convert(s, std::span<const double>(heldRaw_).subspan(i * width, width));
+                const auto raws = std::span<const double>(heldRaw_).subspan(i * width, width);
+                const std::string refused = Convert(s, raws);
                 if (!refused.empty()) {
                     problem = refused;
                     continue;
                 }
                 out.push_back(s);
                 ++count_;
+                if (volts_ != nullptr && conversion_ != nullptr) {
+                    volts_->insert(volts_->end(), raws.begin(), raws.end());
+                }
             }
             held_.clear();
             heldRaw_.clear();
@@ -148,6 +155,7 @@ void SampleProcessor::ApplyTare(const Sample& last) {
     }
     status_.state = TareStatus::State::InForce;
     status_.samples = wanted_;
+    status_.bias = mean;
     status_.since = holding_ ? 0.0 : ChartTime(last);
     wanted_ = 0;
     if (control_ != nullptr) {

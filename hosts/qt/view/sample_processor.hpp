@@ -39,6 +39,9 @@ public:
     std::string Finish();
 
     std::size_t Channels() const noexcept { return channels_; }
+    // With a conversion: the voltages of each sample appended to out are
+    // appended to volts too (Channels() per sample).
+    void KeepVoltsIn(std::vector<double>* volts) noexcept { volts_ = volts; }
 
 private:
     void StartTare(std::size_t samples);
@@ -65,6 +68,7 @@ private:
     // Forces in: the mean subtracted.
     std::array<double, kComponents> offset_{};
     TareStatus status_;
+    std::vector<double>* volts_ = nullptr;
 };
 
 } // namespace pendraview

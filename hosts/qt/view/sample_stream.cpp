@@ -104,6 +104,7 @@ void SampleStream::Run() {
     }
     SampleProcessor processor(options_.conversion, options_.biasRows, options_.chartRate,
                               options_.tare);
+    processor.KeepVoltsIn(&volts_);
     std::vector<Sample> batch;
     std::vector<char> buffer(64 * 1024);
     start_ = Clock::now();
@@ -213,10 +214,11 @@ void SampleStream::Run() {
 }
 
 void SampleStream::Flush(std::vector<Sample>& batch) {
-    if (!inbox_.Push(batch)) {
+    if (!inbox_.Push(batch, volts_, channels_)) {
         stopping_ = true;
     }
     batch.clear();
+    volts_.clear();
 }
 
 bool SampleStream::Emit(Sample sample, std::span<const double> raw, SampleProcessor& processor,
@@ -246,6 +248,7 @@ bool SampleStream::Emit(Sample sample, std::span<const double> raw, SampleProces
     if (const std::string problem = processor.Take(sample, raw, batch); !problem.empty()) {
         refused(problem);
     }
+    channels_ = options_.conversion != nullptr ? processor.Channels() : 0;
     return true;
 }
 

@@ -91,6 +91,9 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point now_;
     std::uint64_t count_ = 0;
+    // The voltages of the samples gathered, channels_ per sample (voltages in).
+    std::vector<double> volts_;
+    std::size_t channels_ = 0;
 };
 
 } // namespace pendraview

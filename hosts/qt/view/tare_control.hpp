@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace pendraview {
 
@@ -28,6 +29,9 @@ struct TareStatus {
     double since = 0.0;
     // Whether a tare was in force when the current collection started.
     bool earlier = false;
+    // The tare in force: the mean voltages (voltages in) or the mean forces
+    // and torques (forces in); empty while there is none.
+    std::vector<double> bias;
     // Counts every change, so that a reader sees that something changed.
     std::uint64_t serial = 0;
 };

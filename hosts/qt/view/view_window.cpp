@@ -1,6 +1,7 @@
 #include "view_window.hpp"
 
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -12,8 +13,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "pendra_qt/pendra_widget.hpp"
+#include "recorder.hpp"
 #include "strip_chart.hpp"
 #include <files/file_replacement.hpp>
 
@@ -60,6 +63,12 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     auto* samples = new QPushButton(tr("Save samples..."), this);
     samples->setObjectName(QStringLiteral("saveSamples"));
     samples->setToolTip(tr("Save the charted samples as CSV (Ctrl+Shift+S)"));
+    record_ = new QPushButton(tr("Record..."), this);
+    record_->setObjectName(QStringLiteral("record"));
+    record_->setToolTip(tr("Record what arrives to an HDF5 file (Ctrl+R)"));
+    record_->setFocusPolicy(Qt::NoFocus);
+    recording_ = new QLabel(this);
+    recording_->setObjectName(QStringLiteral("recording"));
     auto* tareButton = new QPushButton(tr("Tare"), this);
     tareButton->setObjectName(QStringLiteral("tare"));
     tareButton->setToolTip(tr("Tare with the mean of the next samples (T)"));
@@ -109,14 +118,23 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     status->addWidget(tareReadout_, 1);
     status->addWidget(limits_);
 
+    auto* recordRow = new QHBoxLayout;
+    recordRow->setContentsMargins(6, 2, 6, 2);
+    recordRow->addWidget(record_);
+    recordRow->addWidget(recording_, 1);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(buttons);
     layout->addLayout(status);
+    layout->addLayout(recordRow);
     layout->addWidget(view_, 2);
     layout->addWidget(chart_, 1);
     connect(tareButton, &QPushButton::clicked, this, &ViewWindow::Tare);
+    connect(record_, &QPushButton::clicked, this, &ViewWindow::ToggleRecording);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this), &QShortcut::activated, this,
+            &ViewWindow::ToggleRecording);
     connect(untareButton, &QPushButton::clicked, this, &ViewWindow::Untare);
     connect(new QShortcut(QKeySequence(Qt::Key_T), this), &QShortcut::activated, this,
             &ViewWindow::Tare);
@@ -175,6 +193,13 @@ void ViewWindow::Drain() {
     }
     if (!batch.samples.empty()) {
         timed_ = timed_ || !std::isnan(batch.samples.front().time);
+        if (batch.channels != 0) {
+            channels_ = batch.channels;
+        }
+        if (recorder_) {
+            Record(batch);
+        }
+        seen_ += batch.samples.size();
         chart_->Add(batch.samples);
         const auto& v = batch.samples.back().values;
         view_->setForceVector(v[Fx], v[Fy], v[Fz]);
@@ -200,6 +225,143 @@ void ViewWindow::Drain() {
             titleTimer_.start();
         }
     }
+}
+
+ViewWindow::~ViewWindow() = default;
+
+void ViewWindow::SetRecordingSetup(hdf5file::RootAttributes root, std::size_t gauges) {
+    recordRoot_ = std::move(root);
+    gauges_ = gauges;
+}
+
+bool ViewWindow::StartRecording(const QString& path, QString& error) {
+    Recorder::Setup setup;
+    setup.forceUnit = layout_.forceUnit;
+    setup.torqueUnit = layout_.torqueUnit;
+    setup.times = timed_ || rate_ > 0.0;
+    if (gauges_ > 0) {
+        const std::size_t channels = channels_ != 0 ? channels_ : gauges_;
+        for (std::size_t g = 0; g < channels; ++g) {
+            setup.voltageColumns.push_back(g < gauges_ ? "g" + std::to_string(g) : "thermistor");
+        }
+    }
+    setup.root = recordRoot_;
+    if (gauges_ == 0) {
+        setup.root.texts.emplace_back("force_units", layout_.forceUnit);
+        setup.root.texts.emplace_back("torque_units", layout_.torqueUnit);
+    }
+    const TareStatus tare = tare_.Status();
+    setup.root.numbers.emplace_back(gauges_ > 0 ? "bias_voltages" : "bias_forces", tare.bias);
+    if (rate_ > 0.0) {
+        setup.root.numbers.push_back({"rate", {rate_}});
+    }
+    try {
+        recorder_ = std::make_unique<Recorder>(path.toStdString(), setup);
+    } catch (const RecordError& e) {
+        error = QString::fromStdString(e.what());
+        return false;
+    }
+    ShowRecording();
+    return true;
+}
+
+bool ViewWindow::StopRecording(QString& error) {
+    if (!recorder_) {
+        return true;
+    }
+    bool ok = true;
+    try {
+        recorder_->Finish();
+    } catch (const RecordError& e) {
+        error = QString::fromStdString(e.what());
+        ok = false;
+    }
+    const QString path = QString::fromStdString(recorder_->Path());
+    const std::uint64_t samples = recorder_->Samples();
+    recorder_.reset();
+    record_->setText(tr("Record..."));
+    recording_->setText(ok ? QStringLiteral("Recorded %1 samples to '%2'").arg(samples).arg(path)
+                           : QStringLiteral("Recording to '%1' failed: %2").arg(path, error));
+    return ok;
+}
+
+void ViewWindow::Record(const SampleInbox::Batch& batch) {
+    recordTimes_.clear();
+    if (timed_ || rate_ > 0.0) {
+        for (std::size_t i = 0; i < batch.samples.size(); ++i) {
+            const Sample& s = batch.samples[i];
+            recordTimes_.push_back(!std::isnan(s.time) ? s.time
+                                                       : static_cast<double>(seen_ + i) / rate_);
+        }
+    }
+    // Voltages of another width than the file's (none, or a change) cannot go in.
+    const std::size_t wanted = gauges_ > 0 ? (channels_ != 0 ? channels_ : gauges_) : 0;
+    std::vector<double> none;
+    const std::vector<double>* volts = &batch.volts;
+    if (wanted == 0 || batch.channels != wanted) {
+        none.assign(batch.samples.size() * wanted, std::numeric_limits<double>::quiet_NaN());
+        volts = &none;
+    }
+    try {
+        recorder_->Append(batch.samples, recordTimes_, *volts);
+    } catch (const RecordError& e) {
+        QString error;
+        const QString path = QString::fromStdString(recorder_->Path());
+        recorder_.reset(); // abandoned: nothing half-written appears
+        record_->setText(tr("Record..."));
+        recording_->setText(QStringLiteral("Recording to '%1' stopped: %2")
+                                .arg(path, QString::fromStdString(e.what())));
+        Report(QStringLiteral("recording"), false, path, QString::fromStdString(e.what()));
+        return;
+    }
+    ShowRecording();
+}
+
+void ViewWindow::ShowRecording() {
+    if (!recorder_) {
+        return;
+    }
+    record_->setText(tr("Stop recording"));
+    const QString path = QString::fromStdString(recorder_->Path());
+    QString length = QStringLiteral("%1 samples").arg(recorder_->Samples());
+    if (recorder_->First()) {
+        length += QStringLiteral(", %1 s").arg(*recorder_->Last() - *recorder_->First(), 0, 'f', 1);
+    }
+    recording_->setText(QStringLiteral("Recording to '%1': %2").arg(path, length));
+}
+
+void ViewWindow::ToggleRecording() {
+    QString error;
+    if (recorder_) {
+        const QString path = QString::fromStdString(recorder_->Path());
+        const bool ok = StopRecording(error);
+        Report(QStringLiteral("recording"), ok, path, error);
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Record"), QStringLiteral("pendra-view.h5"), tr("HDF5 files (*.h5 *.hdf5)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!StartRecording(path, error)) {
+        recording_->setText(QStringLiteral("Cannot record to '%1': %2").arg(path, error));
+        std::fprintf(stderr, "pendra-view: cannot record to '%s': %s\n",
+                     path.toLocal8Bit().constData(), error.toLocal8Bit().constData());
+        return;
+    }
+    std::fprintf(stderr, "pendra-view: recording to '%s'\n", path.toLocal8Bit().constData());
+}
+
+void ViewWindow::closeEvent(QCloseEvent* event) {
+    // Closing the window finishes a recording rather than losing it.
+    if (recorder_) {
+        const QString path = QString::fromStdString(recorder_->Path());
+        QString error;
+        const bool ok = StopRecording(error);
+        Report(QStringLiteral("recording"), ok, path, error);
+    }
+    QWidget::closeEvent(event);
 }
 
 void ViewWindow::Tare() {

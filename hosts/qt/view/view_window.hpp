@@ -7,11 +7,14 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "sample_format.hpp"
 #include "sample_inbox.hpp"
 #include "tare_control.hpp"
+#include <hdf5file/writer.hpp>
 
 class PendraWidget;
 class QLabel;
@@ -20,6 +23,7 @@ class QSpinBox;
 
 namespace pendraview {
 
+class Recorder;
 class StripChart;
 
 class ViewWindow : public QWidget {
@@ -31,6 +35,7 @@ public:
     // tare: where the Tare and Untare controls ask, and what they show.
     ViewWindow(const QString& source, double chartSeconds, double rate, TareControl& tare,
                QWidget* parent = nullptr);
+    ~ViewWindow() override;
 
     PendraWidget* View() const { return view_; }
     StripChart* Chart() const { return chart_; }
@@ -48,11 +53,22 @@ public:
     // The readout's words for a tare's state; timed: since is in seconds.
     static QString TareText(const TareStatus& status, bool timed);
 
+    // What a recording writes on its root (the conversion's set-up; empty
+    // for forces in) and the gauges of the voltages (0: forces in).
+    void SetRecordingSetup(hdf5file::RootAttributes root, std::size_t gauges);
+    // Starts recording into path; false with the reason.  Stops and
+    // finishes the file; false with the reason.
+    bool StartRecording(const QString& path, QString& error);
+    bool StopRecording(QString& error);
+    bool IsRecording() const { return recorder_ != nullptr; }
+
 public Q_SLOTS:
     void TogglePause();
     // Asks for a file name, then writes the picture or the chart's samples.
     void ExportPicture();
     void ExportSamples();
+    // Asks for a file and starts recording, or stops the recording.
+    void ToggleRecording();
     // Tares with the mean of the next TareSamples() samples / takes it away.
     void Tare();
     void Untare();
@@ -66,7 +82,13 @@ private:
     // Shows the tare in force when the reader says something changed.
     void UpdateReadout();
     void ShowTare(const TareStatus& status);
+    void Record(const SampleInbox::Batch& batch);
+    void ShowRecording();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     QString source_;
     PendraWidget* view_ = nullptr;
     StripChart* chart_ = nullptr;
@@ -74,6 +96,14 @@ private:
     QSpinBox* tareSamples_ = nullptr;
     QLabel* tareReadout_ = nullptr;
     QLabel* limits_ = nullptr;
+    QPushButton* record_ = nullptr;
+    QLabel* recording_ = nullptr;
+    std::unique_ptr<Recorder> recorder_;
+    hdf5file::RootAttributes recordRoot_;
+    std::size_t gauges_ = 0;
+    std::size_t channels_ = 0; // of the voltages last come
+    std::uint64_t seen_ = 0;   // samples come, for the times of an input without them
+    std::vector<double> recordTimes_;
     std::uint64_t shownLost_ = 0;
     TareControl& tare_;
     std::uint64_t tareSerial_ = 0;
