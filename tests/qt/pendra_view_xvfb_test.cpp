@@ -664,8 +664,20 @@ TEST_F(PendraViewWindow, AnHourOfSamplesIsKeptWholeForZoomingOutAndExport) {
 // command's HDF5 file of the same samples holds them.
 TEST_F(PendraViewWindow, ARecordingReadBackHoldsWhatWasShown) {
     const QString calibration = EXAMPLES_DIR "/calibrations/ft-sensor-6axis.xml";
-    const QString recording = EXAMPLES_DIR "/recordings/ft-sensor-6axis-recording.csv";
     const QStringList setup{"--bias-rows", "50", "--force-units", "lb", "--transform", "Dz=25mm"};
+    // A gauge beyond the output range in some samples: saturated.
+    {
+        QFile in(EXAMPLES_DIR "/recordings/ft-sensor-6axis-recording.csv");
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = in.readAll().split('\n');
+        for (int i = 1500; i < 1520; ++i) {
+            lines[i] = "12.5" + lines[i].mid(lines[i].indexOf(','));
+        }
+        QFile out(dir_.filePath("saturating.csv"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(lines.join('\n'));
+    }
+    const QString recording = dir_.filePath("saturating.csv");
     const QString reference = dir_.filePath("reference.h5");
     RunCommand(VELTROX_PATH,
                QStringList{"convert", calibration, recording, "--rate", "1000", "--flag-saturation",
@@ -728,6 +740,7 @@ check('1000 samples, not %d' % n, n == 1000)
 check('forces', np.array_equal(rec['/ft'][:], ref['/ft'][1000:2000]))
 check('times', np.array_equal(rec['/time'][:], ref['/time'][1000:2000]))
 check('saturation', np.array_equal(rec['/saturated'][:], ref['/saturated'][1000:2000]))
+check('20 saturated, not %d' % rec['/saturated'][:].sum(), rec['/saturated'][:].sum() == 20)
 check('voltages', np.array_equal(rec['/voltages'][:], v[1000:2000]))
 check('voltage columns', [c.decode() if isinstance(c, bytes) else c for c in rec['/voltages'].attrs['columns']] == ['g0','g1','g2','g3','g4','g5','thermistor'])
 for name in ('columns', 'units'):
@@ -742,6 +755,74 @@ print('; '.join(problems) if problems else 'same')
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), "same")
         << python.readAllStandardError().toStdString();
+}
+
+// The "saturated" column of forces in: the chart shades the saturated
+// stretches where they are, and the readout and the title say so while the
+// latest samples are saturated.
+TEST_F(PendraViewWindow, SaturatedStretchesAreShadedOnTheChart) {
+    StartView({"--default-view", "--max-force", "100"});
+    QByteArray lines = "t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm],saturated\n";
+    for (int i = 0; i < 2000; ++i) {
+        // Saturated from 0.8 s to 1.2 s, and the last few samples.
+        const bool saturated = (i >= 800 && i < 1200) || i >= 1990;
+        lines +=
+            QByteArray::number(i / 1000.0) + (saturated ? ",90,0,0,0,0,0,1\n" : ",5,0,0,0,0,0,0\n");
+    }
+    Feed(lines);
+    view_.closeWriteChannel();
+    ASSERT_TRUE(WaitForTitle([](const QString& t) {
+        return t.endsWith("| saturated (end of input)");
+    })) << Title().toStdString();
+    QImage image;
+    Pixels shade;
+    // The shade over the plot's white, give or take rounding.
+    const auto shaded = [](QRgb p) {
+        return std::abs(qRed(p) - 226) <= 2 && std::abs(qGreen(p) - 211) <= 2 &&
+               std::abs(qBlue(p) - 236) <= 2;
+    };
+    WaitFor(
+        [&] {
+            image = Screenshot("saturated.png");
+            shade = {};
+            const int top = PlotTop(image, CubeBounds(image).bottom() + 1, 60);
+            for (int y = top; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (shaded(image.pixel(x, y))) {
+                        ++shade.count;
+                        shade.bounds |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            return shade.count > 1000;
+        },
+        5000);
+    ASSERT_GT(shade.count, 1000);
+    // 0.8 to 1.2 s of the 2 s the chart spans: a fifth of the plot about
+    // its middle, and a sliver at its right end.
+    const int top = PlotTop(image, CubeBounds(image).bottom() + 1, 60);
+    // Along a row near the top of the plot: the plot is white or shaded.
+    int firstShaded = -1, lastShaded = -1, columns = 0, left = -1, right = -1;
+    const int row = top + 20;
+    for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, row);
+        const bool shadedHere = shaded(p);
+        if (shadedHere || (p & 0xffffff) == 0xffffff) {
+            right = x;
+            left = left < 0 ? x : left;
+        }
+        if (shadedHere) {
+            columns += 1;
+            lastShaded = x;
+            firstShaded = firstShaded < 0 ? x : firstShaded;
+        }
+    }
+    const double width = right - left;
+    EXPECT_NEAR(firstShaded, left + 0.4 * width, 3);
+    // 0.4 s of the 2 s, and at least a sliver for the last ten samples.
+    EXPECT_GE(columns, static_cast<int>(0.2 * width));
+    EXPECT_LE(columns, static_cast<int>(0.2 * width) + 12);
+    EXPECT_GE(lastShaded, right - 4) << "the last samples are not shaded";
 }
 
 TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {

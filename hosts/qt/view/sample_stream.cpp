@@ -16,6 +16,7 @@
 
 #include "force_conversion.hpp"
 #include "sample_processor.hpp"
+#include "saturated_column.hpp"
 #include "voltage_format.hpp"
 #include <recording/lines.hpp>
 #include <recording/recording.hpp>
@@ -160,8 +161,22 @@ void SampleStream::Run() {
             stopping_ = true;
         }
     };
+    SaturatedColumn saturated;
     const auto onLine = [&](std::string_view line) {
-        handle(volts ? volts->Feed(line) : parser.Feed(line));
+        if (volts) {
+            handle(volts->Feed(line));
+            return;
+        }
+        saturated.Start(line);
+        SampleParser::Outcome outcome = parser.Feed(line);
+        if (outcome.kind == SampleParser::Kind::Sample) {
+            if (auto problem =
+                    saturated.Read(line, parser.LineNumber(), outcome.sample.saturated)) {
+                outcome.kind = SampleParser::Kind::Unreadable;
+                outcome.note = *problem;
+            }
+        }
+        handle(outcome);
     };
     const auto onTooLong = [&] {
         handle(volts ? volts->FeedTooLong(splitter.limit()) : parser.FeedTooLong(splitter.limit()));

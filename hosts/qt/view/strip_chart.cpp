@@ -69,8 +69,56 @@ void StripChart::Add(const std::vector<Sample>& samples) {
                                                   : count_;
         count_ += 1.0;
         history_.Add(t, sample.values, sample.saturated);
+        AddSaturation(t, sample.saturated);
     }
     dirty_ = dirty_ || !samples.empty();
+}
+
+QColor StripChart::SaturatedShade() {
+    return QColor(148, 103, 189, 70);
+}
+
+void StripChart::AddSaturation(double t, bool saturated) {
+    if (!saturated_.empty() && t < saturated_.back().second) {
+        saturated_.clear(); // time ran backwards: a new recording
+        saturatedOpen_ = false;
+    }
+    const double span = history_.Span();
+    // Stretches closer than a column apart are one on the screen.
+    const double join = span / static_cast<double>(Columns());
+    if (saturated) {
+        if (saturatedOpen_ || (!saturated_.empty() && t - saturated_.back().second <= join)) {
+            saturated_.back().second = t;
+        } else {
+            saturated_.emplace_back(t, t);
+        }
+        saturatedOpen_ = true;
+    } else if (saturatedOpen_) {
+        // A stretch lasts until the first sample that is not saturated.
+        saturated_.back().second = t;
+        saturatedOpen_ = false;
+    }
+    while (!saturated_.empty() && saturated_.front().second < t - span) {
+        saturated_.pop_front();
+    }
+}
+
+void StripChart::PaintSaturated(QPainter& painter, const QRect& plot, const AxisRange& time) const {
+    const auto xOf = [&](double t) { return plot.left() + time.Fraction(t) * plot.width(); };
+    const auto shade = [&](double from, double to) {
+        const double x0 = xOf(from);
+        const double x1 = std::max(xOf(to), x0 + 2.0); // a single sample still shows
+        painter.fillRect(QRectF(x0, plot.top() + 1, x1 - x0, plot.height() - 2), SaturatedShade());
+    };
+    if (frozen_) {
+        for (const auto& [from, to] : frozen_->saturated) {
+            shade(from, to);
+        }
+    } else {
+        for (const auto& [from, to] : saturated_) {
+            shade(from, to);
+        }
+    }
 }
 
 void StripChart::SetUnits(const QString& force, const QString& torque) {
@@ -183,7 +231,7 @@ std::pair<AxisRange, AxisRange> StripChart::ValueRanges() const {
 
 void StripChart::Freeze() {
     if (!frozen_) {
-        frozen_.emplace(Frozen{LiveRanges()});
+        frozen_.emplace(Frozen{LiveRanges(), StripBuffer(1.0, 1), {}});
         Recompute();
         Q_EMIT pausedChanged(true);
     }
@@ -192,6 +240,8 @@ void StripChart::Freeze() {
 void StripChart::Recompute() {
     const AxisRange& time = frozen_->ranges.time;
     frozen_->envelope = history_.EnvelopeOf(time.low, time.high, Columns());
+    frozen_->saturated = Store().SaturatedStretches(time.low, time.high,
+                                                    time.Span() / static_cast<double>(Columns()));
     update();
 }
 
@@ -352,8 +402,10 @@ void StripChart::paintEvent(QPaintEvent*) {
         painter.drawStaticText(QPointF(x - label->size().width() / 2.0, plot.bottom() + 3), *label);
     }
 
-    // The series: the envelope's points, at most two per pixel column.
+    // The series: the envelope's points, at most two per pixel column,
+    // over the shading of the saturated stretches.
     painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+    PaintSaturated(painter, plot, time);
     const StripBuffer& envelope = ShownEnvelope();
     for (std::size_t c = 0; c < kComponents; ++c) {
         if (!visible_[c]) {

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -100,7 +101,9 @@ private:
     struct Frozen {
         Ranges ranges;
         StripBuffer envelope{1.0, 1};
+        std::vector<std::pair<double, double>> saturated;
     };
+    using Stretches = std::deque<std::pair<double, double>>;
 
     bool Timed() const { return timed_ || rate_ > 0.0; }
     // Writes the CSV in pieces to write; false when write does or a read fails.
@@ -136,6 +139,16 @@ private:
     QString backgroundKey_;
     QHash<QString, QStaticText> labels_;
     QList<QPointF> points_;
+    // The saturated stretches of the live chart's span, kept as the samples
+    // come; the last one still open while its samples are saturated.
+    Stretches saturated_;
+    bool saturatedOpen_ = false;
+    void AddSaturation(double t, bool saturated);
+    void PaintSaturated(QPainter& painter, const QRect& plot, const AxisRange& time) const;
+
+public:
+    // The colour saturated stretches are shaded with.
+    static QColor SaturatedShade();
 };
 
 } // namespace pendraview

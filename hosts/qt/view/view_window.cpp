@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -34,6 +35,9 @@ constexpr int kFrameMs = 16;
 // The title is read, not watched: it follows the samples a few times a
 // second (the legend shows every frame's), and always shows the last one.
 constexpr int kTitleMs = 200;
+
+// The saturation indicator stays lit this long after the last saturated sample.
+constexpr int kSaturationHoldMs = 1000;
 
 QString Number(double value) {
     return QString::number(value, 'g', 6);
@@ -94,6 +98,9 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     }
     tareReadout_ = new QLabel(this);
     tareReadout_->setObjectName(QStringLiteral("tareReadout"));
+    saturation_ = new QLabel(this);
+    saturation_->setObjectName(QStringLiteral("saturation"));
+    saturation_->setMargin(2);
     limits_ = new QLabel(this);
     limits_->setObjectName(QStringLiteral("limits"));
     limits_->setVisible(false);
@@ -116,6 +123,7 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     status->addWidget(tareSamples_);
     status->addWidget(untareButton);
     status->addWidget(tareReadout_, 1);
+    status->addWidget(saturation_);
     status->addWidget(limits_);
 
     auto* recordRow = new QHBoxLayout;
@@ -164,6 +172,10 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
             &ViewWindow::ExportPicture);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this),
             &QShortcut::activated, this, &ViewWindow::ExportSamples);
+    saturationTimer_.setSingleShot(true);
+    saturationTimer_.setInterval(kSaturationHoldMs);
+    connect(&saturationTimer_, &QTimer::timeout, this, [this] { ShowSaturation(false); });
+    ShowSaturation(false);
     resize(760, 820);
     ShowTare(tare_.Status());
     UpdateTitle();
@@ -201,6 +213,18 @@ void ViewWindow::Drain() {
         }
         seen_ += batch.samples.size();
         chart_->Add(batch.samples);
+        // Lit while the latest sample is saturated, and a moment after the
+        // last one that was.
+        const bool any = std::any_of(batch.samples.begin(), batch.samples.end(),
+                                     [](const Sample& s) { return s.saturated; });
+        if (any && !saturatedShown_) {
+            ShowSaturation(true);
+        }
+        if (batch.samples.back().saturated) {
+            saturationTimer_.stop();
+        } else if (any || (saturatedShown_ && !saturationTimer_.isActive())) {
+            saturationTimer_.start();
+        }
         const auto& v = batch.samples.back().values;
         view_->setForceVector(v[Fx], v[Fy], v[Fz]);
         view_->setTorqueVector(v[Tx], v[Ty], v[Tz]);
@@ -364,6 +388,14 @@ void ViewWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void ViewWindow::ShowSaturation(bool on) {
+    saturatedShown_ = on;
+    saturation_->setText(on ? tr("SATURATED") : tr("Not saturated"));
+    saturation_->setStyleSheet(on ? QStringLiteral("background: #c00000; color: white;")
+                                  : QString());
+    UpdateTitle();
+}
+
 void ViewWindow::Tare() {
     tare_.RequestTare(static_cast<std::size_t>(tareSamples_->value()));
     // The request shows at once, before the reader takes it up.
@@ -497,6 +529,9 @@ void ViewWindow::UpdateTitle() {
         QString title = TitleFor(*latest_, layout_, false);
         if (shownTare_.state != TareStatus::State::None) {
             title += QStringLiteral(" | ") + tareReadout_->text();
+        }
+        if (saturatedShown_) {
+            title += QStringLiteral(" | saturated");
         }
         if (ended_) {
             title += QStringLiteral(" (end of input)");

@@ -4,6 +4,7 @@
 // them at most once per frame, and only when some have come.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -96,6 +97,13 @@ private:
     QSpinBox* tareSamples_ = nullptr;
     QLabel* tareReadout_ = nullptr;
     QLabel* limits_ = nullptr;
+    QLabel* saturation_ = nullptr;
+    // When the latest saturated sample came; the indicator stays lit a
+    // moment after it, so that a short one is seen.
+    QElapsedTimer saturatedAt_;
+    bool saturatedShown_ = false;
+    QTimer saturationTimer_;
+    void ShowSaturation(bool on);
     QPushButton* record_ = nullptr;
     QLabel* recording_ = nullptr;
     std::unique_ptr<Recorder> recorder_;
