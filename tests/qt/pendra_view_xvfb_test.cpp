@@ -825,6 +825,44 @@ TEST_F(PendraViewWindow, SaturatedStretchesAreShadedOnTheChart) {
     EXPECT_GE(lastShaded, right - 4) << "the last samples are not shaded";
 }
 
+// The pointer over the chart brings up the value cursor: a line from the
+// top of the plot to its bottom at the pointer, with the values in a box;
+// it goes when the pointer leaves.
+TEST_F(PendraViewWindow, AValueCursorFollowsThePointerOverTheChart) {
+    StartView({"--default-view"});
+    QByteArray lines = "t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n";
+    for (int i = 0; i <= 2000; ++i) {
+        lines +=
+            QByteArray::number(i / 1000.0) + (i < 1000 ? ",5,-5,0,0,0,0\n" : ",15,-5,0,0,0,0\n");
+    }
+    Feed(lines);
+    view_.closeWriteChannel();
+    ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.endsWith("(end of input)"); }));
+    const QImage before = Screenshot("no-cursor.png");
+    const int top = PlotTop(before, CubeBounds(before).bottom() + 1, 60);
+    const QRgb cursor = qRgb(0x30, 0x30, 0x30);
+    const auto column = [&](const QImage& image, int x) {
+        return Find(image, cursor, QRect(x - 1, top, 3, image.height() - top)).count;
+    };
+    const int x = before.width() / 3;
+    EXPECT_LT(column(before, x), 10);
+    Tool("xdotool",
+         {"mousemove", "--window", window_, QString::number(x), QString::number(top + 60)});
+    QImage with;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            with = Screenshot("cursor.png");
+            return column(with, x) > 100;
+        },
+        5000))
+        << column(with, x);
+    // The box beside the line: the tool-tip colour, right of the pointer.
+    const QRgb box = with.pixel(x + 30, top + 8);
+    EXPECT_NE(box & 0xffffff, 0xffffffu) << "no box of values beside the cursor";
+    Tool("xdotool", {"mousemove", "--window", window_, QString::number(x), "30"});
+    EXPECT_TRUE(WaitFor([&] { return column(Screenshot("cursor-gone.png"), x) < 10; }, 5000));
+}
+
 TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {
     const Pixels turned = ShowOneSample({"--default-view", "--azimuth=40", "--elevation=-20"});
     ASSERT_GT(turned.count, 20);

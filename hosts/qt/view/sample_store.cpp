@@ -132,6 +132,26 @@ std::uint64_t SampleStore::Find(double time, bool after) const {
     return low;
 }
 
+std::optional<StoredSample> SampleStore::Nearest(double t) const {
+    if (kept_ == 0) {
+        return std::nullopt;
+    }
+    const std::uint64_t after = Find(t, false);
+    StoredSample later, earlier;
+    const bool hasLater = after < kept_ && ReadSample(after, later);
+    const bool hasEarlier = after > 0 && ReadSample(after - 1, earlier);
+    if (hasLater && hasEarlier) {
+        return t - earlier.t <= later.t - t ? earlier : later;
+    }
+    if (hasLater) {
+        return later;
+    }
+    if (hasEarlier) {
+        return earlier;
+    }
+    return std::nullopt;
+}
+
 bool SampleStore::ForEach(double from, double to,
                           const std::function<bool(const StoredSample&)>& each) const {
     std::uint64_t index = Find(from, false);

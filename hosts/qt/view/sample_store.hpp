@@ -49,6 +49,9 @@ public:
     bool ForEach(double from, double to,
                  const std::function<bool(const StoredSample&)>& each) const;
 
+    // The kept sample nearest to time t; nothing while none is kept.
+    std::optional<StoredSample> Nearest(double t) const;
+
     // The envelope of the samples with from <= t <= to in columns: exact
     // (from the samples) while they are few, else from the pyramid's level
     // that gives every column several blocks.

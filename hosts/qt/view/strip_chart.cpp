@@ -55,6 +55,7 @@ StripChart::StripChart(double seconds, double rate, QWidget* parent)
       history_(rate > 0.0 ? seconds : seconds * kSamplesPerSecondOfSpan, 600) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(240, 140);
+    setMouseTracking(true); // the value cursor follows the pointer
 }
 
 void StripChart::Add(const std::vector<Sample>& samples) {
@@ -423,6 +424,8 @@ void StripChart::paintEvent(QPaintEvent*) {
         painter.setPen(pen);
         painter.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
     }
+    painter.setClipping(false);
+    PaintCursor(painter, plot, time);
 }
 
 // ---- The mouse ---------------------------------------------------------------------------
@@ -446,7 +449,80 @@ void StripChart::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void StripChart::leaveEvent(QEvent*) {
+    if (cursor_) {
+        cursor_.reset();
+        update();
+    }
+}
+
+QColor StripChart::CursorColour() {
+    return QColor(0x30, 0x30, 0x30);
+}
+
+std::optional<StoredSample> StripChart::CursorSample() const {
+    if (!cursor_ || panFrom_) {
+        return std::nullopt;
+    }
+    const QRect plot = PlotRect();
+    const AxisRange time = TimeRange();
+    const double t =
+        time.low + (cursor_->x() - plot.left()) / static_cast<double>(plot.width()) * time.Span();
+    auto sample = Store().Nearest(t);
+    if (!sample || sample->t < time.low || sample->t > time.high) {
+        return std::nullopt;
+    }
+    return sample;
+}
+
+QString StripChart::CursorText() const {
+    const auto sample = CursorSample();
+    if (!sample) {
+        return {};
+    }
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    const auto unit = [](const QString& name) {
+        return name.isEmpty() ? QString() : QStringLiteral(" ") + name;
+    };
+    const QString when = Timed() ? QStringLiteral("t %1 s").arg(number(sample->t))
+                                 : QStringLiteral("sample %1").arg(number(sample->t));
+    const auto& v = sample->values;
+    return QStringLiteral("%1%2\nFx %3  Fy %4  Fz %5%6\nTx %7  Ty %8  Tz %9%10")
+        .arg(when, sample->saturated ? QStringLiteral("  saturated") : QString(), number(v[Fx]),
+             number(v[Fy]), number(v[Fz]), unit(forceUnit_), number(v[Tx]), number(v[Ty]),
+             number(v[Tz]))
+        .arg(unit(torqueUnit_));
+}
+
+void StripChart::PaintCursor(QPainter& painter, const QRect& plot, const AxisRange& time) const {
+    const auto sample = CursorSample();
+    if (!sample) {
+        return;
+    }
+    const double x = plot.left() + time.Fraction(sample->t) * plot.width();
+    painter.setPen(QPen(CursorColour(), 1.0));
+    painter.drawLine(QPointF(x, plot.top() + 1), QPointF(x, plot.bottom() - 1));
+    // The values in a box beside the line, on the side with room.
+    const QString text = CursorText();
+    const QFontMetrics metrics = fontMetrics();
+    const QRect size = metrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft, text);
+    QRect box(0, plot.top() + 4, size.width() + 10, size.height() + 6);
+    box.moveLeft(x + 8 + box.width() < plot.right() ? static_cast<int>(x) + 8
+                                                    : static_cast<int>(x) - 8 - box.width());
+    painter.fillRect(box, palette().color(QPalette::ToolTipBase));
+    painter.setPen(palette().color(QPalette::ToolTipText));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.drawText(box.adjusted(5, 3, -5, -3), Qt::AlignLeft | Qt::AlignTop, text);
+}
+
 void StripChart::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const std::optional<QPoint> cursor =
+        PlotRect().contains(at) ? std::optional<QPoint>(at) : std::nullopt;
+    if (cursor != cursor_) {
+        cursor_ = cursor;
+        update();
+    }
     if (!panFrom_ || !frozen_) {
         return;
     }

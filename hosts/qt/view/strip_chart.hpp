@@ -14,6 +14,7 @@
 // latest at once.  Clicking a series in the legend hides or shows it.
 #pragma once
 
+#include "sample_store.hpp"
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -77,6 +78,13 @@ public:
     bool WriteCsv(const QString& path, QString& error) const;
     // The CSV text itself.
     std::string Csv() const;
+    // The value cursor: the sample nearest the pointer's time, while the
+    // pointer is over the plot and not dragging; and its text as shown.
+    std::optional<StoredSample> CursorSample() const;
+    QString CursorText() const;
+    // The colour of the cursor's line.
+    static QColor CursorColour();
+
     // Every sample since the start (or since time last ran backwards).
     const SampleStore& Store() const { return history_.Store(); }
 
@@ -91,6 +99,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Ranges {
@@ -142,6 +151,9 @@ private:
     // The saturated stretches of the live chart's span, kept as the samples
     // come; the last one still open while its samples are saturated.
     Stretches saturated_;
+    // Where the pointer is over the plot, for the value cursor.
+    std::optional<QPoint> cursor_;
+    void PaintCursor(QPainter& painter, const QRect& plot, const AxisRange& time) const;
     bool saturatedOpen_ = false;
     void AddSaturation(double t, bool saturated);
     void PaintSaturated(QPainter& painter, const QRect& plot, const AxisRange& time) const;
