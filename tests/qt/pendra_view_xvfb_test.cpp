@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -861,6 +862,90 @@ TEST_F(PendraViewWindow, AValueCursorFollowsThePointerOverTheChart) {
     EXPECT_NE(box & 0xffffff, 0xffffffu) << "no box of values beside the cursor";
     Tool("xdotool", {"mousemove", "--window", window_, QString::number(x), "30"});
     EXPECT_TRUE(WaitFor([&] { return column(Screenshot("cursor-gone.png"), x) < 10; }, 5000));
+}
+
+// The window asks the window manager for a size that keeps every button,
+// the 3-D view and both panels of the chart; at that size all of them show.
+// The border between the view and the charts is dragged to share the height.
+TEST_F(PendraViewWindow, TheLayoutKeepsTheViewAndBothPanelsAtTheSmallestSize) {
+    StartView({"--default-view", EXAMPLES_DIR "/recordings/ft-sensor-6axis-loads.csv"});
+    ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.endsWith("(end of input)"); }));
+    const QString hints = Tool("xprop", {"-id", window_, "WM_NORMAL_HINTS"});
+    const QRegularExpression minimum("program specified minimum size: (\\d+) by (\\d+)");
+    const auto match = minimum.match(hints);
+    ASSERT_TRUE(match.hasMatch()) << hints.toStdString();
+    const int width = match.captured(1).toInt(), height = match.captured(2).toInt();
+    EXPECT_GE(width, 400);
+    EXPECT_GE(height, 480);
+    Tool("xdotool",
+         {"windowsize", "--sync", window_, QString::number(width), QString::number(height)});
+    // The panels: below the chart's legend, two stretches of rows (20 or
+    // more) that are not the window's ground, one above the other.
+    const auto panels = [](const QImage& image, int from) {
+        std::vector<int> starts;
+        const QRgb ground = image.pixel(1, image.height() - 2) & 0xffffff;
+        const int x = image.width() / 2;
+        int run = 0;
+        for (int y = std::max(from, 0); y < image.height(); ++y) {
+            const bool panel = (image.pixel(x, y) & 0xffffff) != ground;
+            run = panel ? run + 1 : 0;
+            if (run == 20) {
+                starts.push_back(y - 19);
+            }
+        }
+        return starts;
+    };
+    QImage image;
+    QRect cube;
+    std::vector<int> starts;
+    WaitFor(
+        [&] {
+            image = Screenshot("smallest.png");
+            cube = CubeBounds(image);
+            starts = cube.isEmpty() ? std::vector<int>{}
+                                    : panels(image, PlotTop(image, cube.bottom() + 1, 40) - 2);
+            return image.size() == QSize(width, height) && cube.height() > 80 && starts.size() == 2;
+        },
+        5000);
+    EXPECT_EQ(image.size(), QSize(width, height));
+    EXPECT_GT(cube.height(), 80) << "the 3-D view is squeezed away";
+    ASSERT_EQ(starts.size(), 2u) << "the force and the torque panel";
+
+    // Dragging the border 60 pixels up gives the chart 60 pixels more.
+    Tool("xdotool", {"windowsize", "--sync", window_, "760", "820"});
+    QImage big;
+    std::vector<int> before;
+    WaitFor(
+        [&] {
+            big = Screenshot("big.png");
+            before = panels(big, PlotTop(big, CubeBounds(big).bottom() + 1, 40) - 2);
+            return big.size() == QSize(760, 820) && before.size() == 2;
+        },
+        5000);
+    ASSERT_EQ(before.size(), 2u);
+    const QRect bigCube = CubeBounds(big);
+    // The handle lies just above the chart's legend, a few pixels high:
+    // grip it where it is found.
+    std::vector<int> after;
+    bool moved = false;
+    for (const int offset : {30, 29, 31, 28, 32}) {
+        const int grip = before[0] - offset;
+        Drag({380, grip}, {380, grip - 60});
+        moved = WaitFor(
+            [&] {
+                const QImage now = Screenshot("dragged.png");
+                after = panels(now, PlotTop(now, CubeBounds(now).bottom() + 1, 40) - 2);
+                return after.size() == 2 && after[0] < before[0] - 40;
+            },
+            1000);
+        if (moved) {
+            break;
+        }
+    }
+    EXPECT_TRUE(moved) << "the border did not move: panel from " << before[0] << " to "
+                       << (after.empty() ? -1 : after[0]) << ", cube to " << bigCube.bottom();
+    // The view gave as much: the cube is smaller.
+    EXPECT_LT(CubeBounds(Screenshot("dragged.png")).height(), bigCube.height() - 20);
 }
 
 TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {

@@ -54,8 +54,8 @@ StripChart::StripChart(double seconds, double rate, QWidget* parent)
     : QWidget(parent), seconds_(seconds), rate_(rate),
       history_(rate > 0.0 ? seconds : seconds * kSamplesPerSecondOfSpan, 600) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(240, 140);
-    setMouseTracking(true); // the value cursor follows the pointer
+    setMinimumSize(240, 200); // two panels of some height each
+    setMouseTracking(true);   // the value cursor follows the pointer
 }
 
 void StripChart::Add(const std::vector<Sample>& samples) {
@@ -158,12 +158,32 @@ int StripChart::LegendHeight() const {
     return fontMetrics().height() + 2 * kPad;
 }
 
+// Left of the panels: the axis title, the tick labels, a gap and the tick marks.
+int StripChart::AxisWidth() const {
+    const QFontMetrics metrics = fontMetrics();
+    return metrics.height() + 4 + metrics.horizontalAdvance(QStringLiteral("-0000.00")) +
+           kLabelGap + kTickLength;
+}
+
 QRect StripChart::PlotRect() const {
     const QFontMetrics metrics = fontMetrics();
-    const int side = metrics.height() + metrics.horizontalAdvance(QStringLiteral("-0000.00")) + 12;
+    const int side = AxisWidth();
     const int top = LegendHeight();
     const int bottom = 2 * metrics.height() + 10;
-    return QRect(side, top, std::max(1, width() - 2 * side), std::max(1, height() - top - bottom));
+    return QRect(side, top, std::max(1, width() - side - 2 * kPad),
+                 std::max(2 + kPanelGap, height() - top - bottom));
+}
+
+QRect StripChart::ForcePanel() const {
+    const QRect plot = PlotRect();
+    return QRect(plot.left(), plot.top(), plot.width(), (plot.height() - kPanelGap) / 2);
+}
+
+QRect StripChart::TorquePanel() const {
+    const QRect plot = PlotRect();
+    const QRect force = ForcePanel();
+    return QRect(plot.left(), force.bottom() + 1 + kPanelGap, plot.width(),
+                 plot.bottom() - force.bottom() - kPanelGap);
 }
 
 QRect StripChart::LegendItemRect(std::size_t component) const {
@@ -285,7 +305,6 @@ void StripChart::PaintBackground(QPainter& painter, const AxisRange& force,
     const QPalette& colours = palette();
     painter.fillRect(rect(), colours.color(QPalette::Window));
     const QRect plot = PlotRect();
-    painter.fillRect(plot, colours.color(QPalette::Base));
     const QFontMetrics metrics = fontMetrics();
     const QColor text = colours.color(QPalette::WindowText);
 
@@ -307,50 +326,48 @@ void StripChart::PaintBackground(QPainter& painter, const AxisRange& force,
                          Qt::AlignRight | Qt::AlignVCenter, tr("paused"));
     }
 
-    const auto yOf = [&](const AxisRange& range, double v) {
-        return plot.bottom() - range.Fraction(v) * plot.height();
-    };
-    const int valueParts = std::max(2, plot.height() / 36);
-    const double forceStep = RoundStep(force.Span(), valueParts);
-    for (const double v : Ticks(force, forceStep)) {
-        const int y = static_cast<int>(std::lround(yOf(force, v)));
-        painter.setPen(GridColour(colours));
-        painter.drawLine(plot.left(), y, plot.right(), y);
-        painter.setPen(text);
-        painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 4, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, TickLabel(v, forceStep));
-    }
-    const double torqueStep = RoundStep(torque.Span(), valueParts);
-    for (const double v : Ticks(torque, torqueStep)) {
-        const int y = static_cast<int>(std::lround(yOf(torque, v)));
-        painter.drawLine(plot.right(), y, plot.right() + 3, y);
-        painter.drawText(
-            QRect(plot.right() + 5, y - metrics.height() / 2, width(), metrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, TickLabel(v, torqueStep));
-    }
-    if (force.low < 0.0 && force.high > 0.0) {
-        const int zero = static_cast<int>(std::lround(yOf(force, 0.0)));
+    // Each panel: its ground, its grid, its axis on the left with tick marks
+    // on the grid lines and labels clear of them, its zero line, its title.
+    const auto panel = [&](const QRect& area, const AxisRange& range, const QString& title) {
+        painter.fillRect(area, colours.color(QPalette::Base));
+        const double step = RoundStep(range.Span(), std::max(2, area.height() / 30));
+        for (const double v : Ticks(range, step)) {
+            const int y = PanelY(area, range, v);
+            painter.setPen(GridColour(colours));
+            painter.drawLine(area.left(), y, area.right(), y);
+            painter.setPen(text);
+            painter.drawLine(area.left() - kTickLength, y, area.left() - 1, y);
+            painter.drawText(QRect(0, y - metrics.height() / 2,
+                                   area.left() - kTickLength - kLabelGap, metrics.height()),
+                             Qt::AlignRight | Qt::AlignVCenter, TickLabel(v, step));
+        }
+        if (range.low < 0.0 && range.high > 0.0) {
+            const int zero = PanelY(area, range, 0.0);
+            painter.setPen(QPen(colours.color(QPalette::Dark), 1.0));
+            painter.drawLine(area.left(), zero, area.right(), zero);
+        }
         painter.setPen(QPen(colours.color(QPalette::Dark), 1.0));
-        painter.drawLine(plot.left(), zero, plot.right(), zero);
-    }
-    painter.setPen(QPen(colours.color(QPalette::Dark), 1.0));
-    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+        painter.setPen(text);
+        painter.save();
+        painter.translate(metrics.height() / 2 + 2, area.center().y());
+        painter.rotate(-90.0);
+        painter.drawText(
+            QRect(-area.height() / 2, -metrics.height() / 2, area.height(), metrics.height()),
+            Qt::AlignCenter, title);
+        painter.restore();
+    };
+    panel(ForcePanel(), force, ForceTitle());
+    panel(TorquePanel(), torque, TorqueTitle());
 
     painter.setPen(text);
     painter.drawText(
         QRect(plot.left(), height() - metrics.height() - 4, plot.width(), metrics.height()),
         Qt::AlignHCenter, TimeTitle());
-    const auto vertical = [&](int x, const QString& title, double angle) {
-        painter.save();
-        painter.translate(x, plot.center().y());
-        painter.rotate(angle);
-        painter.drawText(
-            QRect(-plot.height() / 2, -metrics.height() / 2, plot.height(), metrics.height()),
-            Qt::AlignCenter, title);
-        painter.restore();
-    };
-    vertical(metrics.height() / 2 + 2, ForceTitle(), -90.0);
-    vertical(width() - metrics.height() / 2 - 2, TorqueTitle(), 90.0);
+}
+
+int StripChart::PanelY(const QRect& area, const AxisRange& range, double v) {
+    return static_cast<int>(std::lround(area.bottom() - range.Fraction(v) * (area.height() - 1)));
 }
 
 void StripChart::paintEvent(QPaintEvent*) {
@@ -378,10 +395,9 @@ void StripChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, background_);
     const QRect plot = PlotRect();
+    const QRect forcePanel = ForcePanel();
+    const QRect torquePanel = TorquePanel();
     const auto xOf = [&](double t) { return plot.left() + time.Fraction(t) * plot.width(); };
-    const auto yOf = [&](const AxisRange& range, double v) {
-        return plot.bottom() - range.Fraction(v) * plot.height();
-    };
 
     // Time ticks move with the samples: drawn at every frame, their labels
     // laid out once each.
@@ -392,7 +408,9 @@ void StripChart::paintEvent(QPaintEvent*) {
     for (const double t : Ticks(time, timeStep)) {
         const int x = static_cast<int>(std::lround(xOf(t)));
         painter.setPen(GridColour(palette()));
-        painter.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
+        for (const QRect& area : {forcePanel, torquePanel}) {
+            painter.drawLine(x, area.top() + 1, x, area.bottom() - 1);
+        }
         const QString text = TickLabel(t, timeStep);
         auto label = labels_.find(text);
         if (label == labels_.end()) {
@@ -405,17 +423,23 @@ void StripChart::paintEvent(QPaintEvent*) {
 
     // The series: the envelope's points, at most two per pixel column,
     // over the shading of the saturated stretches.
-    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
-    PaintSaturated(painter, plot, time);
+    for (const QRect& area : {forcePanel, torquePanel}) {
+        painter.setClipRect(area.adjusted(1, 1, -1, -1));
+        PaintSaturated(painter, area, time);
+    }
     const StripBuffer& envelope = ShownEnvelope();
     for (std::size_t c = 0; c < kComponents; ++c) {
         if (!visible_[c]) {
             continue;
         }
         const AxisRange& range = c < Tx ? force : torque;
+        const QRect& area = c < Tx ? forcePanel : torquePanel;
+        painter.setClipRect(area.adjusted(1, 1, -1, -1));
+        const double bottom = area.bottom();
+        const double tall = area.height() - 1;
         points_.clear();
         envelope.CopyPoints(c, [&](const StripBuffer::Point& p) {
-            points_.append({xOf(p.t), yOf(range, p.value)});
+            points_.append({xOf(p.t), bottom - range.Fraction(p.value) * tall});
         });
         // One pixel wide: the raster engine's thin-line path, far cheaper
         // than stroking a wider outline at every frame.

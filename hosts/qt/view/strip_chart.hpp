@@ -69,7 +69,11 @@ public:
     QString TorqueTitle() const;
     AxisRange TimeRange() const;
     std::pair<AxisRange, AxisRange> ValueRanges() const;
+    // Both panels, force above torque, with the gap between them: where the
+    // time axis runs and the mouse zooms and pans.
     QRect PlotRect() const;
+    QRect ForcePanel() const;
+    QRect TorquePanel() const;
     QRect LegendItemRect(std::size_t component) const;
 
     // Writes every sample within the shown time range as CSV (a header, then
@@ -126,6 +130,12 @@ private:
     void Recompute();
     std::size_t Columns() const;
     int LegendHeight() const;
+    int AxisWidth() const;
+    // The row of value v in a panel's range.
+    static int PanelY(const QRect& area, const AxisRange& range, double v);
+    static constexpr int kPanelGap = 10;
+    static constexpr int kTickLength = 4;
+    static constexpr int kLabelGap = 4; // between a tick label and its mark
     void Freeze();
     void PaintBackground(QPainter& painter, const AxisRange& force, const AxisRange& torque) const;
 

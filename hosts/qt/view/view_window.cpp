@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,8 @@ constexpr int kTitleMs = 200;
 // The saturation indicator stays lit this long after the last saturated sample.
 constexpr int kSaturationHoldMs = 1000;
 
+constexpr QSize kMinimumSize(440, 500);
+
 QString Number(double value) {
     return QString::number(value, 'g', 6);
 }
@@ -55,7 +58,7 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     view_->setLegendVisible(true);
     chart_ = new StripChart(chartSeconds, rate, this);
     chart_->setObjectName(QStringLiteral("chart"));
-    chart_->setMinimumHeight(180);
+    view_->setMinimumSize(160, 120);
 
     pause_ = new QPushButton(tr("Pause"), this);
     pause_->setObjectName(QStringLiteral("pause"));
@@ -137,8 +140,16 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     layout->addLayout(buttons);
     layout->addLayout(status);
     layout->addLayout(recordRow);
-    layout->addWidget(view_, 2);
-    layout->addWidget(chart_, 1);
+    // The 3-D view above the charts, the border between them dragged to
+    // share the height; neither can be squeezed away.
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    splitter_->addWidget(view_);
+    splitter_->addWidget(chart_);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setStretchFactor(0, 2);
+    splitter_->setStretchFactor(1, 1);
+    layout->addWidget(splitter_, 1);
     connect(tareButton, &QPushButton::clicked, this, &ViewWindow::Tare);
     connect(record_, &QPushButton::clicked, this, &ViewWindow::ToggleRecording);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this), &QShortcut::activated, this,
@@ -176,6 +187,15 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     saturationTimer_.setInterval(kSaturationHoldMs);
     connect(&saturationTimer_, &QTimer::timeout, this, [this] { ShowSaturation(false); });
     ShowSaturation(false);
+    // The labels give way rather than cut the buttons off.
+    for (QLabel* label : {tareReadout_, recording_, limits_}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
+    }
+    // Room for every button and for both the view and the two panels of
+    // the chart; the window manager keeps the window at least this large.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(kMinimumSize.expandedTo(layout->minimumSize()));
     resize(760, 820);
     ShowTare(tare_.Status());
     UpdateTitle();

@@ -21,6 +21,7 @@ class PendraWidget;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 
 namespace pendraview {
 
@@ -94,6 +95,7 @@ private:
     PendraWidget* view_ = nullptr;
     StripChart* chart_ = nullptr;
     QPushButton* pause_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     QSpinBox* tareSamples_ = nullptr;
     QLabel* tareReadout_ = nullptr;
     QLabel* limits_ = nullptr;
