@@ -948,6 +948,95 @@ TEST_F(PendraViewWindow, TheLayoutKeepsTheViewAndBothPanelsAtTheSmallestSize) {
     EXPECT_LT(CubeBounds(Screenshot("dragged.png")).height(), bigCube.height() - 20);
 }
 
+// Samples that stop coming for a while: the window says so, and the line
+// is not drawn across the stall; a gap in the samples' own times is not
+// bridged either.
+TEST_F(PendraViewWindow, AStallOrAGapBreaksTheLine) {
+    const QColor fx(0x1f, 0x77, 0xb4);
+    // The Fx pixels of one column of the plot.
+    const auto tallest = [&](const QImage& image, int top, int from, int to) {
+        int most = 0;
+        for (int x = from; x <= to; ++x) {
+            most = std::max(most, Find(image, fx.rgb(), QRect(x, top, 1, 120)).count);
+        }
+        return most;
+    };
+    {
+        StartView({"--default-view", "--rate", "1000", "--seconds", "1", "--max-force", "100"});
+        QByteArray before = "Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n";
+        for (int i = 0; i < 500; ++i) {
+            before += "5,0,0,0,0,0\n";
+        }
+        Feed(before);
+        ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.endsWith("| stalled"); }, 5000))
+            << Title().toStdString();
+        QByteArray after;
+        for (int i = 0; i < 500; ++i) {
+            after += "65,0,0,0,0,0\n";
+        }
+        Feed(after);
+        view_.closeWriteChannel();
+        ASSERT_TRUE(WaitFor([&] { return Title().endsWith("(end of input)"); }))
+            << Title().toStdString();
+        EXPECT_FALSE(Title().contains("stalled")) << Title().toStdString();
+        const QImage image = Screenshot("stall.png");
+        const int top = PlotTop(image, CubeBounds(image).bottom() + 1, 60);
+        const Pixels line = Find(image, fx.rgb(), QRect(0, top, image.width(), 120));
+        ASSERT_GT(line.count, 100);
+        EXPECT_GT(line.bounds.height(), 20) << "both levels show";
+        // No column climbs from 5 to 65: the line stops and starts again.
+        EXPECT_LT(tallest(image, top, line.bounds.left(), line.bounds.right()), 6);
+        view_.terminate();
+        ASSERT_TRUE(view_.waitForFinished(10000));
+    }
+    {
+        StartView({"--default-view", "--max-force", "100"});
+        QByteArray lines = "t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n";
+        for (int i = 0; i < 500; ++i) {
+            lines += QByteArray::number(i / 1000.0) + ",5,0,0,0,0,0\n";
+        }
+        for (int i = 1500; i <= 2000; ++i) {
+            lines += QByteArray::number(i / 1000.0) + ",65,0,0,0,0,0\n";
+        }
+        Feed(lines);
+        view_.closeWriteChannel();
+        ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.endsWith("(end of input)"); }));
+        const QImage image = Screenshot("gap.png");
+        const int top = PlotTop(image, CubeBounds(image).bottom() + 1, 60);
+        const Pixels line = Find(image, fx.rgb(), QRect(0, top, image.width(), 120));
+        ASSERT_GT(line.count, 100);
+        // 0.5 s to 1.5 s of the 2 s: nothing drawn in the middle of the plot.
+        const int middle = line.bounds.center().x();
+        EXPECT_EQ(Find(image, fx.rgb(), QRect(middle - 20, top, 41, 120)).count, 0);
+        EXPECT_LT(tallest(image, top, line.bounds.left(), line.bounds.right()), 6);
+    }
+}
+
+// Ctrl+S saves the frame that was shown when it was pressed, not the one
+// shown once a file is chosen.
+TEST_F(PendraViewWindow, SavePictureKeepsTheFrameShownWhenAsked) {
+    StartView({"--default-view", "--max-force", "20"});
+    Feed("Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n0,10,10,0,0,0\n");
+    ASSERT_TRUE(
+        WaitForTitle([](const QString& t) { return t.startsWith("pendra-view: Fx 0 Fy 10"); }));
+    QThread::msleep(300);
+    const QImage asked = Screenshot("asked.png");
+    const Pixels red = Find(asked, kRed, CubeBounds(asked));
+    ASSERT_GT(red.count, 20);
+    Keys({"ctrl+s"});
+    // While the dialog is open the force turns the other way.
+    Feed("0,-10,-10,0,0,0\n");
+    const QString picture = dir_.filePath("frame.png");
+    ASSERT_TRUE(SaveThrough("Save picture", picture)) << Errors().toStdString();
+    QImage saved;
+    ASSERT_TRUE(WaitFor([&] { return saved.load(picture); }, 5000));
+    saved = saved.convertToFormat(QImage::Format_RGB32);
+    const Pixels savedRed = Find(saved, kRed, CubeBounds(saved));
+    EXPECT_NEAR(savedRed.centre.x(), red.centre.x(), 1.0);
+    EXPECT_NEAR(savedRed.centre.y(), red.centre.y(), 1.0);
+    EXPECT_TRUE(WaitFor([&] { return Title().startsWith("pendra-view: Fx 0 Fy -10"); }));
+}
+
 TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {
     const Pixels turned = ShowOneSample({"--default-view", "--azimuth=40", "--elevation=-20"});
     ASSERT_GT(turned.count, 20);

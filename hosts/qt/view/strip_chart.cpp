@@ -69,10 +69,39 @@ void StripChart::Add(const std::vector<Sample>& samples) {
                          : rate_ > 0.0            ? count_ / rate_
                                                   : count_;
         count_ += 1.0;
+        if (lastT_ && t < *lastT_) {
+            breaks_.clear(); // a new recording
+            period_ = 0.0;
+        } else if (lastT_ && t > *lastT_) {
+            const double step = t - *lastT_;
+            // A step far longer than the usual one is a gap, not a new period.
+            if (period_ == 0.0 || step < kGapPeriods * period_) {
+                period_ = period_ == 0.0 ? step : 0.9 * period_ + 0.1 * step;
+            }
+        }
+        if (breakNext_) {
+            breaks_.push_back(t);
+            breakNext_ = false;
+        }
+        lastT_ = t;
         history_.Add(t, sample.values, sample.saturated);
         AddSaturation(t, sample.saturated);
     }
     dirty_ = dirty_ || !samples.empty();
+}
+
+void StripChart::BreakLine() {
+    breakNext_ = true;
+}
+
+bool StripChart::Breaks(double a, double b, double join) const {
+    // A gap in the samples' times longer than a few periods, and wider than
+    // what a column joins anyway; or a stall between them.
+    if (period_ > 0.0 && b - a > kGapPeriods * period_ && b - a > join) {
+        return true;
+    }
+    const auto at = std::upper_bound(breaks_.begin(), breaks_.end(), a);
+    return at != breaks_.end() && *at <= b;
 }
 
 QColor StripChart::SaturatedShade() {
@@ -428,6 +457,10 @@ void StripChart::paintEvent(QPaintEvent*) {
         PaintSaturated(painter, area, time);
     }
     const StripBuffer& envelope = ShownEnvelope();
+    // Points closer than two columns apart (of the plot, and of the
+    // envelope's buckets) are joined whatever their times.
+    const double columns = static_cast<double>(std::max(1, plot.width()));
+    const double join = std::max(2.0 * time.Span() / columns, 2.5 * envelope.Span() / columns);
     for (std::size_t c = 0; c < kComponents; ++c) {
         if (!visible_[c]) {
             continue;
@@ -437,16 +470,29 @@ void StripChart::paintEvent(QPaintEvent*) {
         painter.setClipRect(area.adjusted(1, 1, -1, -1));
         const double bottom = area.bottom();
         const double tall = area.height() - 1;
-        points_.clear();
-        envelope.CopyPoints(c, [&](const StripBuffer::Point& p) {
-            points_.append({xOf(p.t), bottom - range.Fraction(p.value) * tall});
-        });
         // One pixel wide: the raster engine's thin-line path, far cheaper
         // than stroking a wider outline at every frame.
         QPen pen(kColours[c], 1.0);
         pen.setStyle(c >= Tx ? Qt::DashLine : Qt::SolidLine);
         painter.setPen(pen);
-        painter.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
+        const auto draw = [&] {
+            if (points_.size() == 1) {
+                painter.drawPoint(points_.front());
+            } else if (points_.size() > 1) {
+                painter.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
+            }
+            points_.clear();
+        };
+        points_.clear();
+        std::optional<double> previous;
+        envelope.CopyPoints(c, [&](const StripBuffer::Point& p) {
+            if (previous && Breaks(*previous, p.t, join)) {
+                draw(); // a gap or a stall: no line across it
+            }
+            previous = p.t;
+            points_.append({xOf(p.t), bottom - range.Fraction(p.value) * tall});
+        });
+        draw();
     }
     painter.setClipping(false);
     PaintCursor(painter, plot, time);

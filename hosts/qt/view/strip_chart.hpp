@@ -58,6 +58,10 @@ public:
     // Repaints when something was added since the last Refresh.
     void Refresh();
 
+    // The samples stopped coming for a while: the line is not drawn across
+    // to the next sample.
+    void BreakLine();
+
     bool IsPaused() const noexcept { return frozen_.has_value(); }
     void SetPaused(bool paused);
     bool IsSeriesVisible(std::size_t component) const { return visible_[component]; }
@@ -134,6 +138,8 @@ private:
     // The row of value v in a panel's range.
     static int PanelY(const QRect& area, const AxisRange& range, double v);
     static constexpr int kPanelGap = 10;
+    // A step between samples' times longer than this many periods is a gap.
+    static constexpr double kGapPeriods = 5.0;
     static constexpr int kTickLength = 4;
     static constexpr int kLabelGap = 4; // between a tick label and its mark
     void Freeze();
@@ -161,6 +167,15 @@ private:
     // The saturated stretches of the live chart's span, kept as the samples
     // come; the last one still open while its samples are saturated.
     Stretches saturated_;
+    // Where the line breaks: the time of the first sample after a stall;
+    // and the seconds between samples as their times say, smoothed, for a
+    // gap in the times themselves.
+    std::deque<double> breaks_;
+    bool breakNext_ = false;
+    double period_ = 0.0;
+    std::optional<double> lastT_;
+    // Whether the line is to break between times a and b.
+    bool Breaks(double a, double b, double join) const;
     // Where the pointer is over the plot, for the value cursor.
     std::optional<QPoint> cursor_;
     void PaintCursor(QPainter& painter, const QRect& plot, const AxisRange& time) const;

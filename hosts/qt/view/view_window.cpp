@@ -42,6 +42,11 @@ constexpr int kSaturationHoldMs = 1000;
 
 constexpr QSize kMinimumSize(440, 500);
 
+// A stall: no samples for this many sample periods, and at least kStallLeast.
+constexpr double kStallPeriods = 5.0;
+constexpr double kStallLeast = 0.5;
+constexpr int kStallCheckMs = 100;
+
 QString Number(double value) {
     return QString::number(value, 'g', 6);
 }
@@ -101,6 +106,9 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     }
     tareReadout_ = new QLabel(this);
     tareReadout_->setObjectName(QStringLiteral("tareReadout"));
+    stall_ = new QLabel(this);
+    stall_->setObjectName(QStringLiteral("stall"));
+    stall_->setVisible(false);
     saturation_ = new QLabel(this);
     saturation_->setObjectName(QStringLiteral("saturation"));
     saturation_->setMargin(2);
@@ -126,6 +134,7 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     status->addWidget(tareSamples_);
     status->addWidget(untareButton);
     status->addWidget(tareReadout_, 1);
+    status->addWidget(stall_);
     status->addWidget(saturation_);
     status->addWidget(limits_);
 
@@ -187,6 +196,9 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     saturationTimer_.setInterval(kSaturationHoldMs);
     connect(&saturationTimer_, &QTimer::timeout, this, [this] { ShowSaturation(false); });
     ShowSaturation(false);
+    stallTimer_.setInterval(kStallCheckMs);
+    connect(&stallTimer_, &QTimer::timeout, this, &ViewWindow::CheckStall);
+    stallTimer_.start();
     // The labels give way rather than cut the buttons off.
     for (QLabel* label : {tareReadout_, recording_, limits_}) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -232,6 +244,21 @@ void ViewWindow::Drain() {
             Record(batch);
         }
         seen_ += batch.samples.size();
+        if (stalled_) {
+            // The line breaks where the samples stopped coming.
+            chart_->BreakLine();
+            stalled_ = false;
+            stall_->setVisible(false);
+            UpdateTitle();
+        }
+        for (const Sample& s : batch.samples) {
+            if (lastArrival_ >= 0.0 && s.arrival > lastArrival_) {
+                const double step = s.arrival - lastArrival_;
+                period_ = period_ == 0.0 ? step : 0.9 * period_ + 0.1 * step;
+            }
+            lastArrival_ = s.arrival;
+        }
+        lastSamples_.start();
         chart_->Add(batch.samples);
         // Lit while the latest sample is saturated, and a moment after the
         // last one that was.
@@ -408,6 +435,24 @@ void ViewWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void ViewWindow::CheckStall() {
+    if (ended_ || !lastSamples_.isValid()) {
+        return;
+    }
+    const double waited = static_cast<double>(lastSamples_.elapsed()) / 1000.0;
+    const double limit = std::max(kStallLeast, kStallPeriods * period_);
+    if (waited < limit) {
+        return;
+    }
+    stall_->setText(QStringLiteral("STALLED: no samples for %1 s").arg(waited, 0, 'f', 1));
+    stall_->setStyleSheet(QStringLiteral("background: #c07000; color: white;"));
+    stall_->setVisible(true);
+    if (!stalled_) {
+        stalled_ = true;
+        UpdateTitle();
+    }
+}
+
 void ViewWindow::ShowSaturation(bool on) {
     saturatedShown_ = on;
     saturation_->setText(on ? tr("SATURATED") : tr("Not saturated"));
@@ -481,12 +526,12 @@ void ViewWindow::TogglePause() {
     chart_->SetPaused(!chart_->IsPaused());
 }
 
-bool ViewWindow::WritePicture(const QString& path, QString& error) {
+bool ViewWindow::WritePicture(const QImage& picture, const QString& path, QString& error) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(grab().toImage())) {
+    if (!writer.write(picture)) {
         error = writer.errorString();
         return false;
     }
@@ -507,12 +552,14 @@ void ViewWindow::Report(const QString& what, bool ok, const QString& path, const
 }
 
 void ViewWindow::ExportPicture() {
+    // The frame as it is now, not as it will be once a file is chosen.
+    const QImage frame = grab().toImage();
     const QString path = QFileDialog::getSaveFileName(
         this, tr("Save picture"), QStringLiteral("pendra-view.png"), tr("PNG pictures (*.png)"),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty()) {
         QString error;
-        const bool ok = WritePicture(path, error);
+        const bool ok = WritePicture(frame, path, error);
         Report(QStringLiteral("picture"), ok, path, error);
     }
 }
@@ -552,6 +599,9 @@ void ViewWindow::UpdateTitle() {
         }
         if (saturatedShown_) {
             title += QStringLiteral(" | saturated");
+        }
+        if (stalled_) {
+            title += QStringLiteral(" | stalled");
         }
         if (ended_) {
             title += QStringLiteral(" (end of input)");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -46,8 +47,8 @@ public:
     // The title for the latest sample: "pendra-view: Fx 1 Fy 2 Fz 3 N | Tx ...".
     static QString TitleFor(const Sample& sample, const ColumnLayout& layout, bool ended);
 
-    // Writes the window as a PNG picture; false with the reason.
-    bool WritePicture(const QString& path, QString& error);
+    // Writes a picture of the window as PNG; false with the reason.
+    static bool WritePicture(const QImage& picture, const QString& path, QString& error);
 
     // The samples a tare averages.
     int TareSamples() const;
@@ -100,6 +101,14 @@ private:
     QLabel* tareReadout_ = nullptr;
     QLabel* limits_ = nullptr;
     QLabel* saturation_ = nullptr;
+    QLabel* stall_ = nullptr;
+    // When samples last came, to tell a stall.
+    QElapsedTimer lastSamples_;
+    double period_ = 0.0; // seconds between samples as they arrive, smoothed
+    double lastArrival_ = -1.0;
+    bool stalled_ = false;
+    QTimer stallTimer_;
+    void CheckStall();
     // When the latest saturated sample came; the indicator stays lit a
     // moment after it, so that a short one is seen.
     QElapsedTimer saturatedAt_;
