@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1037,6 +1038,56 @@ TEST_F(PendraViewWindow, SavePictureKeepsTheFrameShownWhenAsked) {
     EXPECT_TRUE(WaitFor([&] { return Title().startsWith("pendra-view: Fx 0 Fy -10"); }));
 }
 
+// The 3-D view: on a dark ground the yellow cube stands out; the wheel
+// zooms it, Home (or Reset view) brings back the starting view.
+TEST_F(PendraViewWindow, TheViewZoomsWithTheWheelAndResetsAndShowsTheCubeClearly) {
+    const Pixels shown = ShowOneSample({"--default-view"});
+    ASSERT_GT(shown.count, 20);
+    const QImage start = Screenshot("view-start.png");
+    const QRect cube = CubeBounds(start);
+    // The ground just inside the cube's bounding box, and its contrast with
+    // the cube's yellow (WCAG's ratio of relative luminances).
+    const QRgb ground = start.pixel(cube.left() + 3, cube.bottom() - 3);
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double contrast = (luminance(kYellow) + 0.05) / (luminance(ground) + 0.05);
+    EXPECT_GT(contrast, 4.5) << std::hex << ground;
+
+    const QPoint centre = QRectF(cube).center().toPoint();
+    Tool("xdotool", {"mousemove", "--window", window_, QString::number(centre.x()),
+                     QString::number(centre.y()), "click", "--repeat", "2", "4"});
+    QRect zoomed;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            zoomed = CubeBounds(Screenshot("view-zoomed.png"));
+            return zoomed.width() > cube.width() * 1.3;
+        },
+        5000))
+        << cube.width() << " then " << zoomed.width();
+    // Turned far up: it stops at looking straight down.
+    Drag(centre, centre + QPoint(0, 300));
+    Keys({"Home"});
+    QRect reset;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            reset = CubeBounds(Screenshot("view-reset.png"));
+            return reset == cube;
+        },
+        5000))
+        << "reset: " << reset.width() << "x" << reset.height() << " at " << reset.left() << ","
+        << reset.top() << ", first " << cube.width() << "x" << cube.height();
+    CloseView();
+    const QSettings saved(dir_.filePath("config/VELTROX/pendra-view.conf"), QSettings::IniFormat);
+    const QString state = saved.value("view/state").toString();
+    EXPECT_TRUE(state.contains("\nElevation=25\n")) << state.toStdString();
+    EXPECT_TRUE(state.contains("\nAzimuth=35\n")) << state.toStdString();
+}
+
 TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {
     const Pixels turned = ShowOneSample({"--default-view", "--azimuth=40", "--elevation=-20"});
     ASSERT_GT(turned.count, 20);
@@ -1096,8 +1147,9 @@ TEST_F(PendraViewWindow, ADragKeepsTurningTheViewOutsideIt) {
     const QSettings saved(dir_.filePath("config/VELTROX/pendra-view.conf"), QSettings::IniFormat);
     const QString state = saved.value("view/state").toString();
     // From pendra-view's own starting view (35, 25): elevation 25 + 750
-    // clamped to 180, then 40 back; azimuth 35 - 50.
-    EXPECT_TRUE(state.contains("\nElevation=140\n")) << state.toStdString();
+    // held at 90 (the view never turns over the top), then 40 back;
+    // azimuth 35 - 50.
+    EXPECT_TRUE(state.contains("\nElevation=50\n")) << state.toStdString();
     EXPECT_TRUE(state.contains("\nAzimuth=-15\n")) << state.toStdString();
 }
 

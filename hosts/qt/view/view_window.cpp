@@ -20,6 +20,7 @@
 #include "pendra_qt/pendra_widget.hpp"
 #include "recorder.hpp"
 #include "strip_chart.hpp"
+#include "view_options.hpp"
 #include <files/file_replacement.hpp>
 
 namespace pendraview {
@@ -42,6 +43,9 @@ constexpr int kSaturationHoldMs = 1000;
 
 constexpr QSize kMinimumSize(440, 500);
 
+constexpr QColor kViewBackground(0x3c, 0x46, 0x50);
+constexpr double kMaxElevation = 90.0;
+
 // A stall: no samples for this many sample periods, and at least kStallLeast.
 constexpr double kStallPeriods = 5.0;
 constexpr double kStallLeast = 0.5;
@@ -61,6 +65,16 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     view_ = new PendraWidget(this);
     view_->setObjectName(QStringLiteral("view"));
     view_->setLegendVisible(true);
+    // A dark slate under the yellow cube, the red and cyan vectors and the
+    // black axes alike.
+    view_->setViewBackground(kViewBackground);
+    // The view is never turned over the top: the elevation stays within a
+    // quarter turn either way, however far the mouse drags.
+    connect(view_, &PendraWidget::elevationChanged, this, [this](double elevation) {
+        if (std::isfinite(elevation) && std::fabs(elevation) > kMaxElevation) {
+            view_->setElevation(std::copysign(kMaxElevation, elevation));
+        }
+    });
     chart_ = new StripChart(chartSeconds, rate, this);
     chart_->setObjectName(QStringLiteral("chart"));
     view_->setMinimumSize(160, 120);
@@ -115,8 +129,15 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     limits_ = new QLabel(this);
     limits_->setObjectName(QStringLiteral("limits"));
     limits_->setVisible(false);
-    auto* hint = new QLabel(tr("Drag to turn the view. Chart: wheel zooms, drag pans, double-click "
-                               "resumes."),
+    auto* resetView = new QPushButton(tr("Reset view"), this);
+    resetView->setObjectName(QStringLiteral("resetView"));
+    resetView->setToolTip(tr("Back to the starting view and zoom (Home)"));
+    resetView->setFocusPolicy(Qt::NoFocus);
+    connect(resetView, &QPushButton::clicked, this, &ViewWindow::ResetView);
+    connect(new QShortcut(QKeySequence(Qt::Key_Home), this), &QShortcut::activated, this,
+            &ViewWindow::ResetView);
+    auto* hint = new QLabel(tr("Drag to turn the view, wheel to zoom it. Chart: wheel zooms, drag "
+                               "pans, double-click resumes."),
                             this);
     // One line, cut off in a narrow window rather than taking room from the view.
     hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -126,6 +147,7 @@ ViewWindow::ViewWindow(const QString& source, double chartSeconds, double rate, 
     buttons->addWidget(pause_);
     buttons->addWidget(picture);
     buttons->addWidget(samples);
+    buttons->addWidget(resetView);
     buttons->addWidget(hint, 1);
 
     auto* status = new QHBoxLayout;
@@ -520,6 +542,13 @@ void ViewWindow::UpdateReadout() {
 void ViewWindow::ShowTare(const TareStatus& status) {
     shownTare_ = status;
     tareReadout_->setText(TareText(status, timed_ || rate_ > 0.0));
+}
+
+void ViewWindow::ResetView() {
+    view_->setAzimuth(kDefaultAzimuth);
+    view_->setElevation(kDefaultElevation);
+    view_->setInclination(0.0);
+    view_->setZoom(1.0);
 }
 
 void ViewWindow::TogglePause() {

@@ -67,6 +67,8 @@ public:
 
 public Q_SLOTS:
     void TogglePause();
+    // The starting view: pendra-view's own angles, no roll, no zoom.
+    void ResetView();
     // Asks for a file name, then writes the picture or the chart's samples.
     void ExportPicture();
     void ExportSamples();
