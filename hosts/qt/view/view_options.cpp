@@ -31,7 +31,9 @@ const char* const kDescription =
     "With --calibration-file the input is gauge voltages, as `veltrox convert` reads\n"
     "them (CSV, or raw little-endian f64/f32 with --input-format), converted here with\n"
     "the calibration, units, tool transforms and temperature compensation given.\n"
-    "T (Tare) tares with the mean of the next samples, U (Untare) takes the tare away.";
+    "T (Tare) tares with the mean of the next samples, U (Untare) takes the tare away;\n"
+    "Ctrl+R records what arrives to an HDF5 file until pressed again; the wheel over the\n"
+    "3-D view zooms it, Home brings back the starting view.";
 
 constexpr std::size_t kMaxBiasRows = 1'000'000;
 constexpr std::size_t kMaxTareSamples = 10'000'000;
