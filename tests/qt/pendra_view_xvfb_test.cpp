@@ -1088,6 +1088,40 @@ TEST_F(PendraViewWindow, TheViewZoomsWithTheWheelAndResetsAndShowsTheCubeClearly
     EXPECT_TRUE(state.contains("\nAzimuth=35\n")) << state.toStdString();
 }
 
+// The view's context menu opens the control's property page; a value typed
+// into its first field (MaxForce) and accepted with Return is taken.
+TEST_F(PendraViewWindow, ThePropertyPageEditsTheView) {
+    const Pixels shown = ShowOneSample({"--default-view"});
+    ASSERT_GT(shown.count, 20);
+    const QImage image = Screenshot("before-page.png");
+    const QPoint inside = CubeBounds(image).center();
+    Tool("xdotool", {"mousemove", "--window", window_, QString::number(inside.x()),
+                     QString::number(inside.y()), "click", "3"});
+    QThread::msleep(300);
+    Tool("xdotool", {"key", "p"});
+    QString frame;
+    ASSERT_TRUE(WaitFor([&] {
+        frame =
+            Tool("xdotool", {"search", "--onlyvisible", "--name", "^Pendra Control Properties$"})
+                .split('\n')
+                .front();
+        return !frame.isEmpty();
+    })) << "no property page";
+    QThread::msleep(300);
+    Tool("xdotool", {"windowfocus", "--sync", frame, "key", "ctrl+a"});
+    Tool("xdotool", {"type", "--delay", "5", "45"});
+    Tool("xdotool", {"key", "Return"});
+    EXPECT_TRUE(WaitFor([&] {
+        return Tool("xdotool", {"search", "--onlyvisible", "--name", "^Pendra Control Properties$"})
+            .isEmpty();
+    })) << "the page stayed open";
+    Screenshot("after-page.png");
+    CloseView();
+    const QSettings saved(dir_.filePath("config/VELTROX/pendra-view.conf"), QSettings::IniFormat);
+    const QString state = saved.value("view/state").toString();
+    EXPECT_TRUE(state.contains("\nMaxForce=45\n")) << state.toStdString();
+}
+
 TEST_F(PendraViewWindow, ANewWindowStartsAtTheSavedViewUnlessToldOtherwise) {
     const Pixels turned = ShowOneSample({"--default-view", "--azimuth=40", "--elevation=-20"});
     ASSERT_GT(turned.count, 20);

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -178,18 +179,35 @@ void PendraWidget::Site::ShowPropertyPages(std::string_view caption,
     frame.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
     auto* layout = new QVBoxLayout(&frame);
     auto* tabs = new QTabWidget(&frame);
-    for (const auto& page : pages) {
+    // Each page's edit fields, to hand their text to the page before it applies.
+    std::vector<pendraqt::DialogFields> fields(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const auto& page = pages[i];
         page->Activate(*control_);
         auto* area = new QWidget(tabs);
-        pendraqt::BuildDialogItems(page->Template(), pendraqt::ControlIcon(), *area, nullptr);
+        pendraqt::BuildDialogItems(
+            page->Template(), pendraqt::ControlIcon(), *area, nullptr, &fields[i],
+            [&page](int id) { return QString::fromStdString(page->FieldText(id)); });
         tabs->addTab(area, QString::fromStdString(page->Caption()));
     }
     layout->addWidget(tabs);
+    // Typing goes to the first field at once.
+    if (!fields.empty() && !fields.front().empty()) {
+        fields.front().front().second->setFocus();
+        fields.front().front().second->selectAll();
+    }
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, &frame);
-    const auto apply = [this, pages] {
-        for (const auto& page : pages) {
-            page->Apply(*control_);
+    const auto apply = [this, pages, &fields] {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            for (const auto& [id, edit] : fields[i]) {
+                pages[i]->SetFieldText(id, edit->text().toStdString());
+            }
+            pages[i]->Apply(*control_);
+            // What the page made of the text (a refused one goes back).
+            for (const auto& [id, edit] : fields[i]) {
+                edit->setText(QString::fromStdString(pages[i]->FieldText(id)));
+            }
         }
         Announce();
     };
