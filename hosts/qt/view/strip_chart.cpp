@@ -359,7 +359,7 @@ void StripChart::PaintBackground(QPainter& painter, const AxisRange& force,
     // on the grid lines and labels clear of them, its zero line, its title.
     const auto panel = [&](const QRect& area, const AxisRange& range, const QString& title) {
         painter.fillRect(area, colours.color(QPalette::Base));
-        const double step = RoundStep(range.Span(), std::max(2, area.height() / 30));
+        const double step = RoundStep(range.Span(), std::max(3, area.height() / 24));
         for (const double v : Ticks(range, step)) {
             const int y = PanelY(area, range, v);
             painter.setPen(GridColour(colours));
