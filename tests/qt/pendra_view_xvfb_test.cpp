@@ -1088,6 +1088,35 @@ TEST_F(PendraViewWindow, TheViewZoomsWithTheWheelAndResetsAndShowsTheCubeClearly
     EXPECT_TRUE(state.contains("\nAzimuth=35\n")) << state.toStdString();
 }
 
+// Forces in, recorded, and pendra-view ended by SIGTERM: the recording is
+// finished, not lost, with the forces, their times and the saturation.
+TEST_F(PendraViewWindow, ARecordingOfForcesIsFinishedWhenTheProgramIsEnded) {
+    StartView({"--default-view"});
+    Feed("t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm],saturated\n0,1,2,3,4,5,6,0\n");
+    ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.startsWith("pendra-view: Fx 1 "); }));
+    const QString path = dir_.filePath("forces.h5");
+    Keys({"ctrl+r"});
+    ASSERT_TRUE(SaveThrough("Record", path, [&] {
+        return Errors().contains("recording to '" + path + "'");
+    })) << Errors().toStdString();
+    Feed("0.5,1.5,2,3,4,5,6,1\n1,-2.25,2,3,4,5,6,0\n");
+    ASSERT_TRUE(WaitFor([&] { return Title().startsWith("pendra-view: Fx -2.25 "); }));
+    view_.terminate();
+    ASSERT_TRUE(view_.waitForFinished(10000));
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c",
+                                      "import sys, h5py\n"
+                                      "f = h5py.File(sys.argv[1], 'r')\n"
+                                      "print(f['/ft'][:].tolist(), f['/time'][:].tolist(), "
+                                      "f['/saturated'][:].tolist(), f.attrs['force_units'])",
+                                      path});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(),
+              "[[1.5, 2.0, 3.0, 4.0, 5.0, 6.0], [-2.25, 2.0, 3.0, 4.0, 5.0, 6.0]] [0.5, 1.0] "
+              "[1, 0] N")
+        << python.readAllStandardError().toStdString();
+}
+
 // The view's context menu opens the control's property page; a value typed
 // into its first field (MaxForce) and accepted with Return is taken.
 TEST_F(PendraViewWindow, ThePropertyPageEditsTheView) {

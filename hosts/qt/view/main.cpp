@@ -302,6 +302,13 @@ int main(int argc, char* argv[]) {
     stream.Start();
     const int status = QApplication::exec();
     stream.Stop();
+    // Ended by a signal, the window was not closed: a recording is finished here.
+    if (window.IsRecording()) {
+        QString error;
+        if (!window.StopRecording(error)) {
+            Message(QStringLiteral("cannot finish the recording: %1").arg(error));
+        }
+    }
     view.saveSettings(settings, QString::fromLatin1(kStateKey));
     settings.setValue(QString::fromLatin1(kTareSamplesKey), window.TareSamples());
     return status;

@@ -328,13 +328,18 @@ void ViewWindow::SetRecordingSetup(hdf5file::RootAttributes root, std::size_t ga
 }
 
 bool ViewWindow::StartRecording(const QString& path, QString& error) {
+    if (gauges_ > 0 && channels_ == 0) {
+        // The voltages' width (with the thermistor or without) is the first
+        // sample's.
+        error = QStringLiteral("no voltages have come yet: their channels are not known");
+        return false;
+    }
     Recorder::Setup setup;
     setup.forceUnit = layout_.forceUnit;
     setup.torqueUnit = layout_.torqueUnit;
     setup.times = timed_ || rate_ > 0.0;
     if (gauges_ > 0) {
-        const std::size_t channels = channels_ != 0 ? channels_ : gauges_;
-        for (std::size_t g = 0; g < channels; ++g) {
+        for (std::size_t g = 0; g < channels_; ++g) {
             setup.voltageColumns.push_back(g < gauges_ ? "g" + std::to_string(g) : "thermistor");
         }
     }
@@ -350,6 +355,7 @@ bool ViewWindow::StartRecording(const QString& path, QString& error) {
     }
     try {
         recorder_ = std::make_unique<Recorder>(path.toStdString(), setup);
+        recordChannels_ = setup.voltageColumns.size();
     } catch (const RecordError& e) {
         error = QString::fromStdString(e.what());
         return false;
@@ -387,16 +393,17 @@ void ViewWindow::Record(const SampleInbox::Batch& batch) {
                                                        : static_cast<double>(seen_ + i) / rate_);
         }
     }
-    // Voltages of another width than the file's (none, or a change) cannot go in.
-    const std::size_t wanted = gauges_ > 0 ? (channels_ != 0 ? channels_ : gauges_) : 0;
-    std::vector<double> none;
-    const std::vector<double>* volts = &batch.volts;
-    if (wanted == 0 || batch.channels != wanted) {
-        none.assign(batch.samples.size() * wanted, std::numeric_limits<double>::quiet_NaN());
-        volts = &none;
-    }
     try {
-        recorder_->Append(batch.samples, recordTimes_, *volts);
+        // Voltages of another width than the file's cannot go in: the
+        // recording stops rather than write numbers that are not the samples'.
+        if (recordChannels_ != 0 && batch.channels != recordChannels_) {
+            throw RecordError(recorder_->Path() + ": the voltages changed from " +
+                              std::to_string(recordChannels_) + " to " +
+                              std::to_string(batch.channels) + " channels");
+        }
+        recorder_->Append(batch.samples, recordTimes_,
+                          recordChannels_ != 0 ? std::span<const double>(batch.volts)
+                                               : std::span<const double>());
     } catch (const RecordError& e) {
         QString error;
         const QString path = QString::fromStdString(recorder_->Path());

@@ -122,8 +122,9 @@ private:
     std::unique_ptr<Recorder> recorder_;
     hdf5file::RootAttributes recordRoot_;
     std::size_t gauges_ = 0;
-    std::size_t channels_ = 0; // of the voltages last come
-    std::uint64_t seen_ = 0;   // samples come, for the times of an input without them
+    std::size_t channels_ = 0;       // of the voltages last come
+    std::size_t recordChannels_ = 0; // of the voltages the recording holds
+    std::uint64_t seen_ = 0;         // samples come, for the times of an input without them
     std::vector<double> recordTimes_;
     std::uint64_t shownLost_ = 0;
     TareControl& tare_;
