@@ -13,8 +13,9 @@ packages=(cmake ninja-build g++ pkg-config libxml2-dev libgtest-dev googletest l
           valgrind libc6-dbg
           # The fuzz harnesses: clang and libFuzzer.
           clang-14 libfuzzer-14-dev
-          # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb.
-          qt6-charts-dev qt6-tools-dev xvfb xauth xdotool imagemagick fonts-dejavu-core
+          # The Qt host: charts, the Designer plugin, and real-window tests under Xvfb
+          # (xprop, of x11-utils, reads the window size pendra-view asks for).
+          qt6-charts-dev qt6-tools-dev xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
           # HDF5 files, the low-pass filter's design, pendra-plot's SVG output, and the
           # tools its tests read HDF5 and PDF files with.
           libhdf5-dev libliquid-dev qt6-svg-dev python3-h5py poppler-utils

@@ -92,9 +92,11 @@ int PlotTop(const QImage& image, int from, int run = 100) {
 class PendraViewWindow : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+        for (const char* tool : {"Xvfb", "xdotool", "import", "xprop"}) {
             ASSERT_FALSE(QStandardPaths::findExecutable(tool).isEmpty())
-                << tool << " is missing: run scripts/install-deps.sh (xvfb, xdotool, imagemagick)";
+                << tool
+                << " is missing: run scripts/install-deps.sh (xvfb, xdotool, imagemagick, "
+                   "x11-utils)";
         }
         ASSERT_TRUE(dir_.isValid());
         StartServer();
