@@ -39,7 +39,7 @@ void SampleProcessor::StartTare(std::size_t samples) {
     }
 }
 
-void SampleProcessor::Gather(const Sample& sample, std::span<const double> raw) {
+void SampleProcessor::Gather(std::span<const double> raw) {
     if (sums_.empty()) {
         sums_.assign(raw.size(), 0.0);
     }
@@ -50,7 +50,6 @@ void SampleProcessor::Gather(const Sample& sample, std::span<const double> raw) 
     for (std::size_t k = 0; k < sums_.size() && k < raw.size(); ++k) {
         sums_[k] += raw[k];
     }
-    (void)sample;
     ++gathered_;
     status_.gathered = gathered_;
     // The progress is told now and then, not at every sample.
@@ -96,7 +95,7 @@ std::string SampleProcessor::Take(Sample sample, std::span<const double> raw,
     std::string problem;
     const bool gathering = wanted_ > 0;
     if (gathering) {
-        Gather(sample, raw);
+        Gather(raw);
     }
     if (holding_) {
         held_.push_back(sample);

@@ -45,7 +45,7 @@ public:
 
 private:
     void StartTare(std::size_t samples);
-    void Gather(const Sample& sample, std::span<const double> raw);
+    void Gather(std::span<const double> raw);
     void ApplyTare(const Sample& last);
     std::string Convert(Sample& sample, std::span<const double> raw);
     double ChartTime(const Sample& sample) const;
