@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds pendra-view and measures the share of one core its window takes
 # while it shows 7,000 lines a second (and, for comparison, 20) under an X
-# server of its own (bench/view_bench.py says how).
+# server of its own, then 7,000 lines of voltages a second converted in its
+# own process, and its memory after a minute and after an hour of voltages
+# at 7 kHz sent as fast as it takes them (bench/view_bench.py says how).
 #
 # Usage: bench/run-view.sh [BUILD_DIR] [SECONDS]
 #   BUILD_DIR  an existing, optimised build tree; without it the `default`
@@ -19,4 +21,5 @@ else
     cmake --preset default >/dev/null
     cmake --build --preset default --target pendra-view
 fi
-/usr/bin/python3 bench/view_bench.py "$build_dir/bin/pendra-view" "${2:-10}"
+/usr/bin/python3 bench/view_bench.py "$build_dir/bin/pendra-view" "${2:-10}" \
+    examples/calibrations/ft-sensor-6axis.xml examples/recordings/ft-sensor-6axis-recording.csv

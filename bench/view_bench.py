@@ -1,4 +1,4 @@
-"""pendra-view's CPU use while it shows a live stream.
+"""pendra-view's CPU use while it shows a live stream, and its memory over a long one.
 
 Starts an X server of its own (Xvfb), starts pendra-view reading a pipe, and
 feeds it force/torque lines at a steady rate (7,000 a second unless told
@@ -7,7 +7,16 @@ otherwise) for a while; the window's process CPU time (user and system, from
 share of one core that showing the stream costs.  A quiet stretch (20 lines
 a second) is measured the same way for comparison.
 
-Usage: view_bench.py PENDRA_VIEW [SECONDS]
+Then the same with gauge voltages converted in pendra-view's own process
+(--calibration-file, the example calibration), at the first rate.
+
+Memory: an hour of voltages at 7 kHz (25.2 million samples, f64 with a time
+column) is sent as fast as pendra-view takes it; its resident memory
+(VmRSS) once a minute's worth has been taken is compared with that after the
+whole hour: everything is kept, in a spill file and an envelope pyramid, so
+the second may be at most twice the first.
+
+Usage: view_bench.py PENDRA_VIEW [SECONDS] [CALIBRATION RECORDING]
   PENDRA_VIEW_BENCH_RATES  comma-separated line rates (default 7000,20)
   PENDRA_VIEW_BENCH_TARGET share of a core for the first rate (default 0.15)
   PENDRA_VIEW_BENCH_CHECK=1  exit with status 1 when the target is missed
@@ -77,6 +86,69 @@ def measure(view, rate, seconds, warmup=2.0):
     return (end[1] - mark[1]) / (end[0] - mark[0]), sent
 
 
+def rss_bytes(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for text in f:
+            if text.startswith("VmRSS:"):
+                return int(text.split()[1]) * 1024
+    return 0
+
+
+def voltage_lines(recording):
+    with open(recording) as f:
+        lines = f.read().splitlines()
+    return lines[0] + "\n", [l + "\n" for l in lines[1:] if l.strip()]
+
+
+def measure_volts(view, rate, seconds, header, rows, warmup=2.0):
+    """As measure, with lines of voltages taken in turn from rows."""
+    pipe = view.stdin
+    pipe.write(header)
+    start = time.monotonic()
+    sent = 0
+    mark = None
+    while True:
+        now = time.monotonic()
+        elapsed = now - start
+        if mark is None and elapsed >= warmup:
+            mark = (now, cpu_seconds(view.pid))
+        if elapsed >= warmup + seconds:
+            break
+        due = int(elapsed * rate)
+        if due > sent:
+            pipe.write("".join(rows[i % len(rows)] for i in range(sent, due)))
+            pipe.flush()
+            sent = due
+        time.sleep(0.001)
+    end = (time.monotonic(), cpu_seconds(view.pid))
+    return (end[1] - mark[1]) / (end[0] - mark[0]), sent
+
+
+def memory_run(program, env, calibration, recording, rate=7000, minutes=60):
+    """Resident memory after one minute and after the whole run of voltages."""
+    import numpy as np
+    header, rows = voltage_lines(recording)
+    volts = np.array([[float(v) for v in r.split(",")] for r in rows])
+    second = np.empty((rate, volts.shape[1] + 1))
+    second[:, 1:] = volts[np.arange(rate) % len(volts)]
+    view = subprocess.Popen([program, "--default-view", "--calibration-file", calibration,
+                             "--input-format", "f64", "--time-column", "--seconds", "10"],
+                            stdin=subprocess.PIPE, env=env, stderr=subprocess.DEVNULL)
+    figures = {}
+    try:
+        for s in range(60 * minutes):
+            second[:, 0] = s + np.arange(rate) / rate
+            view.stdin.write(second.tobytes())
+            if s + 1 in (60, 60 * minutes):
+                view.stdin.flush()
+                time.sleep(1.0)  # what was sent is taken and drawn
+                figures[s + 1] = rss_bytes(view.pid)
+    finally:
+        view.terminate()
+        view.wait(10)
+    return figures[60], figures[60 * minutes]
+
+
 def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
@@ -110,6 +182,38 @@ def main():
     ok = results[0][1] <= target
     print(f"target at {results[0][0]:.0f} lines/s: at most {100 * target:.0f} % of one core: "
           + ("met" if ok else "MISSED"))
+    if len(sys.argv) > 4:
+        calibration, recording = sys.argv[3], sys.argv[4]
+        header, rows = voltage_lines(recording)
+        with tempfile.TemporaryDirectory() as work:
+            server, display = start_server(work)
+            env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
+                       XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_RUNTIME_DIR=work)
+            try:
+                rate = rates[0]
+                view = subprocess.Popen([program, "--default-view", "--calibration-file",
+                                         calibration, "--rate", str(rate)],
+                                        stdin=subprocess.PIPE, text=True, env=env,
+                                        stderr=subprocess.DEVNULL)
+                try:
+                    share, sent = measure_volts(view, rate, seconds, header, rows)
+                finally:
+                    view.terminate()
+                    view.wait(10)
+                volts_ok = share <= target
+                ok = ok and volts_ok
+                print(f"{rate:8.0f} lines/s of voltages, converted in the process: "
+                      f"{100 * share:5.1f} % of one core ({sent} lines); target at most "
+                      f"{100 * target:.0f} %: " + ("met" if volts_ok else "MISSED"))
+                minute, hour = memory_run(program, env, calibration, recording)
+                memory_ok = hour <= 2 * minute
+                ok = ok and memory_ok
+                print(f"memory at 7 kHz: {minute / 2**20:.1f} MiB after one minute, "
+                      f"{hour / 2**20:.1f} MiB after one hour ({hour / minute:.2f} times); "
+                      "target at most twice: " + ("met" if memory_ok else "MISSED"))
+            finally:
+                server.terminate()
+                server.wait(10)
     if os.environ.get("PENDRA_VIEW_BENCH_CHECK") == "1" and not ok:
         sys.exit(1)
 

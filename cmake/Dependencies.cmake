@@ -15,7 +15,7 @@ find_package(FastFloat 3.0 REQUIRED)
 find_package(HDF5 1.10 REQUIRED COMPONENTS C)
 
 if(VELTROX_BUILD_VISUALIZER)
-    set(veltrox_qt_components Core Gui Widgets Charts Svg)
+    set(veltrox_qt_components Core Gui Widgets Svg)
     if(VELTROX_BUILD_DESIGNER_PLUGIN OR VELTROX_BUILD_TESTS)
         list(APPEND veltrox_qt_components UiPlugin)
     endif()

@@ -20,8 +20,8 @@ example=(cmake ninja-build g++ pkg-config libxml2-dev
          libcli11-dev nlohmann-json3-dev libfast-float-dev libdragonbox-dev
          # HDF5 files.
          libhdf5-dev
-         # pendra-render and pendra-plot: Qt's widgets, charts and SVG output.
-         qt6-base-dev libgl-dev qt6-charts-dev qt6-svg-dev fonts-dejavu-core
+         # pendra-render and pendra-plot: Qt's widgets and SVG output.
+         qt6-base-dev libgl-dev qt6-svg-dev fonts-dejavu-core
          # The Python package is written at build time; the manual pages from
          # the programs' --help texts.
          python3 help2man)
@@ -34,8 +34,9 @@ tests=(# The Qt Designer plugin.
        python3-pip python3-scipy python3-h5py
        # The install test runs its C host under valgrind.
        valgrind libc6-dbg
-       # Real-window tests under Xvfb; PDF figures read back.
-       xvfb xauth xdotool imagemagick poppler-utils
+       # Real-window tests under Xvfb (xprop, of x11-utils, reads the window
+       # size pendra-view asks for); PDF figures read back.
+       xvfb xauth xdotool x11-utils imagemagick poppler-utils
        # The manual pages and the completion, tried as a user would.
        bash-completion man-db)
 ci=(# The second compiler and the formatting check.

@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaProperty>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -341,6 +344,30 @@ TEST_F(WidgetFixture, AboutBoxAndPropertyPageAreQtDialogs) {
                         ASSERT_EQ(tabs->count(), 1);
                         EXPECT_EQ(tabs->tabText(0), "General");
                     });
+}
+
+// The property page's fields show the five properties; OK writes back what
+// was typed, through the control (the change signals follow).
+TEST_F(WidgetFixture, ThePropertyPageEditsTheFiveProperties) {
+    widget_.setMaxForce(30.0);
+    widget_.setElevation(15.0);
+    QSignalSpy elevation(&widget_, &PendraWidget::elevationChanged);
+    WithModalDialog(
+        [&] { widget_.showPropertyPage(); },
+        [](QDialog& dialog) {
+            const auto field = [&](int id) {
+                return dialog.findChild<QLineEdit*>(QStringLiteral("field%1").arg(id));
+            };
+            ASSERT_NE(field(1001), nullptr);
+            EXPECT_EQ(field(1001)->text(), "30");
+            EXPECT_EQ(field(1004)->text(), "15");
+            field(1004)->setText("-40");
+            field(1002)->setText("no number");
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+    EXPECT_EQ(widget_.elevation(), -40.0);
+    EXPECT_EQ(widget_.maxTorque(), 20.0);
+    EXPECT_EQ(elevation.count(), 1);
 }
 
 } // namespace

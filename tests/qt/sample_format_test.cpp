@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sample_format.hpp"
+#include "saturated_column.hpp"
 
 namespace {
 
@@ -208,6 +209,48 @@ TEST(SampleLines, TooLongCountsAsALine) {
     EXPECT_EQ(outcome.kind, Kind::Unreadable);
     EXPECT_EQ(outcome.note, "line longer than 64 characters");
     EXPECT_EQ(parser.Feed("1,2,3,4,5,6").sample.line, 3u);
+}
+
+} // namespace
+
+namespace {
+
+// The "saturated" column beside the forces: found by name, read per line.
+TEST(SaturatedColumn, IsFoundByItsNameAndReadAsZeroOrOne) {
+    const struct {
+        const char* header;
+        const char* line;
+        bool present;
+        bool saturated;
+        const char* problem; // the start of the message; null for none
+    } cases[] = {
+        {"t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm],saturated", "0.1,1,2,3,4,5,6,1", true,
+         true, nullptr},
+        {"Fx,Fy,Fz,Tx,Ty,Tz,saturated", "1,2,3,4,5,6,0", true, false, nullptr},
+        {"saturated Fx Fy Fz Tx Ty Tz", "1 1 2 3 4 5 6", true, true, nullptr},
+        {"Fx,Fy,Fz,Tx,Ty,Tz,Saturated", "1,2,3,4,5,6,1", true, true, nullptr},
+        {"Fx,Fy,Fz,Tx,Ty,Tz,saturated", "1,2,3,4,5,6,2", true, false, "saturated must be 0 or 1"},
+        {"Fx,Fy,Fz,Tx,Ty,Tz,saturated", "1,2,3,4,5,6,yes", true, false, "field 7"},
+        {"Fx,Fy,Fz,Tx,Ty,Tz", "1,2,3,4,5,6", false, false, nullptr},
+        {nullptr, "1,2,3,4,5,6", false, false, nullptr}, // no header at all
+    };
+    for (const auto& c : cases) {
+        pendraview::SaturatedColumn column;
+        if (c.header != nullptr) {
+            column.Start(c.header);
+        }
+        column.Start(c.line);
+        EXPECT_EQ(column.Present(), c.present) << c.line;
+        bool saturated = false;
+        const auto problem = column.Read(c.line, 2, saturated);
+        EXPECT_EQ(saturated, c.saturated) << c.line;
+        if (c.problem == nullptr) {
+            EXPECT_FALSE(problem) << c.line << ": " << *problem;
+        } else {
+            ASSERT_TRUE(problem) << c.line;
+            EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+        }
+    }
 }
 
 } // namespace

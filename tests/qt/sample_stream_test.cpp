@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sample_inbox.hpp"
@@ -44,6 +46,51 @@ TEST(SampleInbox, WakesOnceUntilTakenAndDropsTheOldest) {
     EXPECT_EQ(batch.samples.back().line, 99u);
     EXPECT_EQ(batch.dropped, 2u);
     EXPECT_TRUE(batch.ended);
+}
+
+// A full inbox that waits keeps every sample: the reader waits until the
+// window has taken some, and Release ends a wait for a window gone.
+TEST(SampleInbox, AFullInboxThatWaitsLosesNothingAndLetsGoOnRelease) {
+    SampleInbox inbox(
+        4, [] {}, SampleInbox::WhenFull::Wait);
+    std::atomic<std::uint64_t> pushed{0};
+    std::thread reader([&] {
+        std::vector<Sample> two(2);
+        for (std::uint64_t i = 0; i < 50; ++i) {
+            two[0].line = 2 * i + 1;
+            two[1].line = 2 * i + 2;
+            if (!inbox.Push(two)) {
+                return;
+            }
+            pushed = 2 * i + 2;
+        }
+    });
+    std::vector<std::uint64_t> lines;
+    while (lines.size() < 100) {
+        auto batch = inbox.Take();
+        EXPECT_LE(batch.samples.size(), 4u);
+        EXPECT_EQ(batch.dropped, 0u);
+        for (const auto& sample : batch.samples) {
+            lines.push_back(sample.line);
+        }
+        std::this_thread::yield();
+    }
+    reader.join();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i], i + 1);
+    }
+
+    // Full, then released: the waiting Push returns false.
+    SampleInbox full(
+        1, [] {}, SampleInbox::WhenFull::Wait);
+    ASSERT_TRUE(full.Push(std::vector<Sample>(1)));
+    std::atomic<int> result{-1};
+    std::thread waiting([&] { result = full.Push(std::vector<Sample>(1)) ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(result, -1);
+    full.Release();
+    waiting.join();
+    EXPECT_EQ(result, 0);
 }
 
 // Runs a stream over a pipe and gathers what it hands on.

@@ -274,3 +274,43 @@ TEST(StripChart, TheCsvHoldsTheShownSamplesAndReadsBack) {
 }
 
 } // namespace
+
+namespace {
+
+// The value cursor: under the pointer, the sample nearest its time with its
+// six values; nothing outside the plot.
+TEST_F(ChartFixture, TheCursorShowsTheSampleNearestThePointer) {
+    StripChart chart(10.0, 0.0);
+    Show(chart);
+    chart.Add(Ramp(1000, 0.001));
+    chart.SetEnded(true);
+    chart.Refresh();
+    const QRect plot = chart.PlotRect();
+    const AxisRange time = chart.TimeRange();
+    for (const double share : {0.0, 0.137, 0.5, 0.99}) {
+        const int x = plot.left() + static_cast<int>(std::lround(share * plot.width()));
+        QTest::mouseMove(&chart, QPoint(x, plot.center().y()));
+        const double t =
+            time.low + (x - plot.left()) / static_cast<double>(plot.width()) * time.Span();
+        // The nearest of all samples, the earlier one of two as near.
+        int i = 0;
+        for (int k = 1; k < 1000; ++k) {
+            if (std::abs(k * 0.001 - t) < std::abs(i * 0.001 - t)) {
+                i = k;
+            }
+        }
+        const auto sample = chart.CursorSample();
+        ASSERT_TRUE(sample) << share;
+        EXPECT_EQ(sample->t, i * 0.001) << share;
+        EXPECT_EQ(sample->values[Fx], 10.0 * i / 1000) << share;
+        const QString text = chart.CursorText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("t %1 s\n").arg(i * 0.001, 0, 'g', 6)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Fz -10"))) << text.toStdString();
+    }
+    QTest::mouseMove(&chart, QPoint(plot.left() - 10, plot.center().y()));
+    EXPECT_FALSE(chart.CursorSample());
+    EXPECT_TRUE(chart.CursorText().isEmpty());
+}
+
+} // namespace

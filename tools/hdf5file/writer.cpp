@@ -23,7 +23,9 @@ struct Writer::State {
     Dataset forces;
     Dataset time;
     Dataset saturated;
+    Dataset voltages;
     std::vector<double> values; // rows gathered for the next write
+    std::vector<double> volts;
     std::vector<double> times;
     std::vector<std::uint8_t> flags;
     std::uint64_t written = 0; // rows in the file
@@ -83,10 +85,15 @@ struct Writer::State {
         if (layout.saturated) {
             Extend(saturated, kSaturatedDataset, H5T_NATIVE_UINT8, 1, 1, count, flags.data());
         }
+        if (!layout.voltageColumns.empty()) {
+            Extend(voltages, kVoltagesDataset, H5T_NATIVE_DOUBLE, 2, layout.voltageColumns.size(),
+                   count, volts.data());
+        }
         written += count;
         values.clear();
         times.clear();
         flags.clear();
+        volts.clear();
     }
 };
 
@@ -125,6 +132,13 @@ Writer::Writer(std::string path, WriterLayout layout) : state_(std::make_unique<
     if (s.layout.saturated) {
         s.saturated = s.Create(kSaturatedDataset, H5T_STD_U8LE, 1, single);
     }
+    if (!s.layout.voltageColumns.empty()) {
+        const hsize_t channels[2] = {kChunkRows, s.layout.voltageColumns.size()};
+        s.voltages = s.Create(kVoltagesDataset, H5T_IEEE_F64LE, 2, channels);
+        if (!WriteStringsAttribute(s.voltages.get(), kColumnsAttribute, s.layout.voltageColumns)) {
+            s.Fail(std::string("cannot describe ") + kVoltagesDataset);
+        }
+    }
     const hid_t root = s.file.get();
     for (const auto& [name, text] : s.layout.root.texts) {
         if (!WriteTextAttribute(root, name, text)) {
@@ -152,12 +166,18 @@ Writer::~Writer() {
 
 void Writer::Append(std::span<const double> values, std::span<const double> times,
                     std::span<const std::uint8_t> flags) {
+    Append(values, times, flags, {});
+}
+
+void Writer::Append(std::span<const double> values, std::span<const double> times,
+                    std::span<const std::uint8_t> flags, std::span<const double> voltages) {
     QuietLibrary();
     auto& s = *state_;
     const std::size_t width = s.layout.columns.size();
+    const std::size_t channels = s.layout.voltageColumns.size();
     const std::size_t rows = values.size() / width;
     if (values.size() % width != 0 || (s.layout.time && times.size() != rows) ||
-        (s.layout.saturated && flags.size() != rows)) {
+        (s.layout.saturated && flags.size() != rows) || voltages.size() != rows * channels) {
         throw Error(s.path + ": rows of the wrong shape");
     }
     std::size_t done = 0;
@@ -174,6 +194,9 @@ void Writer::Append(std::span<const double> values, std::span<const double> time
             s.flags.insert(s.flags.end(), flags.begin() + static_cast<std::ptrdiff_t>(done),
                            flags.begin() + static_cast<std::ptrdiff_t>(done + take));
         }
+        s.volts.insert(s.volts.end(),
+                       voltages.begin() + static_cast<std::ptrdiff_t>(done * channels),
+                       voltages.begin() + static_cast<std::ptrdiff_t>((done + take) * channels));
         done += take;
         if (s.values.size() == kChunkRows * width) {
             s.Flush();
@@ -198,6 +221,7 @@ void Writer::Close() {
     step(s.forces.Close());
     step(s.time.Close());
     step(s.saturated.Close());
+    step(s.voltages.Close());
     step(H5Fflush(s.file.get(), H5F_SCOPE_GLOBAL) >= 0);
     step(s.file.Close());
     if (!ok) {

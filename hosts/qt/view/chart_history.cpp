@@ -5,26 +5,23 @@
 
 namespace pendraview {
 
-ChartHistory::ChartHistory(double span, std::size_t maxKept, std::size_t columns)
-    : span_(span), maxKept_(std::max<std::size_t>(maxKept, 1)),
-      columns_(std::max<std::size_t>(columns, 1)), envelope_(span, columns_) {}
+ChartHistory::ChartHistory(double span, std::size_t columns)
+    : span_(span), columns_(std::max<std::size_t>(columns, 1)),
+      store_(std::make_unique<SampleStore>()), envelope_(span, columns_) {}
 
 void ChartHistory::Clear() {
-    samples_.clear();
+    store_->Clear();
     envelope_.Clear();
 }
 
-void ChartHistory::Add(double t, const std::array<double, kComponents>& values) {
+void ChartHistory::Add(double t, const std::array<double, kComponents>& values, bool saturated) {
     if (!std::isfinite(t)) {
         return;
     }
-    if (!samples_.empty() && t < samples_.back().t) {
+    if (store_->Latest() && t < *store_->Latest()) {
         Clear();
     }
-    samples_.push_back({t, values});
-    while (samples_.size() > maxKept_ || samples_.front().t < t - span_) {
-        samples_.pop_front();
-    }
+    store_->Add({t, values, saturated});
     envelope_.Add(t, values);
 }
 
@@ -34,20 +31,15 @@ void ChartHistory::SetColumns(std::size_t columns) {
         return;
     }
     columns_ = columns;
-    envelope_ = StripBuffer(span_, columns_);
-    for (const auto& sample : samples_) {
-        envelope_.Add(sample.t, sample.values);
-    }
+    // The last span from the store: its buckets have the live envelope's
+    // width and places, so later samples go on where it ends.
+    const auto latest = store_->Latest();
+    envelope_ = latest ? store_->Envelope(*latest - span_, *latest, columns_)
+                       : StripBuffer(span_, columns_);
 }
 
 StripBuffer ChartHistory::EnvelopeOf(double from, double to, std::size_t columns) const {
-    StripBuffer envelope(std::max(to - from, 1e-12), std::max<std::size_t>(columns, 1));
-    const auto first = std::lower_bound(samples_.begin(), samples_.end(), from,
-                                        [](const ChartSample& s, double t) { return s.t < t; });
-    for (auto it = first; it != samples_.end() && it->t <= to; ++it) {
-        envelope.Add(it->t, it->values);
-    }
-    return envelope;
+    return store_->Envelope(from, to, columns);
 }
 
 } // namespace pendraview

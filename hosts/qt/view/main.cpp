@@ -17,15 +17,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "command_error.hpp"
+#include "force_conversion.hpp"
 #include "pendra_qt/pendra_widget.hpp"
 #include "sample_stream.hpp"
+#include "tare_control.hpp"
 #include "view_options.hpp"
 #include "view_window.hpp"
 
 namespace {
 
 constexpr const char* kStateKey = "view/state";
+constexpr const char* kTareSamplesKey = "view/tareSamples";
+constexpr int kDefaultTareSamples = 100;
 
 // SIGINT and SIGTERM end the event loop like closing the window does, so the
 // view is saved; the handler only writes a byte that a notifier picks up.
@@ -149,6 +155,36 @@ bool HasQtOptions(const QStringList& arguments) {
     return false;
 }
 
+// Voltages in: the calibration set up before any window opens, so that a
+// calibration that cannot be used ends the program with its reason, also
+// without a display.  False after a message.
+bool MakeConversion(const pendraview::ViewOptions& options,
+                    std::unique_ptr<pendraview::ForceConversion>& conversion) {
+    if (options.calibrationFile.isEmpty() || conversion) {
+        return true;
+    }
+    pendraview::ConversionSetup setup;
+    setup.calibrationFile = options.calibrationFile.toStdString();
+    setup.choice.calibration = options.calibration;
+    setup.choice.forceUnits = options.forceUnits;
+    setup.choice.torqueUnits = options.torqueUnits;
+    setup.choice.transforms = options.transforms;
+    setup.choice.tempComp = options.tempComp;
+    setup.script = options.script.toStdString();
+    try {
+        conversion = std::make_unique<pendraview::ForceConversion>(setup);
+    } catch (const veltrox_cli::CommandError& e) {
+        for (const QString& line : QString::fromStdString(e.what()).split('\n')) {
+            Message(line);
+        }
+        return false;
+    } catch (const automation::Error& e) {
+        Message(QString::fromStdString(veltrox_cli::describe(e)));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -170,9 +206,14 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     int fd = -1;
+    std::unique_ptr<pendraview::ForceConversion> conversion;
     if (parsed.action == pendraview::ParsedOptions::Action::Run) {
         fd = OpenInput(parsed.options.input);
         if (fd < 0) {
+            return 1;
+        }
+        if (!MakeConversion(parsed.options, conversion)) {
+            ::close(fd);
             return 1;
         }
     }
@@ -195,14 +236,26 @@ int main(int argc, char* argv[]) {
         }
     }
     const QString source = options.input.isEmpty() ? QStringLiteral("stdin") : options.input;
+    if (!MakeConversion(options, conversion)) {
+        ::close(fd);
+        return 1;
+    }
 
-    pendraview::ViewWindow window(source, options.seconds, options.sampleRate);
+    QSettings settings;
+    pendraview::TareControl tare;
+    pendraview::ViewWindow window(source, options.seconds, options.sampleRate, tare);
+    if (conversion) {
+        window.SetRecordingSetup(conversion->SetupAttributes(), conversion->Gauges());
+    }
+    window.SetTareSamples(
+        options.tareSamples
+            ? static_cast<int>(*options.tareSamples)
+            : settings.value(QString::fromLatin1(kTareSamplesKey), kDefaultTareSamples).toInt());
     PendraWidget& view = *window.View();
     // pendra-view's own starting view; the saved one, when it can be drawn,
     // replaces it; the command line has the last word.
     view.setAzimuth(pendraview::kDefaultAzimuth);
     view.setElevation(pendraview::kDefaultElevation);
-    QSettings settings;
     if (!options.defaultView && settings.contains(QString::fromLatin1(kStateKey))) {
         QString reason;
         if (!view.restoreSettings(settings, QString::fromLatin1(kStateKey), &reason)) {
@@ -228,13 +281,35 @@ int main(int argc, char* argv[]) {
     window.show();
     QuitOnSignals(application);
 
-    pendraview::SampleStream stream({fd, source.toStdString(), options.replayRate}, window.Inbox(),
-                                    [](const std::string& message) {
-                                        std::fprintf(stderr, "pendra-view: %s\n", message.c_str());
-                                    });
+    pendraview::SampleStream::Options input;
+    input.fd = fd;
+    input.name = source.toStdString();
+    input.replayRate = options.replayRate;
+    input.conversion = conversion.get();
+    input.format = options.inputFormat == QLatin1String("f64")
+                       ? pendraview::SampleStream::Options::Format::F64
+                   : options.inputFormat == QLatin1String("f32")
+                       ? pendraview::SampleStream::Options::Format::F32
+                       : pendraview::SampleStream::Options::Format::Text;
+    input.timeColumn = options.timeColumn;
+    input.channels = options.channels;
+    input.biasRows = options.biasRows;
+    input.chartRate = options.sampleRate;
+    input.tare = &tare;
+    pendraview::SampleStream stream(input, window.Inbox(), [](const std::string& message) {
+        std::fprintf(stderr, "pendra-view: %s\n", message.c_str());
+    });
     stream.Start();
     const int status = QApplication::exec();
     stream.Stop();
+    // Ended by a signal, the window was not closed: a recording is finished here.
+    if (window.IsRecording()) {
+        QString error;
+        if (!window.StopRecording(error)) {
+            Message(QStringLiteral("cannot finish the recording: %1").arg(error));
+        }
+    }
     view.saveSettings(settings, QString::fromLatin1(kStateKey));
+    settings.setValue(QString::fromLatin1(kTareSamplesKey), window.TareSamples());
     return status;
 }

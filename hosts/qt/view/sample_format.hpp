@@ -27,8 +27,12 @@ struct Sample {
     // When the sample arrived, in seconds since the input was opened (for a
     // replay, when it was due).
     double arrival = 0.0;
-    // The line of the input it was read from, counting from 1.
+    // The line of the input it was read from, counting from 1 (for binary
+    // input, the sample's number from 1).
     std::uint64_t line = 0;
+    // A gauge outside its range or a load beyond its rating, as the
+    // conversion judged it or the input's "saturated" column says.
+    bool saturated = false;
 };
 
 // Where the six components (and the time, if any) sit in a line.

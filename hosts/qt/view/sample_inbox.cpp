@@ -5,8 +5,8 @@
 
 namespace pendraview {
 
-SampleInbox::SampleInbox(std::size_t capacity, std::function<void()> wake)
-    : capacity_(std::max<std::size_t>(capacity, 1)), wake_(std::move(wake)) {}
+SampleInbox::SampleInbox(std::size_t capacity, std::function<void()> wake, WhenFull whenFull)
+    : capacity_(std::max<std::size_t>(capacity, 1)), wake_(std::move(wake)), whenFull_(whenFull) {}
 
 void SampleInbox::WakeLocked(std::unique_lock<std::mutex>& lock) {
     if (woken_) {
@@ -19,11 +19,48 @@ void SampleInbox::WakeLocked(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-void SampleInbox::Push(const std::vector<Sample>& samples) {
+bool SampleInbox::Push(const std::vector<Sample>& samples) {
+    return Push(samples, {}, 0);
+}
+
+bool SampleInbox::Push(const std::vector<Sample>& samples, const std::vector<double>& volts,
+                       std::size_t channels) {
     if (samples.empty()) {
-        return;
+        return true;
+    }
+    if (channels == 0 || volts.size() != samples.size() * channels) {
+        channels = 0;
     }
     std::unique_lock lock(mutex_);
+    if (whenFull_ == WhenFull::Wait) {
+        // Room for the whole batch, or an empty inbox for a batch larger
+        // than it; the window is woken so that it takes what waits.
+        for (;;) {
+            if (released_) {
+                return false;
+            }
+            if (samples_.empty() || samples_.size() + samples.size() <= capacity_) {
+                break;
+            }
+            WakeLocked(lock);
+            if (!lock.owns_lock()) {
+                lock.lock();
+            }
+            taken_.wait(lock);
+        }
+        if (channels != channels_ && !samples_.empty()) {
+            volts_.clear(); // a change of width: the waiting samples' voltages go
+        }
+        channels_ = channels;
+        samples_.insert(samples_.end(), samples.begin(), samples.end());
+        volts_.insert(volts_.end(), volts.begin(),
+                      volts.begin() + static_cast<std::ptrdiff_t>(samples.size() * channels));
+        WakeLocked(lock);
+        return true;
+    }
+    // Dropping the oldest keeps no voltages: they would have to go with them.
+    channels_ = 0;
+    volts_.clear();
     auto first = samples.begin();
     if (samples.size() > capacity_) {
         const auto skipped = samples.size() - capacity_;
@@ -37,6 +74,15 @@ void SampleInbox::Push(const std::vector<Sample>& samples) {
     }
     samples_.insert(samples_.end(), first, samples.end());
     WakeLocked(lock);
+    return true;
+}
+
+void SampleInbox::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    taken_.notify_all();
 }
 
 void SampleInbox::MarkEnded() {
@@ -52,13 +98,21 @@ void SampleInbox::SetLayout(const ColumnLayout& layout) {
 
 SampleInbox::Batch SampleInbox::Take() {
     Batch batch;
-    std::lock_guard lock(mutex_);
-    batch.samples.assign(samples_.begin(), samples_.end());
-    samples_.clear();
-    batch.dropped = std::exchange(dropped_, 0);
-    batch.ended = ended_;
-    batch.layout = std::exchange(layout_, std::nullopt);
-    woken_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        batch.samples.assign(samples_.begin(), samples_.end());
+        batch.dropped = std::exchange(dropped_, 0);
+        batch.ended = ended_;
+        batch.layout = std::exchange(layout_, std::nullopt);
+        if (channels_ != 0 && volts_.size() == samples_.size() * channels_) {
+            batch.volts.assign(volts_.begin(), volts_.end());
+            batch.channels = channels_;
+        }
+        samples_.clear();
+        volts_.clear();
+        woken_ = false;
+    }
+    taken_.notify_all();
     return batch;
 }
 

@@ -9,7 +9,17 @@
 #include <fcntl.h>
 #include <vector>
 
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "force_conversion.hpp"
+#include "sample_processor.hpp"
+#include "saturated_column.hpp"
+#include "voltage_format.hpp"
 #include <recording/lines.hpp>
+#include <recording/recording.hpp>
 
 namespace pendraview {
 
@@ -60,6 +70,7 @@ void SampleStream::Start() {
 
 void SampleStream::Stop() {
     stopping_ = true;
+    inbox_.Release();
     if (wakeWrite_ >= 0) {
         const char byte = 1;
         [[maybe_unused]] const auto written = ::write(wakeWrite_, &byte, 1);
@@ -88,31 +99,46 @@ bool SampleStream::Wait(int fd, int timeoutMs) {
 void SampleStream::Run() {
     recording::LineSplitter splitter(kMaxLine);
     SampleParser parser;
+    std::optional<VoltageParser> volts;
+    if (options_.conversion != nullptr) {
+        volts.emplace(options_.conversion->Widths(), options_.timeColumn,
+                      options_.conversion->Gauges());
+    }
+    SampleProcessor processor(options_.conversion, options_.biasRows, options_.chartRate,
+                              options_.tare);
+    processor.KeepVoltsIn(&volts_);
     std::vector<Sample> batch;
     std::vector<char> buffer(64 * 1024);
-    const auto start = Clock::now();
-    auto now = start;
-    std::uint64_t count = 0;
+    start_ = Clock::now();
+    now_ = start_;
+    count_ = 0;
     std::uint64_t unreadable = 0;
-    const double rate = options_.replayRate;
 
     const auto report = [&](const std::string& message) {
         if (report_) {
             report_(message);
         }
     };
-    const auto flush = [&] {
-        inbox_.Push(batch);
-        batch.clear();
+    const auto lineNumber = [&] { return volts ? volts->LineNumber() : parser.LineNumber(); };
+    const auto where = [&] { return options_.name + ":" + std::to_string(lineNumber()); };
+    const auto skipped = [&](const std::string& note) {
+        ++unreadable;
+        if (unreadable <= kReportedLines) {
+            report(where() + ": " + note + "; line skipped");
+        }
+        if (unreadable == kReportedLines) {
+            report(options_.name + ": further unreadable lines are skipped without a message");
+        }
     };
-    const auto where = [&] { return options_.name + ":" + std::to_string(parser.LineNumber()); };
 
     const auto handle = [&](const SampleParser::Outcome& outcome) {
         switch (outcome.kind) {
         case SampleParser::Kind::Skipped:
             return;
         case SampleParser::Kind::Header:
-            inbox_.SetLayout(parser.Layout());
+            if (!volts) {
+                inbox_.SetLayout(parser.Layout());
+            }
             if (!outcome.note.empty()) {
                 report(where() + ": " + outcome.note);
             }
@@ -121,13 +147,7 @@ void SampleStream::Run() {
             report(where() + ": " + outcome.note + "; no samples read");
             return;
         case SampleParser::Kind::Unreadable:
-            ++unreadable;
-            if (unreadable <= kReportedLines) {
-                report(where() + ": " + outcome.note + "; line skipped");
-            }
-            if (unreadable == kReportedLines) {
-                report(options_.name + ": further unreadable lines are skipped without a message");
-            }
+            skipped(outcome.note);
             return;
         case SampleParser::Kind::Sample:
             break;
@@ -135,52 +155,70 @@ void SampleStream::Run() {
         if (stopping_) {
             return;
         }
-        Sample sample = outcome.sample;
-        if (rate > 0.0) {
-            const double due = static_cast<double>(count) / rate;
-            const auto dueAt = start + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(due));
-            now = Clock::now();
-            if (dueAt > now + kReplaySlack) {
-                flush();
-                while (!stopping_ && Clock::now() < dueAt) {
-                    const auto left =
-                        std::chrono::ceil<std::chrono::milliseconds>(dueAt - Clock::now());
-                    if (!Wait(-1, static_cast<int>(std::max<std::int64_t>(left.count(), 1)))) {
-                        return;
-                    }
-                }
-            }
-            sample.arrival = due;
-        } else {
-            sample.arrival = std::chrono::duration<double>(now - start).count();
+        const std::span<const double> raw =
+            volts ? volts->Volts() : std::span<const double>(outcome.sample.values);
+        if (!Emit(outcome.sample, raw, processor, batch,
+                  [&](const std::string& problem) { skipped(problem); })) {
+            stopping_ = true;
         }
-        ++count;
-        batch.push_back(sample);
     };
-    const auto onLine = [&](std::string_view line) { handle(parser.Feed(line)); };
-    const auto onTooLong = [&] { handle(parser.FeedTooLong(splitter.limit())); };
+    SaturatedColumn saturated;
+    const auto onLine = [&](std::string_view line) {
+        if (volts) {
+            handle(volts->Feed(line));
+            return;
+        }
+        saturated.Start(line);
+        SampleParser::Outcome outcome = parser.Feed(line);
+        if (outcome.kind == SampleParser::Kind::Sample) {
+            if (auto problem =
+                    saturated.Read(line, parser.LineNumber(), outcome.sample.saturated)) {
+                outcome.kind = SampleParser::Kind::Unreadable;
+                outcome.note = *problem;
+            }
+        }
+        handle(outcome);
+    };
+    const auto onTooLong = [&] {
+        handle(volts ? volts->FeedTooLong(splitter.limit()) : parser.FeedTooLong(splitter.limit()));
+    };
 
-    while (!stopping_ && Wait(options_.fd, -1)) {
-        const auto got = ::read(options_.fd, buffer.data(), buffer.size());
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
+    if (volts) {
+        ColumnLayout layout;
+        layout.forceUnit = options_.conversion->ForceUnits();
+        layout.torqueUnit = options_.conversion->TorqueUnits();
+        layout.named = true;
+        inbox_.SetLayout(layout);
+    }
+    if (options_.format != Options::Format::Text) {
+        RunBinary(processor, batch);
+    } else {
+        while (!stopping_ && Wait(options_.fd, -1)) {
+            const auto got = ::read(options_.fd, buffer.data(), buffer.size());
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            if (got < 0) {
+                report(options_.name + ": read error; no further input");
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            now_ = Clock::now();
+            splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), onLine,
+                          onTooLong);
+            Flush(batch);
         }
-        if (got < 0) {
-            report(options_.name + ": read error; no further input");
-            break;
+        if (!stopping_) {
+            splitter.finish(onLine, onTooLong);
         }
-        if (got == 0) {
-            break;
-        }
-        now = Clock::now();
-        splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), onLine,
-                      onTooLong);
-        flush();
     }
     if (!stopping_) {
-        splitter.finish(onLine, onTooLong);
-        flush();
+        if (const std::string held = processor.Finish(); !held.empty()) {
+            report(options_.name + ": " + held);
+        }
+        Flush(batch);
         if (unreadable > kReportedLines) {
             report(options_.name + ": " + std::to_string(unreadable) +
                    " unreadable lines skipped in all");
@@ -189,6 +227,134 @@ void SampleStream::Run() {
     ::close(options_.fd);
     options_.fd = -1;
     inbox_.MarkEnded();
+}
+
+void SampleStream::Flush(std::vector<Sample>& batch) {
+    if (!inbox_.Push(batch, volts_, channels_)) {
+        stopping_ = true;
+    }
+    batch.clear();
+    volts_.clear();
+}
+
+bool SampleStream::Emit(Sample sample, std::span<const double> raw, SampleProcessor& processor,
+                        std::vector<Sample>& batch,
+                        const std::function<void(const std::string&)>& refused) {
+    const double rate = options_.replayRate;
+    if (rate > 0.0) {
+        const double due = static_cast<double>(count_) / rate;
+        const auto dueAt = start_ + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(due));
+        now_ = Clock::now();
+        if (dueAt > now_ + kReplaySlack) {
+            Flush(batch);
+            while (!stopping_ && Clock::now() < dueAt) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(dueAt - Clock::now());
+                if (!Wait(-1, static_cast<int>(std::max<std::int64_t>(left.count(), 1)))) {
+                    return false;
+                }
+            }
+        }
+        sample.arrival = due;
+    } else {
+        sample.arrival = std::chrono::duration<double>(now_ - start_).count();
+    }
+    ++count_;
+    if (const std::string problem = processor.Take(sample, raw, batch); !problem.empty()) {
+        refused(problem);
+    }
+    channels_ = options_.conversion != nullptr ? processor.Channels() : 0;
+    return true;
+}
+
+// Binary voltages: samples of a fixed number of little-endian values, the
+// time first when asked for; a value that is not finite stops the input, as
+// it stops `veltrox convert`, and so does a last sample cut short.
+void SampleStream::RunBinary(SampleProcessor& processor, std::vector<Sample>& batch) {
+    const auto report = [&](const std::string& message) {
+        if (report_) {
+            report_(message);
+        }
+    };
+    const recording::Widths allowed = options_.conversion->Widths();
+    recording::BinaryShape shape;
+    shape.values =
+        options_.channels != 0 ? options_.channels : recording::defaultBinaryValues(allowed);
+    shape.timeColumn = options_.timeColumn;
+    shape.valueBytes = options_.format == Options::Format::F32 ? 4 : 8;
+    if (!allowed.allows(shape.values)) {
+        recording::Problem wrong;
+        wrong.fault = recording::Fault::WrongWidth;
+        wrong.found = shape.values;
+        wrong.allowed = allowed;
+        report(options_.name + ": --channels " + std::to_string(shape.values) + ": " +
+               recording::describe(wrong) + "; no samples read");
+        return;
+    }
+    const std::size_t perSample = shape.values + (shape.timeColumn ? 1 : 0);
+    const std::size_t bytes = shape.sampleBytes();
+    std::vector<char> buffer(std::max<std::size_t>(64 * 1024 / bytes, 1) * bytes);
+    std::vector<double> raw(shape.values);
+    std::size_t filled = 0;
+    std::uint64_t consumed = 0;
+    std::uint64_t number = 0;
+    while (!stopping_ && Wait(options_.fd, -1)) {
+        const auto got = ::read(options_.fd, buffer.data() + filled, buffer.size() - filled);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (got < 0) {
+            report(options_.name + ": read error; no further input");
+            return;
+        }
+        if (got == 0) {
+            break;
+        }
+        now_ = Clock::now();
+        filled += static_cast<std::size_t>(got);
+        const std::size_t whole = filled / bytes;
+        for (std::size_t r = 0; r < whole && !stopping_; ++r) {
+            const char* at = buffer.data() + r * bytes;
+            Sample sample;
+            sample.line = ++number;
+            for (std::size_t k = 0; k < perSample; ++k, at += shape.valueBytes) {
+                double v;
+                if (shape.valueBytes == 8) {
+                    std::memcpy(&v, at, 8);
+                } else {
+                    float f;
+                    std::memcpy(&f, at, 4);
+                    v = f;
+                }
+                if (!std::isfinite(v)) {
+                    report(options_.name + ": sample " + std::to_string(number) + ": value " +
+                           std::to_string(k + 1) + " is not a finite number; no further input");
+                    return;
+                }
+                if (shape.timeColumn && k == 0) {
+                    sample.time = v;
+                } else {
+                    raw[k - (shape.timeColumn ? 1 : 0)] = v;
+                }
+            }
+            if (!Emit(sample, raw, processor, batch, [&](const std::string& problem) {
+                    report(options_.name + ": sample " + std::to_string(number) + ": " + problem +
+                           "; sample skipped");
+                })) {
+                return;
+            }
+        }
+        consumed += whole * bytes;
+        std::memmove(buffer.data(), buffer.data() + whole * bytes, filled - whole * bytes);
+        filled -= whole * bytes;
+        Flush(batch);
+    }
+    if (!stopping_ && filled != 0) {
+        report(options_.name + ": " +
+               recording::describe(recording::checkBinaryLength(consumed + filled, shape)) +
+               "; the last sample is left out");
+    }
 }
 
 } // namespace pendraview

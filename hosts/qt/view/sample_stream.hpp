@@ -3,12 +3,22 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sample_inbox.hpp"
 #include <recording/lines.hpp>
+
+namespace pendraview {
+class ForceConversion;
+class SampleProcessor;
+class TareControl;
+} // namespace pendraview
 
 namespace pendraview {
 
@@ -24,6 +34,24 @@ public:
         std::string name;
         // Samples per second for a replay; 0 reads as fast as the input comes.
         double replayRate = 0.0;
+        // Gauge voltages in, converted here; null: forces and torques in.
+        ForceConversion* conversion = nullptr;
+        // How voltages come: text lines, or binary little-endian values.
+        enum class Format { Text, F64, F32 };
+        Format format = Format::Text;
+        // Voltages: the first column is a time column (in seconds for
+        // binary input), whatever a header says.
+        bool timeColumn = false;
+        // Binary voltages: values per sample, the time not counted; 0 for
+        // the calibration's default.
+        std::size_t channels = 0;
+        // Tare with the mean of the first so many samples; 0: none.
+        std::size_t biasRows = 0;
+        // The chart's samples per second of an input without times, for
+        // the time a tare is in force since.
+        double chartRate = 0.0;
+        // Tares asked for while reading; may be null.
+        TareControl* tare = nullptr;
     };
     // report gets each message about the input, one line of text without a
     // line end, on the reading thread.
@@ -40,6 +68,14 @@ public:
 
 private:
     void Run();
+    // Reads binary voltages to the end of the input.
+    void RunBinary(SampleProcessor& processor, std::vector<Sample>& batch);
+    // Hands on the samples gathered; stops the reading when the window is gone.
+    void Flush(std::vector<Sample>& batch);
+    // One sample read: paced for a replay, then processed into batch; false
+    // when stopped while waiting.
+    bool Emit(Sample sample, std::span<const double> raw, SampleProcessor& processor,
+              std::vector<Sample>& batch, const std::function<void(const std::string&)>& refused);
     // Waits until fd can be read or Stop is called; false when stopped.
     // timeoutMs < 0 waits without a time limit; with a limit, true also on
     // the time running out.
@@ -52,6 +88,13 @@ private:
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     std::atomic<bool> stopping_{false};
+    // The reading's start, the latest read, and the samples read so far (for a replay).
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point now_;
+    std::uint64_t count_ = 0;
+    // The voltages of the samples gathered, channels_ per sample (voltages in).
+    std::vector<double> volts_;
+    std::size_t channels_ = 0;
 };
 
 } // namespace pendraview

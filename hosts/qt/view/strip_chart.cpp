@@ -47,9 +47,10 @@ const std::array<QColor, kComponents> StripChart::kColours = pendraqt::Component
 
 StripChart::StripChart(double seconds, double rate, QWidget* parent)
     : QWidget(parent), seconds_(seconds), rate_(rate),
-      history_(rate > 0.0 ? seconds : seconds * kSamplesPerSecondOfSpan, kMaxKept, 600) {
+      history_(rate > 0.0 ? seconds : seconds * kSamplesPerSecondOfSpan, 600) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(240, 140);
+    setMinimumSize(240, 200); // two panels of some height each
+    setMouseTracking(true);   // the value cursor follows the pointer
 }
 
 void StripChart::Add(const std::vector<Sample>& samples) {
@@ -57,15 +58,92 @@ void StripChart::Add(const std::vector<Sample>& samples) {
         if (!std::isnan(sample.time) && !timed_) {
             // The first sample with its own time: a span in seconds from now on.
             timed_ = true;
-            history_ = ChartHistory(seconds_, kMaxKept, Columns());
+            history_ = ChartHistory(seconds_, Columns());
         }
         const double t = !std::isnan(sample.time) ? sample.time
                          : rate_ > 0.0            ? count_ / rate_
                                                   : count_;
         count_ += 1.0;
-        history_.Add(t, sample.values);
+        if (lastT_ && t < *lastT_) {
+            breaks_.clear(); // a new recording
+            period_ = 0.0;
+        } else if (lastT_ && t > *lastT_) {
+            const double step = t - *lastT_;
+            // A step far longer than the usual one is a gap, not a new period.
+            if (period_ == 0.0 || step < kGapPeriods * period_) {
+                period_ = period_ == 0.0 ? step : 0.9 * period_ + 0.1 * step;
+            }
+        }
+        if (breakNext_) {
+            breaks_.push_back(t);
+            breakNext_ = false;
+        }
+        lastT_ = t;
+        history_.Add(t, sample.values, sample.saturated);
+        AddSaturation(t, sample.saturated);
     }
     dirty_ = dirty_ || !samples.empty();
+}
+
+void StripChart::BreakLine() {
+    breakNext_ = true;
+}
+
+bool StripChart::Breaks(double a, double b, double join) const {
+    // A gap in the samples' times longer than a few periods, and wider than
+    // what a column joins anyway; or a stall between them.
+    if (period_ > 0.0 && b - a > kGapPeriods * period_ && b - a > join) {
+        return true;
+    }
+    const auto at = std::upper_bound(breaks_.begin(), breaks_.end(), a);
+    return at != breaks_.end() && *at <= b;
+}
+
+QColor StripChart::SaturatedShade() {
+    return QColor(148, 103, 189, 70);
+}
+
+void StripChart::AddSaturation(double t, bool saturated) {
+    if (!saturated_.empty() && t < saturated_.back().second) {
+        saturated_.clear(); // time ran backwards: a new recording
+        saturatedOpen_ = false;
+    }
+    const double span = history_.Span();
+    // Stretches closer than a column apart are one on the screen.
+    const double join = span / static_cast<double>(Columns());
+    if (saturated) {
+        if (saturatedOpen_ || (!saturated_.empty() && t - saturated_.back().second <= join)) {
+            saturated_.back().second = t;
+        } else {
+            saturated_.emplace_back(t, t);
+        }
+        saturatedOpen_ = true;
+    } else if (saturatedOpen_) {
+        // A stretch lasts until the first sample that is not saturated.
+        saturated_.back().second = t;
+        saturatedOpen_ = false;
+    }
+    while (!saturated_.empty() && saturated_.front().second < t - span) {
+        saturated_.pop_front();
+    }
+}
+
+void StripChart::PaintSaturated(QPainter& painter, const QRect& plot, const AxisRange& time) const {
+    const auto xOf = [&](double t) { return plot.left() + time.Fraction(t) * plot.width(); };
+    const auto shade = [&](double from, double to) {
+        const double x0 = xOf(from);
+        const double x1 = std::max(xOf(to), x0 + 2.0); // a single sample still shows
+        painter.fillRect(QRectF(x0, plot.top() + 1, x1 - x0, plot.height() - 2), SaturatedShade());
+    };
+    if (frozen_) {
+        for (const auto& [from, to] : frozen_->saturated) {
+            shade(from, to);
+        }
+    } else {
+        for (const auto& [from, to] : saturated_) {
+            shade(from, to);
+        }
+    }
 }
 
 void StripChart::SetUnits(const QString& force, const QString& torque) {
@@ -104,12 +182,32 @@ int StripChart::LegendHeight() const {
     return fontMetrics().height() + 2 * kPad;
 }
 
+// Left of the panels: the axis title, the tick labels, a gap and the tick marks.
+int StripChart::AxisWidth() const {
+    const QFontMetrics metrics = fontMetrics();
+    return metrics.height() + 4 + metrics.horizontalAdvance(QStringLiteral("-0000.00")) +
+           kLabelGap + kTickLength;
+}
+
 QRect StripChart::PlotRect() const {
     const QFontMetrics metrics = fontMetrics();
-    const int side = metrics.height() + metrics.horizontalAdvance(QStringLiteral("-0000.00")) + 12;
+    const int side = AxisWidth();
     const int top = LegendHeight();
     const int bottom = 2 * metrics.height() + 10;
-    return QRect(side, top, std::max(1, width() - 2 * side), std::max(1, height() - top - bottom));
+    return QRect(side, top, std::max(1, width() - side - 2 * kPad),
+                 std::max(2 + kPanelGap, height() - top - bottom));
+}
+
+QRect StripChart::ForcePanel() const {
+    const QRect plot = PlotRect();
+    return QRect(plot.left(), plot.top(), plot.width(), (plot.height() - kPanelGap) / 2);
+}
+
+QRect StripChart::TorquePanel() const {
+    const QRect plot = PlotRect();
+    const QRect force = ForcePanel();
+    return QRect(plot.left(), force.bottom() + 1 + kPanelGap, plot.width(),
+                 plot.bottom() - force.bottom() - kPanelGap);
 }
 
 QRect StripChart::LegendItemRect(std::size_t component) const {
@@ -178,7 +276,7 @@ std::pair<AxisRange, AxisRange> StripChart::ValueRanges() const {
 
 void StripChart::Freeze() {
     if (!frozen_) {
-        frozen_.emplace(Frozen{history_, LiveRanges()});
+        frozen_.emplace(Frozen{LiveRanges(), StripBuffer(1.0, 1), {}});
         Recompute();
         Q_EMIT pausedChanged(true);
     }
@@ -186,7 +284,9 @@ void StripChart::Freeze() {
 
 void StripChart::Recompute() {
     const AxisRange& time = frozen_->ranges.time;
-    frozen_->envelope = frozen_->history.EnvelopeOf(time.low, time.high, Columns());
+    frozen_->envelope = history_.EnvelopeOf(time.low, time.high, Columns());
+    frozen_->saturated = Store().SaturatedStretches(time.low, time.high,
+                                                    time.Span() / static_cast<double>(Columns()));
     update();
 }
 
@@ -229,7 +329,6 @@ void StripChart::PaintBackground(QPainter& painter, const AxisRange& force,
     const QPalette& colours = palette();
     painter.fillRect(rect(), colours.color(QPalette::Window));
     const QRect plot = PlotRect();
-    painter.fillRect(plot, colours.color(QPalette::Base));
     const QFontMetrics metrics = fontMetrics();
     const QColor text = colours.color(QPalette::WindowText);
 
@@ -251,50 +350,48 @@ void StripChart::PaintBackground(QPainter& painter, const AxisRange& force,
                          Qt::AlignRight | Qt::AlignVCenter, tr("paused"));
     }
 
-    const auto yOf = [&](const AxisRange& range, double v) {
-        return plot.bottom() - range.Fraction(v) * plot.height();
-    };
-    const int valueParts = std::max(2, plot.height() / 36);
-    const double forceStep = RoundStep(force.Span(), valueParts);
-    for (const double v : Ticks(force, forceStep)) {
-        const int y = static_cast<int>(std::lround(yOf(force, v)));
-        painter.setPen(GridColour(colours));
-        painter.drawLine(plot.left(), y, plot.right(), y);
-        painter.setPen(text);
-        painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 4, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, TickLabel(v, forceStep));
-    }
-    const double torqueStep = RoundStep(torque.Span(), valueParts);
-    for (const double v : Ticks(torque, torqueStep)) {
-        const int y = static_cast<int>(std::lround(yOf(torque, v)));
-        painter.drawLine(plot.right(), y, plot.right() + 3, y);
-        painter.drawText(
-            QRect(plot.right() + 5, y - metrics.height() / 2, width(), metrics.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, TickLabel(v, torqueStep));
-    }
-    if (force.low < 0.0 && force.high > 0.0) {
-        const int zero = static_cast<int>(std::lround(yOf(force, 0.0)));
+    // Each panel: its ground, its grid, its axis on the left with tick marks
+    // on the grid lines and labels clear of them, its zero line, its title.
+    const auto panel = [&](const QRect& area, const AxisRange& range, const QString& title) {
+        painter.fillRect(area, colours.color(QPalette::Base));
+        const double step = RoundStep(range.Span(), std::max(3, area.height() / 24));
+        for (const double v : Ticks(range, step)) {
+            const int y = PanelY(area, range, v);
+            painter.setPen(GridColour(colours));
+            painter.drawLine(area.left(), y, area.right(), y);
+            painter.setPen(text);
+            painter.drawLine(area.left() - kTickLength, y, area.left() - 1, y);
+            painter.drawText(QRect(0, y - metrics.height() / 2,
+                                   area.left() - kTickLength - kLabelGap, metrics.height()),
+                             Qt::AlignRight | Qt::AlignVCenter, TickLabel(v, step));
+        }
+        if (range.low < 0.0 && range.high > 0.0) {
+            const int zero = PanelY(area, range, 0.0);
+            painter.setPen(QPen(colours.color(QPalette::Dark), 1.0));
+            painter.drawLine(area.left(), zero, area.right(), zero);
+        }
         painter.setPen(QPen(colours.color(QPalette::Dark), 1.0));
-        painter.drawLine(plot.left(), zero, plot.right(), zero);
-    }
-    painter.setPen(QPen(colours.color(QPalette::Dark), 1.0));
-    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+        painter.setPen(text);
+        painter.save();
+        painter.translate(metrics.height() / 2 + 2, area.center().y());
+        painter.rotate(-90.0);
+        painter.drawText(
+            QRect(-area.height() / 2, -metrics.height() / 2, area.height(), metrics.height()),
+            Qt::AlignCenter, title);
+        painter.restore();
+    };
+    panel(ForcePanel(), force, ForceTitle());
+    panel(TorquePanel(), torque, TorqueTitle());
 
     painter.setPen(text);
     painter.drawText(
         QRect(plot.left(), height() - metrics.height() - 4, plot.width(), metrics.height()),
         Qt::AlignHCenter, TimeTitle());
-    const auto vertical = [&](int x, const QString& title, double angle) {
-        painter.save();
-        painter.translate(x, plot.center().y());
-        painter.rotate(angle);
-        painter.drawText(
-            QRect(-plot.height() / 2, -metrics.height() / 2, plot.height(), metrics.height()),
-            Qt::AlignCenter, title);
-        painter.restore();
-    };
-    vertical(metrics.height() / 2 + 2, ForceTitle(), -90.0);
-    vertical(width() - metrics.height() / 2 - 2, TorqueTitle(), 90.0);
+}
+
+int StripChart::PanelY(const QRect& area, const AxisRange& range, double v) {
+    return static_cast<int>(std::lround(area.bottom() - range.Fraction(v) * (area.height() - 1)));
 }
 
 void StripChart::paintEvent(QPaintEvent*) {
@@ -322,10 +419,9 @@ void StripChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, background_);
     const QRect plot = PlotRect();
+    const QRect forcePanel = ForcePanel();
+    const QRect torquePanel = TorquePanel();
     const auto xOf = [&](double t) { return plot.left() + time.Fraction(t) * plot.width(); };
-    const auto yOf = [&](const AxisRange& range, double v) {
-        return plot.bottom() - range.Fraction(v) * plot.height();
-    };
 
     // Time ticks move with the samples: drawn at every frame, their labels
     // laid out once each.
@@ -336,7 +432,9 @@ void StripChart::paintEvent(QPaintEvent*) {
     for (const double t : Ticks(time, timeStep)) {
         const int x = static_cast<int>(std::lround(xOf(t)));
         painter.setPen(GridColour(palette()));
-        painter.drawLine(x, plot.top() + 1, x, plot.bottom() - 1);
+        for (const QRect& area : {forcePanel, torquePanel}) {
+            painter.drawLine(x, area.top() + 1, x, area.bottom() - 1);
+        }
         const QString text = TickLabel(t, timeStep);
         auto label = labels_.find(text);
         if (label == labels_.end()) {
@@ -347,25 +445,52 @@ void StripChart::paintEvent(QPaintEvent*) {
         painter.drawStaticText(QPointF(x - label->size().width() / 2.0, plot.bottom() + 3), *label);
     }
 
-    // The series: the envelope's points, at most two per pixel column.
-    painter.setClipRect(plot.adjusted(1, 1, -1, -1));
+    // The series: the envelope's points, at most two per pixel column,
+    // over the shading of the saturated stretches.
+    for (const QRect& area : {forcePanel, torquePanel}) {
+        painter.setClipRect(area.adjusted(1, 1, -1, -1));
+        PaintSaturated(painter, area, time);
+    }
     const StripBuffer& envelope = ShownEnvelope();
+    // Points closer than two columns apart (of the plot, and of the
+    // envelope's buckets) are joined whatever their times.
+    const double columns = static_cast<double>(std::max(1, plot.width()));
+    const double join = std::max(2.0 * time.Span() / columns, 2.5 * envelope.Span() / columns);
     for (std::size_t c = 0; c < kComponents; ++c) {
         if (!visible_[c]) {
             continue;
         }
         const AxisRange& range = c < Tx ? force : torque;
-        points_.clear();
-        envelope.CopyPoints(c, [&](const StripBuffer::Point& p) {
-            points_.append({xOf(p.t), yOf(range, p.value)});
-        });
+        const QRect& area = c < Tx ? forcePanel : torquePanel;
+        painter.setClipRect(area.adjusted(1, 1, -1, -1));
+        const double bottom = area.bottom();
+        const double tall = area.height() - 1;
         // One pixel wide: the raster engine's thin-line path, far cheaper
         // than stroking a wider outline at every frame.
         QPen pen(kColours[c], 1.0);
         pen.setStyle(c >= Tx ? Qt::DashLine : Qt::SolidLine);
         painter.setPen(pen);
-        painter.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
+        const auto draw = [&] {
+            if (points_.size() == 1) {
+                painter.drawPoint(points_.front());
+            } else if (points_.size() > 1) {
+                painter.drawPolyline(points_.constData(), static_cast<int>(points_.size()));
+            }
+            points_.clear();
+        };
+        points_.clear();
+        std::optional<double> previous;
+        envelope.CopyPoints(c, [&](const StripBuffer::Point& p) {
+            if (previous && Breaks(*previous, p.t, join)) {
+                draw(); // a gap or a stall: no line across it
+            }
+            previous = p.t;
+            points_.append({xOf(p.t), bottom - range.Fraction(p.value) * tall});
+        });
+        draw();
     }
+    painter.setClipping(false);
+    PaintCursor(painter, plot, time);
 }
 
 // ---- The mouse ---------------------------------------------------------------------------
@@ -389,7 +514,80 @@ void StripChart::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void StripChart::leaveEvent(QEvent*) {
+    if (cursor_) {
+        cursor_.reset();
+        update();
+    }
+}
+
+QColor StripChart::CursorColour() {
+    return QColor(0x30, 0x30, 0x30);
+}
+
+std::optional<StoredSample> StripChart::CursorSample() const {
+    if (!cursor_ || panFrom_) {
+        return std::nullopt;
+    }
+    const QRect plot = PlotRect();
+    const AxisRange time = TimeRange();
+    const double t =
+        time.low + (cursor_->x() - plot.left()) / static_cast<double>(plot.width()) * time.Span();
+    auto sample = Store().Nearest(t);
+    if (!sample || sample->t < time.low || sample->t > time.high) {
+        return std::nullopt;
+    }
+    return sample;
+}
+
+QString StripChart::CursorText() const {
+    const auto sample = CursorSample();
+    if (!sample) {
+        return {};
+    }
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    const auto unit = [](const QString& name) {
+        return name.isEmpty() ? QString() : QStringLiteral(" ") + name;
+    };
+    const QString when = Timed() ? QStringLiteral("t %1 s").arg(number(sample->t))
+                                 : QStringLiteral("sample %1").arg(number(sample->t));
+    const auto& v = sample->values;
+    return QStringLiteral("%1%2\nFx %3  Fy %4  Fz %5%6\nTx %7  Ty %8  Tz %9%10")
+        .arg(when, sample->saturated ? QStringLiteral("  saturated") : QString(), number(v[Fx]),
+             number(v[Fy]), number(v[Fz]), unit(forceUnit_), number(v[Tx]), number(v[Ty]),
+             number(v[Tz]))
+        .arg(unit(torqueUnit_));
+}
+
+void StripChart::PaintCursor(QPainter& painter, const QRect& plot, const AxisRange& time) const {
+    const auto sample = CursorSample();
+    if (!sample) {
+        return;
+    }
+    const double x = plot.left() + time.Fraction(sample->t) * plot.width();
+    painter.setPen(QPen(CursorColour(), 1.0));
+    painter.drawLine(QPointF(x, plot.top() + 1), QPointF(x, plot.bottom() - 1));
+    // The values in a box beside the line, on the side with room.
+    const QString text = CursorText();
+    const QFontMetrics metrics = fontMetrics();
+    const QRect size = metrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft, text);
+    QRect box(0, plot.top() + 4, size.width() + 10, size.height() + 6);
+    box.moveLeft(x + 8 + box.width() < plot.right() ? static_cast<int>(x) + 8
+                                                    : static_cast<int>(x) - 8 - box.width());
+    painter.fillRect(box, palette().color(QPalette::ToolTipBase));
+    painter.setPen(palette().color(QPalette::ToolTipText));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.drawText(box.adjusted(5, 3, -5, -3), Qt::AlignLeft | Qt::AlignTop, text);
+}
+
 void StripChart::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const std::optional<QPoint> cursor =
+        PlotRect().contains(at) ? std::optional<QPoint>(at) : std::nullopt;
+    if (cursor != cursor_) {
+        cursor_ = cursor;
+        update();
+    }
     if (!panFrom_ || !frozen_) {
         return;
     }
@@ -447,7 +645,7 @@ void StripChart::wheelEvent(QWheelEvent* event) {
 
 // ---- Export ------------------------------------------------------------------------------
 
-std::string StripChart::Csv() const {
+bool StripChart::WriteCsvTo(const std::function<bool(std::string&)>& write) const {
     std::string out = Timed() ? "time [s]" : "sample";
     const auto unit = [](const QString& name) {
         return name.isEmpty() ? std::string() : " [" + name.toStdString() + "]";
@@ -459,23 +657,42 @@ std::string StripChart::Csv() const {
     }
     out += '\n';
     const AxisRange time = TimeRange();
-    for (const auto& sample : Shown().Samples()) {
-        if (sample.t < time.low || sample.t > time.high) {
-            continue;
-        }
+    constexpr std::size_t kPiece = 1 << 20;
+    bool ok = true;
+    const bool read = Store().ForEach(time.low, time.high, [&](const StoredSample& sample) {
         AppendNumber(out, sample.t);
         for (const double value : sample.values) {
             out += ',';
             AppendNumber(out, value);
         }
         out += '\n';
-    }
-    return out;
+        if (out.size() >= kPiece) {
+            ok = write(out);
+            out.clear();
+        }
+        return ok;
+    });
+    return ok && read && write(out);
+}
+
+std::string StripChart::Csv() const {
+    std::string all;
+    WriteCsvTo([&](std::string& piece) {
+        all += piece;
+        return true;
+    });
+    return all;
 }
 
 bool StripChart::WriteCsv(const QString& path, QString& error) const {
-    if (const files::FileError failed = files::replaceFile(path.toStdString(), Csv())) {
-        error = QString::fromStdString(failed.reason.message());
+    files::FileReplacement file(path.toStdString());
+    const bool written = WriteCsvTo([&](std::string& piece) { return file.write(piece); });
+    if (!written && !file.failed()) {
+        error = QStringLiteral("cannot read back the samples kept");
+        return false;
+    }
+    if (!written || !file.commit()) {
+        error = QString::fromStdString(file.error().message());
         return false;
     }
     return true;

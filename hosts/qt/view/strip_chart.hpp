@@ -14,6 +14,7 @@
 // latest at once.  Clicking a series in the legend hides or shows it.
 #pragma once
 
+#include "sample_store.hpp"
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -23,6 +24,8 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,8 +45,6 @@ public:
     // Without a time column or rate the chart spans this many samples per
     // second of its span.
     static constexpr double kSamplesPerSecondOfSpan = 1000.0;
-    // The most samples kept for export and for a closer look.
-    static constexpr std::size_t kMaxKept = 2'000'000;
 
     // rate: samples per second of an input without a time column; 0 when
     // unknown.
@@ -57,6 +58,10 @@ public:
     // Repaints when something was added since the last Refresh.
     void Refresh();
 
+    // The samples stopped coming for a while: the line is not drawn across
+    // to the next sample.
+    void BreakLine();
+
     bool IsPaused() const noexcept { return frozen_.has_value(); }
     void SetPaused(bool paused);
     bool IsSeriesVisible(std::size_t component) const { return visible_[component]; }
@@ -68,14 +73,28 @@ public:
     QString TorqueTitle() const;
     AxisRange TimeRange() const;
     std::pair<AxisRange, AxisRange> ValueRanges() const;
+    // Both panels, force above torque, with the gap between them: where the
+    // time axis runs and the mouse zooms and pans.
     QRect PlotRect() const;
+    QRect ForcePanel() const;
+    QRect TorquePanel() const;
     QRect LegendItemRect(std::size_t component) const;
 
-    // Writes the samples within the shown time range as CSV (a header, then
-    // time or sample number and the six components); false with the reason.
+    // Writes every sample within the shown time range as CSV (a header, then
+    // time or sample number and the six components), piece by piece; false
+    // with the reason.
     bool WriteCsv(const QString& path, QString& error) const;
     // The CSV text itself.
     std::string Csv() const;
+    // The value cursor: the sample nearest the pointer's time, while the
+    // pointer is over the plot and not dragging; and its text as shown.
+    std::optional<StoredSample> CursorSample() const;
+    QString CursorText() const;
+    // The colour of the cursor's line.
+    static QColor CursorColour();
+
+    // Every sample since the start (or since time last ran backwards).
+    const SampleStore& Store() const { return history_.Store(); }
 
 Q_SIGNALS:
     void pausedChanged(bool paused);
@@ -88,6 +107,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Ranges {
@@ -96,13 +116,15 @@ private:
         AxisRange torque;
     };
     struct Frozen {
-        ChartHistory history;
         Ranges ranges;
         StripBuffer envelope{1.0, 1};
+        std::vector<std::pair<double, double>> saturated;
     };
+    using Stretches = std::deque<std::pair<double, double>>;
 
     bool Timed() const { return timed_ || rate_ > 0.0; }
-    const ChartHistory& Shown() const { return frozen_ ? frozen_->history : history_; }
+    // Writes the CSV in pieces to write; false when write does or a read fails.
+    bool WriteCsvTo(const std::function<bool(std::string&)>& write) const;
     const StripBuffer& ShownEnvelope() const {
         return frozen_ ? frozen_->envelope : history_.Envelope();
     }
@@ -112,6 +134,14 @@ private:
     void Recompute();
     std::size_t Columns() const;
     int LegendHeight() const;
+    int AxisWidth() const;
+    // The row of value v in a panel's range.
+    static int PanelY(const QRect& area, const AxisRange& range, double v);
+    static constexpr int kPanelGap = 10;
+    // A step between samples' times longer than this many periods is a gap.
+    static constexpr double kGapPeriods = 5.0;
+    static constexpr int kTickLength = 4;
+    static constexpr int kLabelGap = 4; // between a tick label and its mark
     void Freeze();
     void PaintBackground(QPainter& painter, const AxisRange& force, const AxisRange& torque) const;
 
@@ -134,6 +164,28 @@ private:
     QString backgroundKey_;
     QHash<QString, QStaticText> labels_;
     QList<QPointF> points_;
+    // The saturated stretches of the live chart's span, kept as the samples
+    // come; the last one still open while its samples are saturated.
+    Stretches saturated_;
+    // Where the line breaks: the time of the first sample after a stall;
+    // and the seconds between samples as their times say, smoothed, for a
+    // gap in the times themselves.
+    std::deque<double> breaks_;
+    bool breakNext_ = false;
+    double period_ = 0.0;
+    std::optional<double> lastT_;
+    // Whether the line is to break between times a and b.
+    bool Breaks(double a, double b, double join) const;
+    // Where the pointer is over the plot, for the value cursor.
+    std::optional<QPoint> cursor_;
+    void PaintCursor(QPainter& painter, const QRect& plot, const AxisRange& time) const;
+    bool saturatedOpen_ = false;
+    void AddSaturation(double t, bool saturated);
+    void PaintSaturated(QPainter& painter, const QRect& plot, const AxisRange& time) const;
+
+public:
+    // The colour saturated stretches are shaded with.
+    static QColor SaturatedShade();
 };
 
 } // namespace pendraview

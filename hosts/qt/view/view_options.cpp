@@ -26,7 +26,17 @@ const char* const kDescription =
     "Drag the view with the left mouse button to turn it. Space or Pause stops the chart\n"
     "while samples keep coming; on the chart the wheel zooms (with Ctrl the values),\n"
     "dragging pans, a double click resumes, a click on a legend entry hides or shows that\n"
-    "series. Ctrl+S saves the window as PNG, Ctrl+Shift+S the charted samples as CSV.";
+    "series. Ctrl+S saves the window as PNG, Ctrl+Shift+S the charted samples as CSV.\n"
+    "\n"
+    "With --calibration-file the input is gauge voltages, as `veltrox convert` reads\n"
+    "them (CSV, or raw little-endian f64/f32 with --input-format), converted here with\n"
+    "the calibration, units, tool transforms and temperature compensation given.\n"
+    "T (Tare) tares with the mean of the next samples, U (Untare) takes the tare away;\n"
+    "Ctrl+R records what arrives to an HDF5 file until pressed again; the wheel over the\n"
+    "3-D view zooms it, Home brings back the starting view.";
+
+constexpr std::size_t kMaxBiasRows = 1'000'000;
+constexpr std::size_t kMaxTareSamples = 10'000'000;
 
 // value as a finite number, or an error naming the option.
 std::optional<double> Number(const QString& name, const QString& value, QString& error) {
@@ -71,8 +81,46 @@ ParsedOptions ParseViewOptions(const QStringList& arguments) {
                                      "S");
     const QCommandLineOption defaultView(
         "default-view", "Start at the default view and scales, not at the ones saved last time.");
-    parser.addOptions({help, version, maxForce, maxTorque, azimuth, elevation, inclination, replay,
-                       rate, seconds, defaultView});
+    const QCommandLineOption calibrationFile(
+        "calibration-file",
+        "The sensor's calibration file (XML): the input is then gauge voltages, converted here.",
+        "FILE");
+    const QCommandLineOption calibration(
+        "calibration",
+        "With voltages in: the calibration to use, its position from 1 or its part "
+        "number (default 1).",
+        "CAL");
+    const QCommandLineOption forceUnits(
+        "force-units", "With voltages in: force units of the results (N, lb, kN, ...).", "UNITS");
+    const QCommandLineOption torqueUnits(
+        "torque-units", "With voltages in: torque units of the results (Nm, in-lb, ...).", "UNITS");
+    const QCommandLineOption transform(
+        "transform",
+        "With voltages in: a tool transform AXIS=VALUE UNIT (Dx Dy Dz Rx Ry Rz), such as "
+        "Dz=25mm; repeat it to apply several, in order.",
+        "T");
+    const QCommandLineOption tempComp(
+        "temp-comp", "With voltages in: temperature compensation on or off.", "on|off");
+    const QCommandLineOption script("script", "With voltages in: replay this script file first.",
+                                    "FILE");
+    const QCommandLineOption inputFormat("input-format",
+                                         "With voltages in: csv (default), f64 or f32.", "FORMAT");
+    const QCommandLineOption timeColumn(
+        "time-column", "With voltages in: the first column is a time stamp (seconds for f64/f32).");
+    const QCommandLineOption channels(
+        "channels",
+        "With f64/f32 voltages: values per sample, the time not counted (default: the gauges, "
+        "and the thermistor when compensation is on).",
+        "N");
+    const QCommandLineOption biasRows(
+        "bias-rows", "Tare with the mean of the first K samples (the sensor unloaded).", "K");
+    const QCommandLineOption tareSamples(
+        "tare-samples", "The samples the Tare button averages (default: as last time, 100).", "N");
+    parser.addOptions({help,        version,         maxForce,    maxTorque,   azimuth,
+                       elevation,   inclination,     replay,      rate,        seconds,
+                       defaultView, calibrationFile, calibration, forceUnits,  torqueUnits,
+                       transform,   tempComp,        script,      inputFormat, timeColumn,
+                       channels,    biasRows,        tareSamples});
     parser.addPositionalArgument("FILE", "Samples to show; - or nothing reads standard input.",
                                  "[FILE]");
 
@@ -163,6 +211,79 @@ ParsedOptions ParseViewOptions(const QStringList& arguments) {
         options.seconds = *span;
     }
     options.defaultView = parser.isSet(defaultView);
+
+    const auto count = [&](const QCommandLineOption& option, std::size_t most,
+                           std::size_t& target) {
+        bool ok = false;
+        const qulonglong value = parser.value(option).trimmed().toULongLong(&ok);
+        if (!ok || value < 1 || value > most) {
+            error = QStringLiteral("--%1 must be a whole number from 1 to %2, not '%3'")
+                        .arg(option.names().front())
+                        .arg(most)
+                        .arg(parser.value(option));
+            return false;
+        }
+        target = static_cast<std::size_t>(value);
+        return true;
+    };
+    if (parser.isSet(biasRows) && !count(biasRows, kMaxBiasRows, options.biasRows)) {
+        return fail(error);
+    }
+    if (parser.isSet(tareSamples)) {
+        std::size_t n = 0;
+        if (!count(tareSamples, kMaxTareSamples, n)) {
+            return fail(error);
+        }
+        options.tareSamples = n;
+    }
+    options.calibrationFile = parser.value(calibrationFile);
+    if (parser.isSet(calibrationFile) && options.calibrationFile.isEmpty()) {
+        return fail(QStringLiteral("--calibration-file needs the path of a calibration file"));
+    }
+    // The conversion's options mean nothing without a calibration.
+    for (const QCommandLineOption* option :
+         {&calibration, &forceUnits, &torqueUnits, &transform, &tempComp, &script, &inputFormat,
+          &timeColumn, &channels}) {
+        if (parser.isSet(*option) && options.calibrationFile.isEmpty()) {
+            return fail(QStringLiteral("--%1 applies to voltages in: give --calibration-file")
+                            .arg(option->names().front()));
+        }
+    }
+    if (parser.isSet(calibration)) {
+        options.calibration = parser.value(calibration).toStdString();
+    }
+    options.forceUnits = parser.value(forceUnits).toStdString();
+    options.torqueUnits = parser.value(torqueUnits).toStdString();
+    for (const QString& text : parser.values(transform)) {
+        options.transforms.push_back(text.toStdString());
+    }
+    if (parser.isSet(tempComp)) {
+        const QString value = parser.value(tempComp);
+        if (value != QLatin1String("on") && value != QLatin1String("off")) {
+            return fail(QStringLiteral("--temp-comp must be on or off, not '%1'").arg(value));
+        }
+        options.tempComp = value.toStdString();
+    }
+    options.script = parser.value(script);
+    if (parser.isSet(inputFormat)) {
+        const QString value = parser.value(inputFormat);
+        if (value != QLatin1String("csv") && value != QLatin1String("f64") &&
+            value != QLatin1String("f32")) {
+            return fail(
+                QStringLiteral("--input-format must be csv, f64 or f32, not '%1'").arg(value));
+        }
+        options.inputFormat = value;
+    }
+    options.timeColumn = parser.isSet(timeColumn);
+    if (parser.isSet(channels)) {
+        if (options.inputFormat == QLatin1String("csv")) {
+            return fail(QStringLiteral("--channels applies to f64 and f32 input: a CSV line's "
+                                       "values are its channels"));
+        }
+        if (!count(channels, 32767, options.channels)) {
+            return fail(error);
+        }
+    }
     return result;
 }
 

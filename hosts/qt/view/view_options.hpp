@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace pendraview {
 
@@ -30,6 +32,25 @@ struct ViewOptions {
     double seconds = 10.0;
     // Start from the default view and scales instead of the saved ones.
     bool defaultView = false;
+
+    // Gauge voltages in: the sensor's calibration file (empty: forces and
+    // torques in) and the conversion's set-up, as `veltrox convert` takes it.
+    QString calibrationFile;
+    std::string calibration = "1";
+    std::string forceUnits;
+    std::string torqueUnits;
+    std::vector<std::string> transforms;
+    std::string tempComp; // "on", "off" or empty
+    QString script;
+    // How the voltages come: "csv", "f64" or "f32".
+    QString inputFormat = QStringLiteral("csv");
+    bool timeColumn = false;
+    std::size_t channels = 0;
+    // Tare with the mean of the first so many samples (voltages or forces).
+    std::size_t biasRows = 0;
+    // The samples a tare averages when asked for in the window; unset: the
+    // saved number.
+    std::optional<std::size_t> tareSamples;
 };
 
 struct ParsedOptions {

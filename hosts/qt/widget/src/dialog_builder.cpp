@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -34,7 +35,8 @@ struct DialogUnits {
 } // namespace
 
 void BuildDialogItems(const control::DialogTemplate& dialog, const QIcon& icon, QWidget& page,
-                      QDialog* closes) {
+                      QDialog* closes, DialogFields* fields,
+                      const std::function<QString(int)>& fieldText) {
     if (!dialog.fontName.empty()) {
         QFont font(QString::fromStdString(dialog.fontName), dialog.fontPointSize);
         page.setFont(font);
@@ -81,6 +83,15 @@ void BuildDialogItems(const control::DialogTemplate& dialog, const QIcon& icon, 
         case control::DialogItem::Kind::Text: {
             auto* label = new QLabel(text, &page);
             label->setGeometry(rect);
+            break;
+        }
+        case control::DialogItem::Kind::Edit: {
+            auto* edit = new QLineEdit(fieldText ? fieldText(item.id) : text, &page);
+            edit->setObjectName(QStringLiteral("field%1").arg(item.id));
+            edit->setGeometry(rect);
+            if (fields != nullptr) {
+                fields->emplace_back(item.id, edit);
+            }
             break;
         }
         case control::DialogItem::Kind::Button: {

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <array>
 #include <cmath>
 
@@ -123,7 +125,9 @@ public:
     // ---- control::ControlSite ------------------------------------------------------
 
     std::optional<control::OleColor> AmbientBackColor() override {
-        const QColor colour = widget_.palette().color(QPalette::Window);
+        const QColor colour = widget_.viewBackground().isValid()
+                                  ? widget_.viewBackground()
+                                  : widget_.palette().color(QPalette::Window);
         return surface::MakeRgb(static_cast<std::uint8_t>(colour.red()),
                                 static_cast<std::uint8_t>(colour.green()),
                                 static_cast<std::uint8_t>(colour.blue()));
@@ -175,18 +179,35 @@ void PendraWidget::Site::ShowPropertyPages(std::string_view caption,
     frame.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
     auto* layout = new QVBoxLayout(&frame);
     auto* tabs = new QTabWidget(&frame);
-    for (const auto& page : pages) {
+    // Each page's edit fields, to hand their text to the page before it applies.
+    std::vector<pendraqt::DialogFields> fields(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const auto& page = pages[i];
         page->Activate(*control_);
         auto* area = new QWidget(tabs);
-        pendraqt::BuildDialogItems(page->Template(), pendraqt::ControlIcon(), *area, nullptr);
+        pendraqt::BuildDialogItems(
+            page->Template(), pendraqt::ControlIcon(), *area, nullptr, &fields[i],
+            [&page](int id) { return QString::fromStdString(page->FieldText(id)); });
         tabs->addTab(area, QString::fromStdString(page->Caption()));
     }
     layout->addWidget(tabs);
+    // Typing goes to the first field at once.
+    if (!fields.empty() && !fields.front().empty()) {
+        fields.front().front().second->setFocus();
+        fields.front().front().second->selectAll();
+    }
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, &frame);
-    const auto apply = [this, pages] {
-        for (const auto& page : pages) {
-            page->Apply(*control_);
+    const auto apply = [this, pages, &fields] {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            for (const auto& [id, edit] : fields[i]) {
+                pages[i]->SetFieldText(id, edit->text().toStdString());
+            }
+            pages[i]->Apply(*control_);
+            // What the page made of the text (a refused one goes back).
+            for (const auto& [id, edit] : fields[i]) {
+                edit->setText(QString::fromStdString(pages[i]->FieldText(id)));
+            }
         }
         Announce();
     };
@@ -359,7 +380,42 @@ QRect PendraWidget::viewRect() const {
     const QRect legend = legendRect();
     const QRect area(0, legend.height(), width(), height() - legend.height());
     const auto frame = pendraqt::FrameCube(area);
-    return {frame.dx, frame.dy, frame.size, frame.size};
+    if (zoom_ == 1.0) {
+        return {frame.dx, frame.dy, frame.size, frame.size};
+    }
+    // Zoomed: the same centre, the square scaled.
+    const int size = std::max(1, static_cast<int>(std::lround(frame.size * zoom_)));
+    const QPoint centre(frame.dx + frame.size / 2, frame.dy + frame.size / 2);
+    return {centre.x() - size / 2, centre.y() - size / 2, size, size};
+}
+
+void PendraWidget::setViewBackground(const QColor& colour) {
+    if (colour != viewBackground_) {
+        viewBackground_ = colour;
+        update();
+    }
+}
+
+void PendraWidget::setZoom(double zoom) {
+    if (!std::isfinite(zoom)) {
+        return;
+    }
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (zoom != zoom_) {
+        zoom_ = zoom;
+        update();
+        Q_EMIT zoomChanged(zoom_);
+    }
+}
+
+void PendraWidget::wheelEvent(QWheelEvent* event) {
+    if (event->angleDelta().y() == 0) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    // One notch away from the user: a quarter larger.
+    setZoom(zoom_ * std::pow(1.25, event->angleDelta().y() / 120.0));
+    event->accept();
 }
 
 bool PendraWidget::isModified() const {
@@ -397,6 +453,10 @@ void PendraWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, surface.Image());
     if (legendVisible_) {
+        // On the window's colour, whatever the view's: its text is the window's.
+        if (viewBackground_.isValid()) {
+            painter.fillRect(legendRect(), palette().color(QPalette::Window));
+        }
         paintLegend(painter);
     }
 }

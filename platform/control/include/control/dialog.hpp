@@ -22,6 +22,7 @@ struct DialogItem {
         Icon,   // the control's icon
         Text,   // one line of static text
         Button, // a push button; pressing it closes the dialog with its id
+        Edit,   // a one-line field the user types into; its page holds its text by id
     };
     Kind kind = Kind::Text;
     int id = -1; // -1 for items nobody refers to

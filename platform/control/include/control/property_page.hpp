@@ -3,6 +3,7 @@
 // the page moves values between its fields and the controls it edits.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -30,12 +31,18 @@ public:
     virtual void Activate(Control& control);
     virtual void Apply(Control& control);
 
+    // The text of the page's edit field id: what the container shows in it
+    // and, before Apply, what the user typed.  Empty for a field not set.
+    std::string FieldText(int id) const;
+    void SetFieldText(int id, std::string text);
+
 protected:
     explicit PropertyPage(DialogTemplate page) : template_(std::move(page)) {}
     virtual ~PropertyPage();
 
 private:
     DialogTemplate template_;
+    std::map<int, std::string> fields_;
 };
 
 // How a control hands its pages to the container: shared, so that a page

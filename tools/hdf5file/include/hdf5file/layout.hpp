@@ -8,6 +8,9 @@
 //                the input had times or a rate
 //   /saturated   uint8, one per sample, 1 where the sample was saturated;
 //                only when saturation was flagged
+//   /voltages    float64, samples x channels, the gauge voltages (and the
+//                thermistor) the forces were converted from, attribute
+//                "columns"; only in a recording of live voltages
 //   /            attributes describing the set-up that made the file
 //                (strings, lists of strings or lists of numbers); with a
 //                sample rate, "rate" is that of the samples stored (the
@@ -20,6 +23,7 @@ namespace hdf5file {
 inline constexpr const char* kForcesDataset = "/ft";
 inline constexpr const char* kTimeDataset = "/time";
 inline constexpr const char* kSaturatedDataset = "/saturated";
+inline constexpr const char* kVoltagesDataset = "/voltages";
 inline constexpr const char* kColumnsAttribute = "columns";
 inline constexpr const char* kUnitsAttribute = "units";
 

@@ -30,6 +30,8 @@ struct WriterLayout {
     std::vector<Column> columns;
     bool time = false;      // write /time
     bool saturated = false; // write /saturated
+    // The names of the channels of /voltages; empty: no /voltages.
+    std::vector<std::string> voltageColumns;
     RootAttributes root;
 };
 
@@ -47,6 +49,10 @@ public:
     // row.  Throws Error.
     void Append(std::span<const double> values, std::span<const double> times,
                 std::span<const std::uint8_t> flags);
+    // The same with the voltages of the rows (rows x voltage columns), for a
+    // layout with /voltages.
+    void Append(std::span<const double> values, std::span<const double> times,
+                std::span<const std::uint8_t> flags, std::span<const double> voltages);
     // Writes what is gathered, sets the datasets' final sizes and closes the
     // file; every HDF5 call checked.  Throws Error.
     void Close();

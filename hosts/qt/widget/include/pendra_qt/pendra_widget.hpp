@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QIcon>
 #include <QString>
 #include <QWidget>
@@ -38,6 +39,8 @@ class PENDRA_QT_EXPORT PendraWidget : public QWidget {
     Q_PROPERTY(bool legendVisible READ isLegendVisible WRITE setLegendVisible)
     Q_PROPERTY(QString forceUnit READ forceUnit WRITE setForceUnit)
     Q_PROPERTY(QString torqueUnit READ torqueUnit WRITE setTorqueUnit)
+    Q_PROPERTY(QColor viewBackground READ viewBackground WRITE setViewBackground)
+    Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
 
 public:
     explicit PendraWidget(QWidget* parent = nullptr);
@@ -68,6 +71,19 @@ public:
     void setForceUnit(const QString& unit);
     QString torqueUnit() const { return torqueUnit_; }
     void setTorqueUnit(const QString& unit);
+
+    // The colour the view is drawn on, which the control takes as its
+    // ambient background; an invalid colour (the default) gives the
+    // widget's window colour.  The legend stays on the window colour.
+    QColor viewBackground() const { return viewBackground_; }
+    void setViewBackground(const QColor& colour);
+
+    // How much larger than the whole-cube view the scene is drawn: 1 keeps
+    // the cube inside at every angle; the wheel over the view changes it.
+    double zoom() const { return zoom_; }
+    void setZoom(double zoom);
+    static constexpr double kMinZoom = 0.25;
+    static constexpr double kMaxZoom = 8.0;
 
     // Where the control's view lies in the widget: the square in which it
     // draws the cube, below the legend when that is shown.
@@ -104,6 +120,7 @@ Q_SIGNALS:
     void azimuthChanged(double value);
     void elevationChanged(double value);
     void inclinationChanged(double value);
+    void zoomChanged(double zoom);
     // The state now differs (or no longer differs) from the one last saved.
     void modifiedChanged(bool modified);
 
@@ -112,6 +129,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -123,6 +141,8 @@ private:
     bool legendVisible_ = false;
     QString forceUnit_;
     QString torqueUnit_;
+    QColor viewBackground_;
+    double zoom_ = 1.0;
     std::array<double, 3> force_{};
     std::array<double, 3> torque_{};
 };
