@@ -471,51 +471,9 @@ TEST_F(PendraIdentity, PropertiesVerbShowsTheGeneralPage) {
     const control::DialogTemplate& page = site.dialogs[0];
     EXPECT_EQ(page.resourceId, 200);
     EXPECT_EQ(page.width, 250);
-    // A label and a field for each of the five properties, in their order.
-    ASSERT_EQ(page.items.size(), 10u);
-    for (std::size_t i = 0; i < CPendraCtrl::kPropertyCount; ++i) {
-        const auto& label = page.items[2 * i];
-        const auto& field = page.items[2 * i + 1];
-        EXPECT_EQ(label.kind, control::DialogItem::Kind::Text);
-        EXPECT_EQ(label.text.rfind(std::string(CPendraCtrl::Properties()[i].name), 0), 0u)
-            << label.text;
-        EXPECT_EQ(field.kind, control::DialogItem::Kind::Edit);
-        EXPECT_EQ(field.id, pendra::CPendraPropPage::kFirstField + static_cast<int>(i));
-        EXPECT_LE(field.rect.y + field.rect.height, page.height);
-    }
-}
-
-// The page shows the control's five values and writes back those typed as
-// numbers the scene can draw; any other text goes back to the value.
-TEST(PendraPropertyPage, ShowsTheFivePropertiesAndAppliesTheNumbersTyped) {
-    auto control = CPendraCtrl::CreateInstance();
-    control->LetMaxForce(35.5);
-    control->LetAzimuth(-12.25);
-    auto page = automation::make<pendra::CPendraPropPage>();
-    page->Activate(*control);
-    const int first = pendra::CPendraPropPage::kFirstField;
-    EXPECT_EQ(page->FieldText(first), "35.5");
-    EXPECT_EQ(page->FieldText(first + 1), "20");
-    EXPECT_EQ(page->FieldText(first + 2), "-12.25");
-    EXPECT_EQ(page->FieldText(first + 3), "0");
-    const struct {
-        int field;
-        const char* typed;
-        double value;      // the property's value after Apply
-        const char* shown; // the field's text after Apply
-    } cases[] = {
-        {0, " 50 ", 50.0, " 50 "},   {0, "0", 50.0, "50"},     // a full scale must be above 0
-        {1, "-3", 20.0, "20"},                                 // likewise
-        {1, "2.5e1", 25.0, "2.5e1"}, {2, "400", 400.0, "400"}, // an angle may be any finite number
-        {3, "abc", 0.0, "0"},        {3, "1,5", 0.0, "0"},     // no decimal comma
-        {3, "inf", 0.0, "0"},        {4, "+7.5", 7.5, "+7.5"}, {4, "", 7.5, "7.5"},
-    };
-    for (const auto& c : cases) {
-        page->SetFieldText(first + c.field, c.typed);
-        page->Apply(*control);
-        EXPECT_EQ(CPendraCtrl::Properties()[c.field].Get(*control), c.value) << c.typed;
-        EXPECT_EQ(page->FieldText(first + c.field), c.shown) << c.typed;
-    }
+    EXPECT_EQ(page.height, 62);
+    ASSERT_EQ(page.items.size(), 1u);
+    EXPECT_EQ(page.items[0].kind, control::DialogItem::Kind::Text);
 }
 
 TEST(PendraDispatch, NamesMapToTheirDispids) {

@@ -341,13 +341,18 @@ TEST_F(WidgetFixture, AboutBoxAndPropertyPageAreQtDialogs) {
                     [](QDialog& dialog) {
                         const auto* tabs = dialog.findChild<QTabWidget*>();
                         ASSERT_NE(tabs, nullptr);
-                        ASSERT_EQ(tabs->count(), 1);
-                        EXPECT_EQ(tabs->tabText(0), "General");
+                        // The host's page of the five properties, then the
+                        // control's own page as the control gives it.
+                        ASSERT_EQ(tabs->count(), 2);
+                        EXPECT_EQ(tabs->tabText(0), "View");
+                        EXPECT_EQ(tabs->tabText(1), "General");
+                        EXPECT_TRUE(LabelTexts(dialog).contains(
+                            "Pendra Control has no properties to edit on this page."));
                     });
 }
 
-// The property page's fields show the five properties; OK writes back what
-// was typed, through the control (the change signals follow).
+// The host's page shows the five properties; OK writes back what was typed,
+// through the widget (the change signals follow).
 TEST_F(WidgetFixture, ThePropertyPageEditsTheFiveProperties) {
     widget_.setMaxForce(30.0);
     widget_.setElevation(15.0);
@@ -355,19 +360,59 @@ TEST_F(WidgetFixture, ThePropertyPageEditsTheFiveProperties) {
     WithModalDialog(
         [&] { widget_.showPropertyPage(); },
         [](QDialog& dialog) {
-            const auto field = [&](int id) {
-                return dialog.findChild<QLineEdit*>(QStringLiteral("field%1").arg(id));
+            const auto field = [&](const char* name) {
+                return dialog.findChild<QLineEdit*>(QStringLiteral("view") + name);
             };
-            ASSERT_NE(field(1001), nullptr);
-            EXPECT_EQ(field(1001)->text(), "30");
-            EXPECT_EQ(field(1004)->text(), "15");
-            field(1004)->setText("-40");
-            field(1002)->setText("no number");
+            ASSERT_NE(field("MaxForce"), nullptr);
+            EXPECT_EQ(field("MaxForce")->text(), "30");
+            EXPECT_EQ(field("Elevation")->text(), "15");
+            EXPECT_EQ(dialog.focusWidget(), field("MaxForce")); // typing goes there
+            field("Elevation")->setText("-40");
+            field("MaxTorque")->setText("no number");
             dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
     EXPECT_EQ(widget_.elevation(), -40.0);
     EXPECT_EQ(widget_.maxTorque(), 20.0);
     EXPECT_EQ(elevation.count(), 1);
+}
+
+// What the page takes: numbers the view can draw (a full scale above 0, an
+// angle any finite number), with blanks and a plus; anything else goes back
+// to the value.
+TEST_F(WidgetFixture, ThePropertyPageTakesOnlyNumbersTheViewCanDraw) {
+    widget_.setMaxForce(35.5);
+    widget_.setAzimuth(-12.25);
+    const struct {
+        const char* field;
+        const char* typed;
+        double value;      // the property's value after Apply
+        const char* shown; // the field's text after Apply
+    } cases[] = {
+        {"MaxForce", " 50 ", 50.0, " 50 "}, {"MaxForce", "0", 50.0, "50"},
+        {"MaxTorque", "-3", 20.0, "20"},    {"MaxTorque", "2.5e1", 25.0, "2.5e1"},
+        {"Azimuth", "400", 400.0, "400"},   {"Elevation", "abc", 0.0, "0"},
+        {"Elevation", "1,5", 0.0, "0"},     {"Elevation", "inf", 0.0, "0"},
+        {"Elevation", "nan", 0.0, "0"},     {"Inclination", "+7.5", 7.5, "+7.5"},
+        {"Inclination", "", 7.5, "7.5"},    {"MaxForce", "1e400", 50.0, "50"},
+    };
+    WithModalDialog([&] { widget_.showPropertyPage(); },
+                    [&](QDialog& dialog) {
+                        EXPECT_EQ(dialog.findChild<QLineEdit*>("viewMaxForce")->text(), "35.5");
+                        EXPECT_EQ(dialog.findChild<QLineEdit*>("viewAzimuth")->text(), "-12.25");
+                        QPushButton* apply =
+                            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
+                        for (const auto& c : cases) {
+                            SCOPED_TRACE(std::string(c.field) + " <- '" + c.typed + "'");
+                            auto* edit =
+                                dialog.findChild<QLineEdit*>(QStringLiteral("view") + c.field);
+                            ASSERT_NE(edit, nullptr);
+                            edit->setText(c.typed);
+                            apply->click();
+                            EXPECT_EQ(widget_.property(c.field).toDouble(), c.value);
+                            EXPECT_EQ(edit->text(), c.shown);
+                        }
+                        dialog.reject();
+                    });
 }
 
 } // namespace

@@ -1,11 +1,6 @@
 #include "pendra/pendra_prop_page.hpp"
 
-#include <charconv>
-#include <string>
-#include <system_error>
-
 #include "module.hpp"
-#include "pendra/pendra_ctrl.hpp"
 #include "pendra/pendra_ids.hpp"
 
 namespace pendra {
@@ -27,73 +22,21 @@ const automation::InterfaceDesc& CPendraPropPage::Interface() {
 
 const control::DialogTemplate& CPendraPropPage::PageTemplate() {
     using Item = control::DialogItem;
-    static const control::DialogTemplate page = [] {
-        control::DialogTemplate t{200, "General", 250, 92, "MS Sans Serif", 8, {}};
-        int y = 8;
-        int id = kFirstField;
-        for (const auto& p : CPendraCtrl::Properties()) {
-            std::string label(p.name);
-            if (!p.unit.empty()) {
-                label += " (" + std::string(p.unit) + ")";
-            }
-            t.items.push_back(Item{Item::Kind::Text, -1, label + ":", {10, y + 2, 100, 8}});
-            t.items.push_back(Item{Item::Kind::Edit, id++, {}, {115, y, 120, 12}});
-            y += 16;
-        }
-        return t;
-    }();
+    static const control::DialogTemplate page{
+        200,
+        "General",
+        250,
+        62,
+        "MS Sans Serif",
+        8,
+        {Item{Item::Kind::Text,
+              -1,
+              "Pendra Control has no properties to edit on this page.",
+              {20, 24, 210, 8}}}};
     return page;
 }
 
 CPendraPropPage::CPendraPropPage() : PropertyPage(PageTemplate()) {}
-
-namespace {
-
-// The shortest text that reads back as the same double.
-std::string NumberText(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-} // namespace
-
-void CPendraPropPage::Activate(control::Control& control) {
-    auto& pendra = static_cast<CPendraCtrl&>(control);
-    int id = kFirstField;
-    for (const auto& p : CPendraCtrl::Properties()) {
-        SetFieldText(id++, NumberText(p.Get(pendra)));
-    }
-}
-
-void CPendraPropPage::Apply(control::Control& control) {
-    auto& pendra = static_cast<CPendraCtrl&>(control);
-    int id = kFirstField;
-    for (const auto& p : CPendraCtrl::Properties()) {
-        const std::string text = FieldText(id);
-        std::size_t from = 0, to = text.size();
-        while (from < to && (text[from] == ' ' || text[from] == '\t')) {
-            ++from;
-        }
-        while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) {
-            --to;
-        }
-        double value = 0.0;
-        const char* first = text.data() + from;
-        const char* last = text.data() + to;
-        const auto [end, error] =
-            std::from_chars(first + (first != last && *first == '+' ? 1 : 0), last, value);
-        const bool number = first != last && error == std::errc() && end == last;
-        if (number && p.Drawable(value)) {
-            if (value != p.Get(pendra)) {
-                p.Let(pendra, value);
-            }
-        } else {
-            SetFieldText(id, NumberText(p.Get(pendra)));
-        }
-        ++id;
-    }
-}
 
 CPendraPropPage::~CPendraPropPage() = default;
 

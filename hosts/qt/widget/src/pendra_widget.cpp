@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,7 +14,12 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include <automation/error.hpp>
 
@@ -72,6 +78,27 @@ bool SameValue(double a, double b) {
 surface::Point At(const QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     return {p.x(), p.y()};
+}
+
+// The shortest text that reads back as the same double.
+QString NumberText(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
+}
+
+// A number typed into a field: blanks around it and a leading plus allowed,
+// a full stop for the decimals, nothing else.
+std::optional<double> TypedNumber(const QString& typed) {
+    const std::string text = typed.trimmed().toStdString();
+    const char* first = text.data() + (!text.empty() && text.front() == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (first == last || error != std::errc() || end != last) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace
@@ -179,6 +206,27 @@ void PendraWidget::Site::ShowPropertyPages(std::string_view caption,
     frame.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
     auto* layout = new QVBoxLayout(&frame);
     auto* tabs = new QTabWidget(&frame);
+    // The host's own page first: the five properties, each with a field,
+    // written through the widget as a host sets them.  (The control's own
+    // pages follow as the control gives them.)
+    auto* view = new QWidget(tabs);
+    view->setObjectName(QStringLiteral("viewProperties"));
+    auto* form = new QFormLayout(view);
+    std::vector<QLineEdit*> viewFields;
+    for (const auto& p : pendra::CPendraCtrl::Properties()) {
+        const QString name =
+            QString::fromLatin1(p.name.data(), static_cast<qsizetype>(p.name.size()));
+        QString label = name;
+        if (!p.unit.empty()) {
+            label += QStringLiteral(" (%1)").arg(
+                QString::fromUtf8(p.unit.data(), static_cast<qsizetype>(p.unit.size())));
+        }
+        auto* edit = new QLineEdit(NumberText(widget_.property(name.toLatin1()).toDouble()), view);
+        edit->setObjectName(QStringLiteral("view") + name);
+        form->addRow(label + QLatin1Char(':'), edit);
+        viewFields.push_back(edit);
+    }
+    tabs->addTab(view, QObject::tr("View"));
     // Each page's edit fields, to hand their text to the page before it applies.
     std::vector<pendraqt::DialogFields> fields(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -192,13 +240,25 @@ void PendraWidget::Site::ShowPropertyPages(std::string_view caption,
     }
     layout->addWidget(tabs);
     // Typing goes to the first field at once.
-    if (!fields.empty() && !fields.front().empty()) {
-        fields.front().front().second->setFocus();
-        fields.front().front().second->selectAll();
-    }
+    viewFields.front()->setFocus();
+    viewFields.front()->selectAll();
     auto* buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, &frame);
-    const auto apply = [this, pages, &fields] {
+    const auto apply = [this, pages, &fields, &viewFields] {
+        // A number the view can draw is taken; any other text goes back to
+        // the value.
+        for (std::size_t i = 0; i < viewFields.size(); ++i) {
+            const auto& p = pendra::CPendraCtrl::Properties()[i];
+            const QByteArray name(p.name.data(), static_cast<qsizetype>(p.name.size()));
+            const std::optional<double> typed = TypedNumber(viewFields[i]->text());
+            if (typed && p.Drawable(*typed)) {
+                if (*typed != widget_.property(name).toDouble()) {
+                    widget_.setProperty(name, *typed);
+                }
+            } else {
+                viewFields[i]->setText(NumberText(widget_.property(name).toDouble()));
+            }
+        }
         for (std::size_t i = 0; i < pages.size(); ++i) {
             for (const auto& [id, edit] : fields[i]) {
                 pages[i]->SetFieldText(id, edit->text().toStdString());

@@ -1,6 +1,5 @@
-// CPendraPropPage: the control's one property page, "General": a field for
-// each of the five properties, named and with its unit, filled from the
-// control when shown and written back on Apply.
+// CPendraPropPage: the control's one property page, "General".  It has no
+// editing fields (a single line of text) and exchanges no properties.
 #pragma once
 
 #include <automation/com_ptr.hpp>
@@ -16,17 +15,8 @@ class PENDRA_API CPendraPropPage final : public automation::DispatchObject<CPend
 public:
     // The page class's identity; it has no members of its own.
     static const automation::InterfaceDesc& Interface();
-    // The page's dialog: caption "General", resource 200; a label and an
-    // edit field (id kFirstField + the property's place) per property.
+    // The page's dialog: caption "General", resource 200, 250 by 62 units.
     static const control::DialogTemplate& PageTemplate();
-    static constexpr int kFirstField = 1001;
-
-    // The fields show the control's values.
-    void Activate(control::Control& control) override;
-    // Each field that holds a number (C locale; one the scene can draw) sets
-    // its property, and only when it differs; any other text is put back to
-    // the property's value.
-    void Apply(control::Control& control) override;
 
     CPendraPropPage();
 
