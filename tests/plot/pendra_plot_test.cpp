@@ -642,7 +642,6 @@ TEST_F(PendraPlotTest, SaysWhenTheStretchIsInSampleNumbers) {
     EXPECT_EQ(help.status, 0);
 }
 
-
 } // namespace
 
 int main(int argc, char** argv) {

@@ -132,9 +132,9 @@ TEST_P(VeltroxMatrixFormats, TableCsvAndJsonHoldTheSameDoubles) {
     EXPECT_EQ(json.at("units").get<std::vector<std::string>>(), units);
     EXPECT_EQ(json.at("gauges").size(), table.at(0).size());
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const std::string& expected =
-            axes[i][0] == 'F' ? json.at("force_units").get_ref<const std::string&>()
-                              : json.at("torque_units").get_ref<const std::string&>();
+        const std::string& expected = axes[i][0] == 'F'
+                                          ? json.at("force_units").get_ref<const std::string&>()
+                                          : json.at("torque_units").get_ref<const std::string&>();
         EXPECT_EQ(units[i], expected) << axes[i];
     }
 
@@ -167,17 +167,19 @@ TEST_P(VeltroxMatrixFormats, TableCsvAndJsonHoldTheSameDoubles) {
 
 INSTANTIATE_TEST_SUITE_P(
     SetUps, VeltroxMatrixFormats,
-    ::testing::Values(MatrixSetUp{"CalibrationsOwnUnits", {}},
-                      MatrixSetUp{"PoundsAndInchPounds", {"--force-units", "lb", "--torque-units", "in-lb"}},
-                      MatrixSetUp{"ToolTransforms", {"--transform", "Dz=25mm", "--transform", "Rx=30degrees"}},
-                      MatrixSetUp{"SecondCalibrationByPartNumber",
-                            {"--calibration", "NX45-65-220"},
-                            "calibrations/ft-sensor-two-calibrations.xml"}),
+    ::testing::Values(
+        MatrixSetUp{"CalibrationsOwnUnits", {}},
+        MatrixSetUp{"PoundsAndInchPounds", {"--force-units", "lb", "--torque-units", "in-lb"}},
+        MatrixSetUp{"ToolTransforms", {"--transform", "Dz=25mm", "--transform", "Rx=30degrees"}},
+        MatrixSetUp{"SecondCalibrationByPartNumber",
+                    {"--calibration", "NX45-65-220"},
+                    "calibrations/ft-sensor-two-calibrations.xml"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(VeltroxMatrixFormats, AFormatThatDoesNotExistIsRefusedAsACommandLine) {
     for (const char* format : {"xml", "", "CSV", "csv,json", "tsv"}) {
-        const Result r = run({"matrix", example("calibrations/ft-sensor-6axis.xml"), "--format", format});
+        const Result r =
+            run({"matrix", example("calibrations/ft-sensor-6axis.xml"), "--format", format});
         EXPECT_EQ(r.status, 2) << format;
         EXPECT_EQ(r.out, "") << format;
         EXPECT_NE(r.err.find("--format"), std::string::npos) << r.err;
