@@ -6,7 +6,8 @@ vector (a translated origin: T' = T - d x F; a turned frame: the components
 of F and T in it), over every unit name and chains of transforms in every
 distance and angle unit.  The library's unit constants are decimals rounded
 to about 4e-11 (the foot as 0.08333333333 inch), which add up over a chain
-of units, so the agreement is to 1e-9 of each row's largest coefficient."""
+of units, so the agreement is to 2e-10 of the size of the numbers each row's
+computation goes through (the product of the factors' magnitudes)."""
 
 import itertools
 import random
@@ -37,7 +38,7 @@ DISTANCE = {"in": INCH, "m": 1.0, "cm": 1e-2, "mm": 1e-3, "ft": FOOT}
 ANGLE = {name: np.pi / 180 for name in ("deg", "degrees", "degree", "\u00b0")}
 ANGLE.update({name: 1.0 for name in ("rad", "radians", "radian")})
 
-TOLERANCE = 1e-9
+TOLERANCE = 2e-10
 
 # ---- Calibration files -----------------------------------------------------------------
 
@@ -85,28 +86,38 @@ def transform(axis, value, unit):
     return t
 
 
-def working_matrix(cal_units, rows, scales, basic, tools, force, torque):
+def working_matrix(cal_units, rows, scales, basic, tools, force, torque, size=False):
     """Gauge volts -> forces in force and torques in torque: the file's
     rows taken to SI, its built-in transforms then the tool transforms (in
     order, each in the frame the earlier ones made), then to the units
-    asked for."""
+    asked for.  With size, the same product of every factor's magnitudes:
+    the size of the numbers the computation goes through, against which its
+    rounding (and that of the unit constants) is measured where transforms
+    cancel each other."""
     cal_force, cal_torque, cal_distance, cal_angle = cal_units
-    m = np.array(rows, dtype=float) / np.array(scales, dtype=float)[:, None]
+    use = np.abs if size else (lambda a: a)
+    m = use(np.array(rows, dtype=float) / np.array(scales, dtype=float)[:, None])
     m[:3] *= FORCE[cal_force]
     m[3:] *= TORQUE[cal_torque]
     for axis, value in basic:
-        m = transform(axis, value, cal_distance if axis[0] == "D" else cal_angle) @ m
+        m = use(transform(axis, value, cal_distance if axis[0] == "D" else cal_angle)) @ m
     for axis, value, unit in tools:
-        m = transform(axis, value, unit) @ m
+        m = use(transform(axis, value, unit)) @ m
     m[:3] /= FORCE[force]
     m[3:] /= TORQUE[torque]
     return m
 
 
-def assert_rows_close(got, want, what):
-    scale = np.max(np.abs(want), axis=1, keepdims=True)
-    error = np.max(np.abs(got - want) / scale)
-    assert error <= TOLERANCE, f"{what}: {error:.3g} of a row's largest coefficient"
+def assert_close(got, want, size, what):
+    """Each value within TOLERANCE of the largest size of its row."""
+    error = np.max(np.abs(got - want) / np.max(size, axis=1, keepdims=True))
+    assert error <= TOLERANCE, f"{what}: {error:.3g} of a row's largest size"
+
+
+def expected(cal, tools, force, torque):
+    units, rows, scales, basic = cal
+    return (working_matrix(units, rows, scales, basic, tools, force, torque),
+            working_matrix(units, rows, scales, basic, tools, force, torque, size=True))
 
 
 # ---- The command and the package -------------------------------------------------------
@@ -155,19 +166,20 @@ CALIBRATIONS = [
 
 @pytest.fixture(params=range(len(CALIBRATIONS)), ids=lambda i: CALIBRATIONS[i][0][0])
 def calibration(request, tmp_path):
+    """The file, its (units, rows, scales, built-in transforms) and its
+    position, which seeds the random numbers of the case."""
     units, basic = CALIBRATIONS[request.param]
-    rng = np.random.default_rng(request.param)
-    rows = random_rows(rng)
+    rows = random_rows(np.random.default_rng(request.param))
     scales = [1.0, 2.0, 0.5, 1.0, 4.0, 1.0]
     path = calibration_file(tmp_path / "cal.xml", units, rows, scales, basic)
-    return path, units, rows, scales, basic
+    return path, (units, rows, scales, basic), request.param
 
 
 def test_every_pair_of_units(calibration):
-    path, units, rows, scales, basic = calibration
+    path, cal, _ = calibration
     for force, torque in itertools.product(FORCE, TORQUE):
-        want = working_matrix(units, rows, scales, basic, (), force, torque)
-        assert_rows_close(matrix_of_command(path, force, torque, ()), want, f"{force}, {torque}")
+        want, size = expected(cal, (), force, torque)
+        assert_close(matrix_of_command(path, force, torque, ()), want, size, f"{force}, {torque}")
 
 
 def random_chain(rng):
@@ -185,36 +197,37 @@ def random_chain(rng):
 
 
 def test_chains_of_tool_transforms_in_every_unit(calibration):
-    path, units, rows, scales, basic = calibration
-    rng = random.Random(str(path) + repr(units))
+    path, cal, seed = calibration
+    rng = random.Random(seed)
     for force, torque in [("N", "Nm"), ("lb", "in-lb"), ("kN", "Nmm")]:
         for _ in range(8):
             tools = random_chain(rng)
-            want = working_matrix(units, rows, scales, basic, tools, force, torque)
-            assert_rows_close(matrix_of_command(path, force, torque, tools), want,
-                              f"{force}, {torque}, {tools}")
+            want, size = expected(cal, tools, force, torque)
+            assert_close(matrix_of_command(path, force, torque, tools), want, size,
+                         f"{force}, {torque}, {tools}")
 
 
 def test_convert_and_the_package_convert_with_that_matrix(calibration, tmp_path):
-    path, units, rows, scales, basic = calibration
+    path, cal, _ = calibration
     volts = np.random.default_rng(7).uniform(-5, 5, (40, 6))
     recording = tmp_path / "volts.csv"
     recording.write_text("g0,g1,g2,g3,g4,g5\n" +
                          "".join(",".join(repr(v) for v in row) + "\n" for row in volts))
     tools = [("Dz", 25.0, "mm"), ("Rx", 30.0, "degrees"), ("Dy", -0.5, "in")]
     for force, torque in [("N", "Nm"), ("lbf", "ft-lb"), ("g", "N-mm")]:
-        want = volts @ working_matrix(units, rows, scales, basic, tools, force, torque).T
+        w, size = expected(cal, tools, force, torque)
+        # Each axis over the recording, against the largest size it goes through.
+        want, bound = (volts @ w.T).T, (np.abs(volts) @ size.T).T
         out = subprocess.run(
             [command(), "convert", str(path), str(recording), "--force-units", force,
              "--torque-units", torque] + transform_options(tools),
             capture_output=True, text=True, check=True).stdout.splitlines()
         got = np.array([[float(v) for v in line.split(",")] for line in out[1:]])
-        # Relative to the largest value of each axis over the recording.
-        assert_rows_close(got.T, want.T, f"convert, {force}, {torque}")
+        assert_close(got.T, want, bound, f"convert, {force}, {torque}")
 
-        cal = veltrox.FTSensor(str(path)).Calibrations[1]
+        sensor_cal = veltrox.FTSensor(str(path)).Calibrations[1]
         for axis, value, unit in tools:
-            cal.ToolTransforms.Add(axis, value, unit)
-        package = np.asarray(veltrox.convert_batch(cal, volts, force_units=force,
+            sensor_cal.ToolTransforms.Add(axis, value, unit)
+        package = np.asarray(veltrox.convert_batch(sensor_cal, volts, force_units=force,
                                                    torque_units=torque))
-        assert_rows_close(package.T, want.T, f"convert_batch, {force}, {torque}")
+        assert_close(package.T, want, bound, f"convert_batch, {force}, {torque}")
