@@ -32,6 +32,8 @@ tests=(# The Qt Designer plugin.
        # numbers are checked against (NumPy, SciPy's filter design and sosfilt, h5py).
        python3-numpy python3-pytest python3-pandas python3-setuptools python3-wheel python3-venv
        python3-pip python3-scipy python3-h5py
+       # HDF5's own h5dump, reading the command's HDF5 files.
+       hdf5-tools
        # The install test runs its C host under valgrind.
        valgrind libc6-dbg
        # Real-window tests under Xvfb (xprop, of x11-utils, reads the window

@@ -319,6 +319,29 @@ TEST_F(PendraPlotTest, RefusesWhatItCannotDrawWithTheReason) {
     }
 }
 
+// Under a limit on the file size, as a shell's ulimit -f sets it (the
+// signal at its default action), a figure that does not fit ends the run
+// with one line naming the figure, exit status 1, and no file left.
+TEST_F(PendraPlotTest, AFigureBeyondTheFileSizeLimitIsAFailedWrite) {
+    WriteText(path("forces.csv"), Recording(true));
+    for (const char* name : {"f.png", "f.svg", "f.pdf"}) {
+        SCOPED_TRACE(name);
+        QProcess process;
+        process.start(QStringLiteral("/usr/bin/prlimit"),
+                      {QStringLiteral("--fsize=4096"), QStringLiteral("--"),
+                       QStringLiteral(PENDRA_PLOT_PATH), path("forces.csv"), QStringLiteral("-o"),
+                       path(name)});
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardError()),
+                  "pendra-plot: " + path(name) + ": File too large\n");
+        EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("forces.csv")});
+    }
+}
+
 // WCAG's relative luminance of a colour, for contrast ratios.
 double Luminance(QColor colour) {
     const auto channel = [](double c) {

@@ -146,8 +146,9 @@ TEST_F(PendraRender, UnwritableOutputExitsWithOneAndLeavesNoFile) {
     fs::create_directories(dir_ / "folder");
     ASSERT_EQ(::mkfifo(Output("pipe").c_str(), 0600), 0);
     // The shell's file size limit is 1 block, far below the picture's size:
-    // writing fails part way, as on a full disk.
-    const std::string fullDisk = "trap '' XFSZ; ulimit -f 1; ";
+    // writing fails part way, as on a full disk.  The signal is left at its
+    // default action, as in a user's shell: the program must not die of it.
+    const std::string fullDisk = "trap - XFSZ; ulimit -f 1; ";
     const struct {
         const char* name;
         std::string output;
@@ -207,7 +208,7 @@ TEST_F(PendraRender, ReplacesAnOldPictureWholeOrNotAtAll) {
     fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("scene.png", dir_ / "link.png");
 
-    const Result failed = Run({"-o", old.string()}, "trap '' XFSZ; ulimit -f 1; ");
+    const Result failed = Run({"-o", old.string()}, "trap - XFSZ; ulimit -f 1; ");
     EXPECT_EQ(failed.status, 1) << failed.err;
     EXPECT_EQ(ReadFile(old), "old picture");
     EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"link.png", "scene.png"}));

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -296,6 +297,9 @@ int Render(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Under a limit on the file size (ulimit -f) a write past it fails and is
+    // reported, instead of the signal killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::variant<Options, Shown> parsed;
     try {
         parsed = ParseOptions(argc, argv);

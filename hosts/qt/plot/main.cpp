@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -67,6 +68,9 @@ int Fail(const QString& message, int status) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Under a limit on the file size (ulimit -f) a write past it fails and is
+    // reported, instead of the signal killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Drawn off screen whatever the session has: the figure goes to a file.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietQtNotes);

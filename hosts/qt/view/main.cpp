@@ -188,6 +188,9 @@ bool MakeConversion(const pendraview::ViewOptions& options,
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Under a limit on the file size (ulimit -f) a recording or an export
+    // past it fails and is reported, instead of the signal ending the window.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Help, the version, a bad command line and an input that cannot be read
     // are answered before a window system is needed, so they work without a
     // display.

@@ -300,8 +300,10 @@ Result run(const std::vector<std::string>& arguments, const std::string& input,
 
 Result runWithFileSizeLimit(std::uint64_t bytes, const std::vector<std::string>& arguments,
                             const std::string& input) {
-    // An ignored signal stays ignored in the programs this process starts.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // Started as from a shell, with the signal's default action (which ends
+    // a process at the limit): the program itself turns it into a failed
+    // write.  The disposition is inherited by the programs started here.
+    std::signal(SIGXFSZ, SIG_DFL);
     Child child(arguments, {}, {"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes), "--"});
     return runChild(child, input);
 }

@@ -88,8 +88,8 @@ std::string runPython(const std::string& script, const std::vector<std::string>&
                       int& status);
 
 // Runs veltrox as run() does, with no file it writes allowed to grow beyond
-// bytes: a write past that fails with "File too large" (SIGXFSZ is ignored),
-// as on a full disk.
+// bytes, started as a shell starts it (SIGXFSZ at its default action): veltrox
+// must see a write past that fail with "File too large", as on a full disk.
 Result runWithFileSizeLimit(std::uint64_t bytes, const std::vector<std::string>& arguments,
                             const std::string& input = {});
 

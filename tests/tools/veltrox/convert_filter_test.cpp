@@ -1,16 +1,20 @@
 // veltrox convert's time base, low-pass filter, decimation, precision and
 // HDF5 files, run as a user runs them: through files and pipes, the HDF5
-// files read back with h5py as a Python user reads them.
+// files read back with h5py as a Python user reads them and with h5dump.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -493,6 +497,123 @@ TEST(VeltroxHdf5, ReadsBackWithH5pyEqualToTheCsvOutput) {
             EXPECT_EQ(root["bias_voltages"], nlohmann::json::array());
         }
     }
+}
+
+// HDF5's own dump tool, h5dump from hdf5-tools; its standard output and exit
+// status.
+std::string h5dump(const std::vector<std::string>& arguments, int& status) {
+    std::string command = "/usr/bin/h5dump";
+    for (const std::string& a : arguments) {
+        command += " '" + a + "'";
+    }
+    std::string out;
+    status = -1;
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            out.append(buffer, n);
+        }
+        status = ::pclose(pipe);
+    }
+    return out;
+}
+
+// Every number of a text, in order, read as doubles (strtod), skipping what
+// is not one.
+std::vector<double> numbersIn(const std::string& text) {
+    std::vector<double> numbers;
+    const char* p = text.c_str();
+    while (*p != '\0') {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end != p && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '-')) {
+            numbers.push_back(v);
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    return numbers;
+}
+
+// A file of the command read by HDF5's own h5dump, not only by h5py: its
+// layout, the root's and the datasets' attributes with their values, and
+// /ft to the last bit of the CSV output of the same run.
+TEST(VeltroxHdf5, H5dumpReadsTheFileItsAttributesAndTheSameDoubles) {
+    ASSERT_EQ(::access("/usr/bin/h5dump", X_OK), 0) << "h5dump (Debian's hdf5-tools) is needed";
+    TempFolder folder;
+    writeFile(folder.path("timed.csv"), sines(400, "ms"));
+    const std::vector<std::string> args{
+        "convert",    kSixAxis, folder.path("timed.csv"), "--lowpass",     "20",
+        "--decimate", "4",      "--flag-saturation",      "--force-units", "lb"};
+    std::vector<std::string> csv = args, hdf5 = args;
+    csv.insert(csv.end(), {"-o", folder.path("out.csv")});
+    hdf5.insert(hdf5.end(), {"--output-format", "hdf5", "-o", folder.path("out.h5")});
+    ASSERT_EQ(run(csv).status, 0);
+    ASSERT_EQ(run(hdf5).status, 0);
+    const std::string file = folder.path("out.h5");
+    int status = -1;
+
+    const std::string header = h5dump({"-H", file}, status);
+    ASSERT_EQ(status, 0) << header;
+    for (const char* part :
+         {"DATASET \"ft\" {\n      DATATYPE  H5T_IEEE_F64LE\n      DATASPACE  SIMPLE { ( 100, 6 ) "
+          "/ ( H5S_UNLIMITED, 6 ) }",
+          "DATASET \"time\" {\n      DATATYPE  H5T_IEEE_F64LE\n      DATASPACE  SIMPLE { ( 100 ) ",
+          "DATASET \"saturated\" {\n      DATATYPE  H5T_STD_U8LE\n      DATASPACE  SIMPLE { ( 100 "
+          ") ",
+          "ATTRIBUTE \"serial\"", "ATTRIBUTE \"script\"", "ATTRIBUTE \"library_version\""}) {
+        EXPECT_TRUE(contains(header, part)) << part << "\n" << header;
+    }
+
+    const struct {
+        const char* attribute;
+        std::string data; // between DATA { and }
+    } attributes[] = {
+        {"/rate", "(0): 250"},
+        {"/input_rate", "(0): 1000"},
+        {"/filter",
+         "(0): \"Butterworth low-pass, order 4, cutoff 20 Hz, rate 1000 Hz, then 1 sample in 4 "
+         "kept\""},
+        {"/force_units", "(0): \"lb\""},
+        {"/torque_units", "(0): \"Nm\""},
+        {"/serial", "(0): \"FT24017\""},
+        {"/part_number", "(0): \"NX45-300-25\""},
+        {"/ft/columns", "\"Fx\", \"Fy\", \"Fz\", \"Tx\", \"Ty\", \"Tz\""},
+        {"/ft/units", "\"lb\", \"lb\", \"lb\", \"Nm\", \"Nm\", \"Nm\""},
+        {"/time/units", "(0): \"s\""},
+    };
+    for (const auto& a : attributes) {
+        SCOPED_TRACE(a.attribute);
+        const std::string out = h5dump({"-m", "%.17g", "-w", "0", "-a", a.attribute, file}, status);
+        ASSERT_EQ(status, 0) << out;
+        const std::size_t data = out.find("DATA {");
+        ASSERT_NE(data, std::string::npos) << out;
+        const std::string values = out.substr(data + 6, out.find('}', data) - data - 6);
+        EXPECT_TRUE(contains(values, a.data)) << values;
+    }
+
+    // /ft's values as h5dump prints them, 17 digits, against the CSV's.
+    const std::string ft = h5dump({"-m", "%.17g", "-w", "0", "-y", "-d", "/ft", file}, status);
+    ASSERT_EQ(status, 0) << ft;
+    const std::size_t data = ft.find("DATA {");
+    ASSERT_NE(data, std::string::npos) << ft;
+    const std::vector<double> dumped =
+        numbersIn(ft.substr(data + 6, ft.find('}', data) - data - 6));
+    std::vector<double> written;
+    std::istringstream lines(readFile(folder.path("out.csv")));
+    std::string line;
+    std::getline(lines, line); // the header
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        std::getline(fields, field, ','); // the time
+        for (int axis = 0; axis < 6 && std::getline(fields, field, ','); ++axis) {
+            written.push_back(std::strtod(field.c_str(), nullptr));
+        }
+    }
+    ASSERT_EQ(dumped.size(), 600u);
+    EXPECT_EQ(dumped, written);
 }
 
 // A failed run leaves no HDF5 file and no temporary file, and an old file

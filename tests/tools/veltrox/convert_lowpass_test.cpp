@@ -136,4 +136,31 @@ TEST(VeltroxLowPass, AgreesWithScipyOverEveryOrderAndCutoffOrRefusesBeforeAnyOut
     }
 }
 
+// The orders --help offers are exactly those the command takes: each one
+// filters, the one below and the one above are refused with exit status 2.
+TEST(VeltroxLowPass, HelpOffersExactlyTheOrdersItTakes) {
+    const Result help = run({"convert", "--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::string option = "--filter-order UINT:from ";
+    const std::size_t at = help.out.find(option);
+    ASSERT_NE(at, std::string::npos) << help.out;
+    unsigned lowest = 0, highest = 0;
+    ASSERT_EQ(std::sscanf(help.out.c_str() + at + option.size(), "%u to %u", &lowest, &highest), 2);
+    EXPECT_EQ(lowest, 1u);
+    EXPECT_EQ(highest, 12u);
+    EXPECT_TRUE(
+        contains(help.out, "Orders " + std::to_string(lowest) + " to " + std::to_string(highest)))
+        << help.out;
+    TempFolder folder;
+    writeFile(folder.path("in.csv"), voltages(50));
+    for (unsigned order = lowest - 1; order <= highest + 1; ++order) {
+        SCOPED_TRACE(order);
+        const Result r = run({"convert", kSixAxis, folder.path("in.csv"), "--rate", "1000",
+                              "--lowpass", "100", "--filter-order", std::to_string(order)});
+        const bool offered = order >= lowest && order <= highest;
+        EXPECT_EQ(r.status, offered ? 0 : 2) << r.err;
+        EXPECT_EQ(r.err.empty(), offered) << r.err;
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // failures into messages on standard error and exit statuses:
 //   0 success, 1 a failure (the library's error, bad input, a check that
 //   found errors), 2 a command line that cannot be used.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -16,6 +17,10 @@
 #include <veltrox/ft_sensor.hpp>
 
 int main(int argc, char** argv) {
+    // Under a limit on the file size (ulimit -f) a write past it fails with
+    // EFBIG, ended like a full disk with one line and the temporary file
+    // removed, instead of the signal killing the process and leaving it.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app("Force/torque transducer calibration files and conversions", "veltrox");
     app.require_subcommand(1);
     app.fallthrough(false);
