@@ -1,8 +1,8 @@
 """Which column of a table of voltages holds what, by its name.
 
 The names follow the column rule of the recording format that `veltrox
-convert` reads (tools/recording/include/recording/recording.hpp states it;
-the time names are those of isTimeName in tools/recording/src/layout.cpp):
+convert` reads (formats/recording/include/recording/recording.hpp states it;
+the time names are those of isTimeName in formats/recording/src/layout.cpp):
 
 - a name may carry a unit in brackets or parentheses ("time [ms]", "g0 (V)")
   and double quotes around it; names compare without regard to letter case;
