@@ -55,18 +55,7 @@ std::string samples(std::size_t n) {
 
 // hdf5_check.py through Debian's Python and h5py; its exit status in status.
 std::string hdf5Check(const std::vector<std::string>& args, int& status) {
-    std::string command = "/usr/bin/python3 " VELTROX_HDF5_CHECK;
-    for (const std::string& a : args) {
-        command += " '" + a + "'";
-    }
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        out.append(buffer, n);
-    }
-    status = ::pclose(pipe);
-    return out;
+    return command_testing::runPython(VELTROX_HDF5_CHECK, args, status);
 }
 
 // The f64 bytes of the samples' text.
