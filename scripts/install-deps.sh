@@ -11,8 +11,9 @@
 #            implementations' modules, the real-window tools, valgrind, and the
 #            locales the locale-dependent tests use (scripts/run-tests.sh);
 #   ci       the tests' packages and what continuous integration adds: the
-#            second compiler, the fuzzers, the formatting check and the Debian
-#            packages' build and check (.ci/run).
+#            second compiler, the fuzzers, the formatting check, the Debian
+#            packages' build and check, and the quick start's trial on a
+#            minimal Debian (.ci/run).
 set -euo pipefail
 tier="${1:-tests}"
 
@@ -45,8 +46,9 @@ ci=(# The second compiler and the formatting check.
     clang clang-format
     # The fuzz harnesses: clang and libFuzzer.
     clang-14 libfuzzer-14-dev
-    # The Debian packages, their check and their trial (scripts/test-packages.sh).
-    dpkg-dev lintian)
+    # The Debian packages, their check and their trial (scripts/test-packages.sh);
+    # the quick start tried on a minimal Debian (scripts/test-quick-start.sh).
+    dpkg-dev lintian debootstrap)
 
 case "$tier" in
     example) packages=("${example[@]}") ;;
