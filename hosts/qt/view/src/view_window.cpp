@@ -347,11 +347,12 @@ bool ViewWindow::StartRecording(const QString& path, QString& error) {
     }
     setup.root = recordRoot_;
     if (gauges_ == 0) {
-        setup.root.texts.emplace_back("force_units", layout_.forceUnit);
-        setup.root.texts.emplace_back("torque_units", layout_.torqueUnit);
+        setup.root.texts.emplace_back(veltrox_cli::kForceUnitsAttribute, layout_.forceUnit);
+        setup.root.texts.emplace_back(veltrox_cli::kTorqueUnitsAttribute, layout_.torqueUnit);
     }
     const TareStatus tare = tare_.Status();
-    setup.root.numbers.emplace_back(gauges_ > 0 ? "bias_voltages" : "bias_forces", tare.bias);
+    setup.root.numbers.emplace_back(gauges_ > 0 ? veltrox_cli::kBiasAttribute : "bias_forces",
+                                    tare.bias);
     if (rate_ > 0.0) {
         // Every sample that arrives is kept: the stored rate is the input's.
         setup.root.numbers.push_back({veltrox_cli::kRateAttribute, {rate_}});
