@@ -197,13 +197,20 @@ protected:
             })) {
             return false;
         }
+        // The dialog opens in pendra-view's working folder, the test's own:
+        // a bare file name is typed there, since a long path lets the
+        // dialog's completer list a crowded folder half-way and take keys.
+        const QString typed =
+            QFileInfo(path).absolutePath() == QFileInfo(dir_.path()).absoluteFilePath()
+                ? QFileInfo(path).fileName()
+                : path;
         // The dialog takes its keyboard focus a moment after it shows; on a
         // busy machine the first keys may come too early, so try again while
         // the dialog is still there.
         for (int attempt = 0; attempt < 4; ++attempt) {
             QThread::msleep(300);
             Tool("xdotool", {"windowfocus", "--sync", dialog, "key", "ctrl+a"});
-            Tool("xdotool", {"type", "--delay", "5", path});
+            Tool("xdotool", {"type", "--delay", "5", typed});
             Tool("xdotool", {"key", "Return"});
             if (WaitFor(done, 3000)) {
                 return true;
@@ -275,6 +282,7 @@ protected:
     void StartView(const QStringList& arguments) {
         view_.setProcessEnvironment(environment_);
         view_.setStandardErrorFile(dir_.filePath("stderr.txt"));
+        view_.setWorkingDirectory(dir_.path());
         view_.start(PENDRA_VIEW_PATH, arguments);
         ASSERT_TRUE(view_.waitForStarted());
     }
