@@ -131,12 +131,27 @@ bool isMissing(const VARIANT& v) noexcept {
     return detail::isMissingArgument(v);
 }
 
+// In the handler of a member's exception: DISP_E_EXCEPTION with excepInfo
+// (when given) filled from the failure.  Every call of a member, through
+// Invoke or a function table, reports its failure through here.
+HRESULT failCurrentCall(EXCEPINFO* excepInfo) noexcept {
+    try {
+        throw;
+    } catch (const Error& e) {
+        fillExcepInfo(e, excepInfo);
+    } catch (const std::bad_alloc&) {
+        fillExcepInfo(runtimeError(RuntimeError::OutOfMemory), excepInfo);
+    } catch (const std::exception& e) {
+        fillExcepInfo(Error(E_UNEXPECTED, kRuntimeSource, e.what()), excepInfo);
+    }
+    return DISP_E_EXCEPTION;
+}
+
 } // namespace
 
 // Runs a member with its arguments in declaration order (null: left out),
 // the by-reference ones resolved first; S_OK, or DISP_E_EXCEPTION with
-// excepInfo (when given) filled from the failure.  Invoke and the dual
-// interfaces' function tables both call members through here.
+// excepInfo (when given) filled from the failure.
 HRESULT runMember(Invoker invoke, void* self, std::span<const VARIANT*> slots, Variant& result,
                   EXCEPINFO* excepInfo) noexcept;
 
@@ -226,13 +241,9 @@ HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD fl
     return hr;
 }
 
-HRESULT runVtableCall(Invoker invoke, void* self, std::span<const VARIANT*> args, Variant& result,
-                      const InterfaceDesc& (*interface)()) noexcept {
+HRESULT failVtableCall(const InterfaceDesc& (*interface)()) noexcept {
     EXCEPINFO info{};
-    const HRESULT hr = runMember(invoke, self, args, result, &info);
-    if (hr != DISP_E_EXCEPTION) {
-        return hr;
-    }
+    failCurrentCall(&info);
     // The table exists: the object being called was made from it.
     return reportFailure(interface().iid, info);
 }
@@ -329,15 +340,8 @@ HRESULT runMember(Invoker invoke, void* self, std::span<const VARIANT*> slots, V
     try {
         invoke(self, Arguments(std::span<const VARIANT* const>(slots.data(), n)), result);
         return S_OK;
-    } catch (const Error& e) {
-        fillExcepInfo(e, excepInfo);
-        return DISP_E_EXCEPTION;
-    } catch (const std::bad_alloc&) {
-        fillExcepInfo(runtimeError(RuntimeError::OutOfMemory), excepInfo);
-        return DISP_E_EXCEPTION;
-    } catch (const std::exception& e) {
-        fillExcepInfo(Error(E_UNEXPECTED, kRuntimeSource, e.what()), excepInfo);
-        return DISP_E_EXCEPTION;
+    } catch (...) {
+        return failCurrentCall(excepInfo);
     }
 }
 

@@ -294,10 +294,16 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND* rgsabound) {
     if (bytes > SIZE_MAX - dataOffset) {
         return nullptr;
     }
-    auto* block = static_cast<unsigned char*>(std::calloc(1, dataOffset + bytes));
+    // Not calloc: the C library serves small blocks from its per-thread
+    // cache only through malloc, and arrays of a few values come and go once
+    // per call.  (Header and elements are cleared apart, which also keeps the
+    // compiler from turning the pair back into calloc.)
+    auto* block = static_cast<unsigned char*>(std::malloc(dataOffset + bytes));
     if (!block) {
         return nullptr;
     }
+    std::memset(block, 0, dataOffset);
+    std::memset(block + dataOffset, 0, bytes);
     auto* psa = reinterpret_cast<SAFEARRAY*>(block + kPrefixBytes);
     psa->cDims = static_cast<USHORT>(cDims);
     psa->fFeatures = featuresFor(vt);

@@ -188,11 +188,10 @@ struct InterfaceDesc {
 
 // ---- Argument and result coercion -------------------------------------------
 
-// Runs a member for a function-table call with the arguments as Invoke would
-// hand them over (null: left out): S_OK, or the failure's HRESULT with its
-// record left for GetErrorInfo under the identifier of interface().
-AUTOMATION_API HRESULT runVtableCall(Invoker invoke, void* self, std::span<const VARIANT*> args,
-                                     Variant& result, const InterfaceDesc& (*interface)()) noexcept;
+// For a function-table call that failed, called in its exception handler:
+// the failure's HRESULT, its record (as Invoke reports it in EXCEPINFO) left
+// for GetErrorInfo under the identifier of interface().
+AUTOMATION_API HRESULT failVtableCall(const InterfaceDesc& (*interface)()) noexcept;
 
 // The parameters of a member table entry: the declared names and flags of
 // specs over the types of the member function (called by the templates below).
@@ -550,7 +549,8 @@ struct VtableThunk<C, Fn, void, Forms...> {
 
 template <class C, auto Fn, class R, class... Forms>
 struct VtableRun {
-    static HRESULT run(DualEntry* entry, Variant& result, Invoker invoke,
+    template <class Invoke>
+    static HRESULT run(DualEntry* entry, Variant& result, Invoke invoke,
                        const typename Forms::type&... args) noexcept {
         constexpr std::size_t n = sizeof...(Forms);
         [[maybe_unused]] std::array<VARIANT, n == 0 ? 1 : n> scratch;
@@ -562,9 +562,24 @@ struct VtableRun {
         if (FAILED(hr)) {
             return hr;
         }
+        // By-reference arguments are read through views, as Invoke reads them.
+        [[maybe_unused]] std::array<VARIANT, n == 0 ? 1 : n> views;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (placed[k] && (placed[k]->vt & VT_BYREF)) {
+                views[k] = Variant::resolve(*placed[k]).raw();
+                placed[k] = &views[k];
+            }
+        }
         C* self = static_cast<C*>(static_cast<DispatchObject<C>*>(entry->object));
-        return runVtableCall(invoke, static_cast<void*>(self),
-                             std::span<const VARIANT*>(placed.data(), n), result, &C::Interface);
+        // The member runs as Invoke runs it, through the same coercions, but
+        // called directly: a call per sample pays for nothing else.
+        try {
+            invoke(static_cast<void*>(self),
+                   Arguments(std::span<const VARIANT* const>(placed.data(), n)), result);
+            return S_OK;
+        } catch (...) {
+            return failVtableCall(&C::Interface);
+        }
     }
 };
 
@@ -661,12 +676,18 @@ struct MemberTraits<Fn> : Signature<C, R, A...> {
 template <class C, auto Fn, class R, class... Forms>
 HRESULT VtableThunk<C, Fn, R, Forms...>::run(DualEntry* entry, Variant& result,
                                              const typename Forms::type&... args) noexcept {
-    return VtableRun<C, Fn, R, Forms...>::run(entry, result, &MemberTraits<Fn>::invoke, args...);
+    return VtableRun<C, Fn, R, Forms...>::run(
+        entry, result,
+        [](void* self, const Arguments& a, Variant& r) { MemberTraits<Fn>::invoke(self, a, r); },
+        args...);
 }
 template <class C, auto Fn, class... Forms>
 HRESULT VtableThunk<C, Fn, void, Forms...>::run(DualEntry* entry, Variant& result,
                                                 const typename Forms::type&... args) noexcept {
-    return VtableRun<C, Fn, void, Forms...>::run(entry, result, &MemberTraits<Fn>::invoke, args...);
+    return VtableRun<C, Fn, void, Forms...>::run(
+        entry, result,
+        [](void* self, const Arguments& a, Variant& r) { MemberTraits<Fn>::invoke(self, a, r); },
+        args...);
 }
 
 template <auto Fn>
