@@ -1,5 +1,7 @@
 #include "sample_format.hpp"
 
+#include <algorithm>
+
 #include <recording/recording.hpp>
 
 namespace pendraview {
@@ -63,102 +65,46 @@ recording::Shape ForceTorque() {
 
 } // namespace
 
-SampleParser::SampleParser() : start_(ForceTorque()) {}
+SampleParser::SampleParser() : lines_(ForceTorque(), {.note = &Note, .stops = &StopsTheInput}) {}
 
 SampleParser::Outcome SampleParser::Feed(std::string_view line) {
-    ++line_;
-    if (refused_) {
-        return {};
+    TextLines::Line read = lines_.Feed(line);
+    if (!laidOut_ && lines_.Started()) {
+        const recording::Layout& format = lines_.Format();
+        ColumnLayout layout;
+        for (std::size_t c = 0; c < kComponents; ++c) {
+            layout.index[c] = format.values[c];
+        }
+        layout.named = format.named;
+        layout.time = format.time;
+        if (format.header) {
+            const auto unitOf = [&](std::size_t c) {
+                return format.columns[format.values[c]].unit;
+            };
+            layout.forceUnit = format.named ? unitOf(Fx) : "";
+            layout.torqueUnit = format.named ? unitOf(Tx) : "";
+        }
+        layout.timeUnit = lines_.TimeUnit();
+        layout_ = std::move(layout);
+        laidOut_ = true;
     }
-    if (!started_) {
-        return Start(line);
-    }
-    return ReadSample(line);
-}
-
-SampleParser::Outcome SampleParser::FeedTooLong(std::size_t limit) {
-    ++line_;
     Outcome outcome;
-    outcome.kind = Kind::Unreadable;
-    outcome.note = "line longer than " + std::to_string(limit) + " characters";
+    outcome.kind = read.kind;
+    outcome.note = std::move(read.note);
+    if (read.kind == Kind::Sample) {
+        const std::span<const double> values = lines_.Values();
+        std::copy(values.begin(), values.end(), outcome.sample.values.begin());
+        outcome.sample.time = read.time;
+        outcome.sample.line = lines_.LineNumber();
+    }
     return outcome;
 }
 
-SampleParser::Outcome SampleParser::Start(std::string_view line) {
+SampleParser::Outcome SampleParser::FeedTooLong(std::size_t limit) {
+    TextLines::Line read = lines_.FeedTooLong(limit);
     Outcome outcome;
-    using Step = recording::StartReader::Step;
-    const Step step = start_.feed(line);
-    if (step == Step::More) {
-        return outcome;
-    }
-    if (step == Step::Refused) {
-        const recording::Problem& p = start_.problem();
-        outcome.note = Note(p);
-        outcome.kind = StopsTheInput(p.fault) ? Kind::Refused : Kind::Unreadable;
-        refused_ = outcome.kind == Kind::Refused;
-        return outcome;
-    }
-    format_ = start_.layout();
-    ColumnLayout layout;
-    for (std::size_t c = 0; c < kComponents; ++c) {
-        layout.index[c] = format_.values[c];
-    }
-    layout.named = format_.named;
-    layout.time = format_.time;
-    if (format_.header) {
-        const auto unitOf = [&](std::size_t c) { return format_.columns[format_.values[c]].unit; };
-        layout.forceUnit = format_.named ? unitOf(Fx) : "";
-        layout.torqueUnit = format_.named ? unitOf(Tx) : "";
-        if (layout.time) {
-            recording::TimeReading reading;
-            if (const recording::Problem p = recording::readTimeUnit(format_, reading)) {
-                outcome.kind = Kind::Refused;
-                outcome.note = recording::describe(p);
-                refused_ = true;
-                return outcome;
-            }
-            layout.timeUnit = reading.unit;
-        }
-    }
-    layout_ = std::move(layout);
-    started_ = true;
-    if (step == Step::Header) {
-        outcome.kind = Kind::Header;
-        return outcome;
-    }
-    // The first sample (a comment before it may have been its header).
-    line.remove_prefix(line_ == 1 ? recording::byteOrderMarkLength(line) : 0);
-    return ReadSample(line);
-}
-
-SampleParser::Outcome SampleParser::ReadSample(std::string_view line) const {
-    Outcome outcome;
-    const recording::Row row =
-        recording::readRow(line, line_, format_, outcome.sample.values.data());
-    switch (row.kind) {
-    case recording::Row::Kind::Skipped:
-        return outcome;
-    case recording::Row::Kind::Refused:
-        outcome.kind = Kind::Unreadable;
-        outcome.note = Note(row.problem);
-        return outcome;
-    case recording::Row::Kind::Sample:
-        break;
-    }
-    if (layout_.time) {
-        double time = 0.0;
-        if (!recording::timeSeconds(row.time, layout_.timeUnit, time)) {
-            outcome.kind = Kind::Unreadable;
-            outcome.note = recording::describe({.fault = recording::Fault::TimeNotANumber,
-                                                .line = line_,
-                                                .field = *layout_.time + 1,
-                                                .text = row.time});
-            return outcome;
-        }
-        outcome.sample.time = time;
-    }
-    outcome.sample.line = line_;
-    outcome.kind = Kind::Sample;
+    outcome.kind = read.kind;
+    outcome.note = std::move(read.note);
     return outcome;
 }
 

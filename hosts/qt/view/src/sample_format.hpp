@@ -13,6 +13,8 @@
 
 #include <recording/layout.hpp>
 
+#include "text_lines.hpp"
+
 namespace pendraview {
 
 // The six components, always in the order Fx, Fy, Fz, Tx, Ty, Tz.
@@ -53,13 +55,7 @@ struct ColumnLayout {
 // and torques stops the reading.
 class SampleParser {
 public:
-    enum class Kind {
-        Skipped,    // blank or comment
-        Header,     // the header line
-        Sample,     // sample holds the values
-        Unreadable, // note says why; the line is to be skipped
-        Refused,    // note says why no line of this input can be read
-    };
+    using Kind = TextLines::Kind;
     struct Outcome {
         Kind kind = Kind::Skipped;
         pendraview::Sample sample;
@@ -74,19 +70,13 @@ public:
     Outcome FeedTooLong(std::size_t limit);
 
     // The number of the line last fed, counting from 1.
-    std::uint64_t LineNumber() const noexcept { return line_; }
+    std::uint64_t LineNumber() const noexcept { return lines_.LineNumber(); }
     const ColumnLayout& Layout() const noexcept { return layout_; }
 
 private:
-    Outcome Start(std::string_view line);
-    Outcome ReadSample(std::string_view line) const;
-
-    recording::StartReader start_;
-    recording::Layout format_;
+    TextLines lines_;
     ColumnLayout layout_;
-    std::uint64_t line_ = 0;
-    bool started_ = false; // a header or a first sample was read
-    bool refused_ = false;
+    bool laidOut_ = false; // layout_ describes the input's start
 };
 
 } // namespace pendraview

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "sample_format.hpp"
+#include "text_lines.hpp"
 
 namespace pendraview {
 
@@ -28,22 +28,13 @@ public:
     Outcome Feed(std::string_view line);
     Outcome FeedTooLong(std::size_t limit);
 
-    std::span<const double> Volts() const noexcept { return volts_; }
-    std::uint64_t LineNumber() const noexcept { return line_; }
+    std::span<const double> Volts() const noexcept { return lines_.Values(); }
+    std::uint64_t LineNumber() const noexcept { return lines_.LineNumber(); }
     // The time column, when there is one.
-    bool HasTime() const noexcept { return format_.time.has_value(); }
+    bool HasTime() const noexcept { return lines_.Format().time.has_value(); }
 
 private:
-    Outcome Start(std::string_view line);
-    Outcome ReadSample(std::string_view line);
-
-    recording::TimeUnit timeUnit_ = recording::TimeUnit::Seconds;
-    recording::StartReader start_;
-    recording::Layout format_;
-    std::vector<double> volts_;
-    std::uint64_t line_ = 0;
-    bool started_ = false;
-    bool refused_ = false;
+    TextLines lines_;
 };
 
 } // namespace pendraview
