@@ -6,10 +6,14 @@ namespace pendraview {
 
 namespace {
 
-// A start refused for its header: no line after it could be read rightly.
+// A start refused for its header: no line after it could be read rightly,
+// since what the header says of its columns is unknown, open or other than
+// their places (reading on by position would give wrong forces).
 bool StopsTheInput(recording::Fault fault) {
     using recording::Fault;
-    return fault == Fault::HeaderWidth || fault == Fault::NoValueColumn;
+    return fault == Fault::HeaderWidth || fault == Fault::NoValueColumn ||
+           fault == Fault::AmbiguousColumn || fault == Fault::MisplacedName ||
+           fault == Fault::ConflictingTimeUnit;
 }
 
 } // namespace
@@ -34,11 +38,13 @@ VoltageParser::Outcome Reported(TextLines::Line read, std::uint64_t line) {
 } // namespace
 
 VoltageParser::Outcome VoltageParser::Feed(std::string_view line) {
-    return Reported(lines_.Feed(line), lines_.LineNumber());
+    TextLines::Line read = lines_.Feed(line);
+    return Reported(std::move(read), lines_.LineNumber());
 }
 
 VoltageParser::Outcome VoltageParser::FeedTooLong(std::size_t limit) {
-    return Reported(lines_.FeedTooLong(limit), lines_.LineNumber());
+    TextLines::Line read = lines_.FeedTooLong(limit);
+    return Reported(std::move(read), lines_.LineNumber());
 }
 
 } // namespace pendraview
