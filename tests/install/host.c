@@ -19,10 +19,10 @@
  * call that changes the objects is followed by a read of both sets, which
  * must agree too.  A difference prints a line starting with MISMATCH.
  *
- * Exit status: 0 when every call came back as S_OK or DISP_E_EXCEPTION and
- * both ways agreed, 1 when the sensor could not be created, 2 for a wrong
- * command line, 3 for any other result of a call, 4 when the two ways
- * differed.
+ * Exit status: 0 when the calls went as described, 1 when the sensor could
+ * not be created, 2 for a wrong command line, 3 when a call of the start
+ * failed without an error record or a set of objects could not be prepared,
+ * 4 when the two ways differed.
  */
 #define _POSIX_C_SOURCE 200809L /* mkdtemp */
 
@@ -64,7 +64,7 @@ static int sameBstr(BSTR a, BSTR b) {
 
 /* ---- Calls through Invoke -------------------------------------------------- */
 
-static int unexpected = 0; /* a result other than S_OK or DISP_E_EXCEPTION */
+static int unexpected = 0; /* a call of the start failed without an error record */
 static int mismatch = 0;   /* the two ways of calling differed */
 
 /* What one call gave: the value, or the failure and its error record. */
@@ -322,8 +322,8 @@ static void printOutcome(const char* name, const Outcome* o) {
         printBstr(stdout, o->description);
         printf("\" help %lu\n", (unsigned long)o->help);
     } else {
-        printf("%s: HRESULT 0x%08x\n", name, (unsigned)o->hr);
-        unexpected = 1;
+        const char* message = AutomationErrorMessage(o->hr);
+        printf("%s: HRESULT 0x%08x \"%s\"\n", name, (unsigned)o->hr, message ? message : "");
     }
 }
 
@@ -350,6 +350,7 @@ static int invoke(const char* name, IDispatch* object, DISPID id, WORD flags, VA
         return 1;
     }
     printOutcome(name, &o);
+    unexpected |= !o.hasRecord;
     clearOutcome(&o);
     return 0;
 }
@@ -570,9 +571,10 @@ static int prepare(Setup setup, Objects* o) {
 /* ---- Arguments ------------------------------------------------------------------- */
 
 typedef enum ArgKind {
-    NO_ARG,  /* the end of the list */
-    OMITTED, /* an optional argument left out: VT_ERROR early, not passed to Invoke */
-    EMPTY,   /* the same left out as VT_EMPTY early */
+    NO_ARG,       /* the end of the list */
+    LEFT_OUT_ARG, /* a required argument passed as missing, both ways */
+    OMITTED,      /* an optional argument left out: VT_ERROR early, not passed to Invoke */
+    EMPTY,        /* the same left out as VT_EMPTY early */
     SHORT_ARG,
     LONG_ARG,
     DOUBLE_ARG,
@@ -594,32 +596,24 @@ typedef struct Arg {
     int byRef; /* passed to Invoke as a reference to a variable, as a host's variable is */
 } Arg;
 
-#define SHORT_(n)                                                                                  \
-    { SHORT_ARG, n, NULL, NULL, 0, 0 }
-#define LONG_(n)                                                                                   \
-    { LONG_ARG, n, NULL, NULL, 0, 0 }
-#define DOUBLE_(x)                                                                                 \
-    { DOUBLE_ARG, x, NULL, NULL, 0, 0 }
-#define BOOL_(b)                                                                                   \
-    { BOOL_ARG, b, NULL, NULL, 0, 0 }
-#define TEXT_(s)                                                                                   \
-    { TEXT_ARG, 0, s, NULL, 0, 0 }
-#define TEXT_BY_REF(s)                                                                             \
-    { TEXT_ARG, 0, s, NULL, 0, 1 }
-#define NULL_                                                                                      \
-    { NULL_ARG, 0, NULL, NULL, 0, 0 }
-#define OMIT                                                                                       \
-    { OMITTED, 0, NULL, NULL, 0, 0 }
-#define EMPTY_                                                                                     \
-    { EMPTY, 0, NULL, NULL, 0, 0 }
-#define DOUBLES_BY_REF(a)                                                                          \
-    { DOUBLES_ARG, 0, NULL, a, sizeof a / sizeof a[0], 1 }
-#define TEMP_COMP_FILE                                                                             \
-    { TEMP_COMP_PATH, 0, NULL, NULL, 0, 0 }
-#define SCRATCH(name)                                                                              \
-    { SCRATCH_FILE, 0, name, NULL, 0, 0 }
-#define OWN(name)                                                                                  \
-    { OWN_FILE, 0, name, NULL, 0, 0 }
+/* The arguments as the table gives them, one initializer each (kept on one
+ * line each, which clang-format would break in two). */
+/* clang-format off */
+#define SHORT_(n) {SHORT_ARG, n, NULL, NULL, 0, 0}
+#define LONG_(n) {LONG_ARG, n, NULL, NULL, 0, 0}
+#define DOUBLE_(x) {DOUBLE_ARG, x, NULL, NULL, 0, 0}
+#define BOOL_(b) {BOOL_ARG, b, NULL, NULL, 0, 0}
+#define TEXT_(s) {TEXT_ARG, 0, s, NULL, 0, 0}
+#define TEXT_BY_REF(s) {TEXT_ARG, 0, s, NULL, 0, 1}
+#define NULL_ {NULL_ARG, 0, NULL, NULL, 0, 0}
+#define OMIT {OMITTED, 0, NULL, NULL, 0, 0}
+#define EMPTY_ {EMPTY, 0, NULL, NULL, 0, 0}
+#define LEFT_OUT {LEFT_OUT_ARG, 0, NULL, NULL, 0, 0}
+#define DOUBLES_BY_REF(a) {DOUBLES_ARG, 0, NULL, a, sizeof a / sizeof a[0], 1}
+#define TEMP_COMP_FILE {TEMP_COMP_PATH, 0, NULL, NULL, 0, 0}
+#define SCRATCH(name) {SCRATCH_FILE, 0, name, NULL, 0, 0}
+#define OWN(name) {OWN_FILE, 0, name, NULL, 0, 0}
+/* clang-format on */
 
 #define MAX_ARGS 3
 
@@ -635,6 +629,7 @@ static void makeArg(const Arg* a, int late, VARIANT* v) {
     VariantInit(v);
     switch (a->kind) {
     case NO_ARG:
+    case LEFT_OUT_ARG:
     case OMITTED:
         v->vt = VT_ERROR;
         v->scode = DISP_E_PARAMNOTFOUND;
@@ -889,30 +884,23 @@ typedef struct Case {
     After after;
 } Case;
 
+/* clang-format off */
 #define GET_ DISPATCH_PROPERTYGET
 #define PUT_ DISPATCH_PROPERTYPUT
 #define METHOD DISPATCH_METHOD
-#define NONE                                                                                       \
-    { NO_ARG, 0, NULL, NULL, 0, 0 }
-#define NO_ARGS                                                                                    \
-    { NONE, NONE, NONE }
-#define ARGS1(a)                                                                                   \
-    { a, NONE, NONE }
-#define ARGS2(a, b)                                                                                \
-    { a, b, NONE }
-#define ARGS3(a, b, c)                                                                             \
-    { a, b, c }
-#define NOTHING_AFTER                                                                              \
-    { NULL, SENSOR, 0, 0, NONE }
-#define THEN(name, which, id)                                                                      \
-    { name, which, id, DISPATCH_PROPERTYGET, NONE }
+#define NONE {NO_ARG, 0, NULL, NULL, 0, 0}
+#define NO_ARGS {NONE, NONE, NONE}
+#define ARGS1(a) {a, NONE, NONE}
+#define ARGS2(a, b) {a, b, NONE}
+#define ARGS3(a, b, c) {a, b, c}
+#define NOTHING_AFTER {NULL, SENSOR, 0, 0, NONE}
+#define THEN(name, which, id) {name, which, id, DISPATCH_PROPERTYGET, NONE}
 #define THEN_SERIAL THEN("Serial", SENSOR, VELTROX_DISPID_FTSENSOR_SERIAL)
 #define THEN_COUNT THEN("Count", TRANSFORMS, VELTROX_DISPID_TOOLTRANSFORMS_COUNT)
-#define THEN_CONVERT                                                                               \
-    {                                                                                              \
-        "ConvertToFT", CALIBRATION, VELTROX_DISPID_CALIBRATION_CONVERTTOFT, DISPATCH_METHOD,       \
-            DOUBLES_BY_REF(kVoltages)                                                              \
-    }
+#define THEN_CONVERT \
+    {"ConvertToFT", CALIBRATION, VELTROX_DISPID_CALIBRATION_CONVERTTOFT, DISPATCH_METHOD, \
+     DOUBLES_BY_REF(kVoltages)}
+/* clang-format on */
 #define CAL(member) VELTROX_DISPID_CALIBRATION_##member
 
 static const Case cases[] = {
@@ -960,6 +948,8 @@ static const Case cases[] = {
      NOTHING_AFTER},
     {"Calibrations.get_Item(99)", SIX_AXIS, CALIBRATIONS, VELTROX_DISPID_CALIBRATIONS_ITEM, GET_,
      getCalibration, ARGS1(SHORT_(99)), NOTHING_AFTER},
+    {"Calibrations.get_Item(missing)", SIX_AXIS, CALIBRATIONS, VELTROX_DISPID_CALIBRATIONS_ITEM,
+     GET_, getCalibration, ARGS1(LEFT_OUT), NOTHING_AFTER},
     {"Calibrations.get_Count", SIX_AXIS, CALIBRATIONS, VELTROX_DISPID_CALIBRATIONS_COUNT, GET_,
      getCalibrationCount, NO_ARGS, NOTHING_AFTER},
     {"Calibrations.NewEnum", SIX_AXIS, CALIBRATIONS, VELTROX_DISPID_CALIBRATIONS_NEWENUM, METHOD,
@@ -1085,6 +1075,8 @@ static const Case cases[] = {
      ARGS1(LONG_(99)), NOTHING_AFTER},
     {"Calibration.get_AxisName(Null)", SIX_AXIS, CALIBRATION, CAL(AXISNAME), GET_, getAxisName,
      ARGS1(NULL_), NOTHING_AFTER},
+    {"Calibration.get_AxisName(missing)", SIX_AXIS, CALIBRATION, CAL(AXISNAME), GET_, getAxisName,
+     ARGS1(LEFT_OUT), NOTHING_AFTER},
     {"Calibration.get_NumAxes", SIX_AXIS, CALIBRATION, CAL(NUMAXES), GET_, getNumAxes, NO_ARGS,
      NOTHING_AFTER},
     {"Calibration.get_AxisMaxLoad(\"Fz\")", SIX_AXIS, CALIBRATION, CAL(AXISMAXLOAD), GET_,
@@ -1093,6 +1085,8 @@ static const Case cases[] = {
      getAxisMaxLoad, ARGS1(SHORT_(3)), NOTHING_AFTER},
     {"Calibration.get_AxisMaxLoad(\"Qq\")", SIX_AXIS, CALIBRATION, CAL(AXISMAXLOAD), GET_,
      getAxisMaxLoad, ARGS1(TEXT_("Qq")), NOTHING_AFTER},
+    {"Calibration.get_AxisMaxLoad(missing)", SIX_AXIS, CALIBRATION, CAL(AXISMAXLOAD), GET_,
+     getAxisMaxLoad, ARGS1(LEFT_OUT), NOTHING_AFTER},
     {"Calibration.get_OutputMode", SIX_AXIS, CALIBRATION, CAL(OUTPUTMODE), GET_, getOutputMode,
      NO_ARGS, NOTHING_AFTER},
     {"Calibration.get_OutputRange", SIX_AXIS, CALIBRATION, CAL(OUTPUTRANGE), GET_, getOutputRange,
@@ -1123,12 +1117,16 @@ static const Case cases[] = {
      getTransform, ARGS1(LONG_(1)), NOTHING_AFTER},
     {"ToolTransforms.get_Item(99)", SIX_AXIS, TRANSFORMS, VELTROX_DISPID_TOOLTRANSFORMS_ITEM, GET_,
      getTransform, ARGS1(LONG_(99)), NOTHING_AFTER},
+    {"ToolTransforms.get_Item(missing)", SIX_AXIS, TRANSFORMS, VELTROX_DISPID_TOOLTRANSFORMS_ITEM,
+     GET_, getTransform, ARGS1(LEFT_OUT), NOTHING_AFTER},
     {"ToolTransforms.get_Count", SIX_AXIS, TRANSFORMS, VELTROX_DISPID_TOOLTRANSFORMS_COUNT, GET_,
      getTransformCount, NO_ARGS, NOTHING_AFTER},
     {"ToolTransforms.Remove(1)", SIX_AXIS, TRANSFORMS, VELTROX_DISPID_TOOLTRANSFORMS_REMOVE, METHOD,
      removeTransform, ARGS1(SHORT_(1)), THEN_CONVERT},
     {"ToolTransforms.Remove(99)", SIX_AXIS, TRANSFORMS, VELTROX_DISPID_TOOLTRANSFORMS_REMOVE,
      METHOD, removeTransform, ARGS1(LONG_(99)), THEN_COUNT},
+    {"ToolTransforms.Remove(missing)", SIX_AXIS, TRANSFORMS, VELTROX_DISPID_TOOLTRANSFORMS_REMOVE,
+     METHOD, removeTransform, ARGS1(LEFT_OUT), THEN_COUNT},
     {"ToolTransforms.RemoveAll", SIX_AXIS, TRANSFORMS, VELTROX_DISPID_TOOLTRANSFORMS_REMOVEALL,
      METHOD, removeAllTransforms, NO_ARGS, THEN_COUNT},
     {"ToolTransforms.NewEnum", SIX_AXIS, TRANSFORMS, VELTROX_DISPID_TOOLTRANSFORMS_NEWENUM, METHOD,
@@ -1354,6 +1352,7 @@ int main(int argc, char** argv) {
         hr = dual->lpVtbl->get_Serial(dual, &serial.value.bstrVal);
         takeErrorInfo(hr, &IID_VELTROX_FTSensor, &serial);
         printOutcome("early Serial", &serial);
+        unexpected |= serial.hr != S_OK && !serial.hasRecord;
         clearOutcome(&serial);
         dual->lpVtbl->Release(dual);
     }

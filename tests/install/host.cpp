@@ -21,10 +21,10 @@
 // difference prints a line starting with MISMATCH.  The output is the C
 // host's, line for line.
 //
-// Exit status: 0 when every call came back as S_OK or DISP_E_EXCEPTION and
-// both ways agreed, 1 when the sensor could not be created, 2 for a wrong
-// command line, 3 for any other result of a call, 4 when the two ways
-// differed.
+// Exit status: 0 when the calls went as described, 1 when the sensor could
+// not be created, 2 for a wrong command line, 3 when a call of the start
+// failed without an error record or a set of objects could not be prepared,
+// 4 when the two ways differed.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +53,7 @@ namespace fs = std::filesystem;
 using automation::ComPtr;
 using automation::Variant;
 
-bool unexpected = false; // a result other than S_OK or DISP_E_EXCEPTION
+bool unexpected = false; // a call of the start failed without an error record
 bool mismatch = false;   // the two ways of calling differed
 
 // ---- Text -----------------------------------------------------------------------
@@ -321,8 +321,9 @@ void printOutcome(const std::string& name, const Outcome& o) {
                     static_cast<unsigned>(o.hr), o.source.c_str(), o.description.c_str(),
                     static_cast<unsigned long>(o.help));
     } else {
-        std::printf("%s: HRESULT 0x%08x\n", name.c_str(), static_cast<unsigned>(o.hr));
-        unexpected = true;
+        const char* message = AutomationErrorMessage(o.hr);
+        std::printf("%s: HRESULT 0x%08x \"%s\"\n", name.c_str(), static_cast<unsigned>(o.hr),
+                    message ? message : "");
     }
 }
 
@@ -520,6 +521,14 @@ std::optional<Objects> prepare(Setup setup) {
 
 // ---- Arguments --------------------------------------------------------------------
 
+Variant missing() {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_ERROR;
+    v.scode = DISP_E_PARAMNOTFOUND;
+    return Variant::attach(v);
+}
+
 struct Arg {
     enum Kind {
         Given,
@@ -546,20 +555,14 @@ Arg asVariable(Variant v) {
 }
 const Arg omitted{Arg::Omitted, {}, false, {}};
 const Arg empty{Arg::Empty, {}, false, {}};
+// A required argument passed as missing, both ways.
+const Arg leftOut{Arg::Given, missing(), false, {}};
 Arg ownFile(const char* name) {
     return Arg{Arg::OwnFile, {}, false, name};
 }
 
 fs::path ownPath(const Arg& a, bool late) {
     return scratch / ((late ? "late-" : "early-") + a.file);
-}
-
-Variant missing() {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_ERROR;
-    v.scode = DISP_E_PARAMNOTFOUND;
-    return Variant::attach(v);
 }
 
 // The variant of an argument as the early or the late call passes it.
@@ -836,6 +839,8 @@ std::vector<Case> cases() {
         VELTROX_DISPID_CALIBRATIONS_ITEM, Get, getCalibration, {given("NX45-300-25")});
     add("Calibrations.get_Item(99)", S::SixAxis, W::Calibrations, VELTROX_DISPID_CALIBRATIONS_ITEM,
         Get, getCalibration, {i2(99)});
+    add("Calibrations.get_Item(missing)", S::SixAxis, W::Calibrations,
+        VELTROX_DISPID_CALIBRATIONS_ITEM, Get, getCalibration, {leftOut});
     add("Calibrations.get_Count", S::SixAxis, W::Calibrations, VELTROX_DISPID_CALIBRATIONS_COUNT,
         Get, get<VT_R8>(cs, &CS::get_Count));
     add("Calibrations.NewEnum", S::SixAxis, W::Calibrations, VELTROX_DISPID_CALIBRATIONS_NEWENUM,
@@ -974,6 +979,8 @@ std::vector<Case> cases() {
     add("Calibration.get_AxisName(Null)", S::SixAxis, W::Calibration,
         VELTROX_DISPID_CALIBRATION_AXISNAME, Get, getBy<VT_BSTR>(c, &C::get_AxisName),
         {given(Variant::null())});
+    add("Calibration.get_AxisName(missing)", S::SixAxis, W::Calibration,
+        VELTROX_DISPID_CALIBRATION_AXISNAME, Get, getBy<VT_BSTR>(c, &C::get_AxisName), {leftOut});
     add("Calibration.get_NumAxes", S::SixAxis, W::Calibration, VELTROX_DISPID_CALIBRATION_NUMAXES,
         Get, get<VT_I2>(c, &C::get_NumAxes));
     add("Calibration.get_AxisMaxLoad(\"Fz\")", S::SixAxis, W::Calibration,
@@ -984,6 +991,9 @@ std::vector<Case> cases() {
     add("Calibration.get_AxisMaxLoad(\"Qq\")", S::SixAxis, W::Calibration,
         VELTROX_DISPID_CALIBRATION_AXISMAXLOAD, Get, getBy<VT_R8>(c, &C::get_AxisMaxLoad),
         {given("Qq")});
+    add("Calibration.get_AxisMaxLoad(missing)", S::SixAxis, W::Calibration,
+        VELTROX_DISPID_CALIBRATION_AXISMAXLOAD, Get, getBy<VT_R8>(c, &C::get_AxisMaxLoad),
+        {leftOut});
     add("Calibration.get_OutputMode", S::SixAxis, W::Calibration,
         VELTROX_DISPID_CALIBRATION_OUTPUTMODE, Get, get<VT_BSTR>(c, &C::get_OutputMode));
     add("Calibration.get_OutputRange", S::SixAxis, W::Calibration,
@@ -1017,12 +1027,16 @@ std::vector<Case> cases() {
         Get, getTransform, {i4(1)});
     add("ToolTransforms.get_Item(99)", S::SixAxis, W::Transforms,
         VELTROX_DISPID_TOOLTRANSFORMS_ITEM, Get, getTransform, {i4(99)});
+    add("ToolTransforms.get_Item(missing)", S::SixAxis, W::Transforms,
+        VELTROX_DISPID_TOOLTRANSFORMS_ITEM, Get, getTransform, {leftOut});
     add("ToolTransforms.get_Count", S::SixAxis, W::Transforms, VELTROX_DISPID_TOOLTRANSFORMS_COUNT,
         Get, get<VT_I4>(ts, &TS::get_Count));
     add("ToolTransforms.Remove(1)", S::SixAxis, W::Transforms, VELTROX_DISPID_TOOLTRANSFORMS_REMOVE,
         Method, put(ts, &TS::Remove), {i2(1)}, convert);
     add("ToolTransforms.Remove(99)", S::SixAxis, W::Transforms,
         VELTROX_DISPID_TOOLTRANSFORMS_REMOVE, Method, put(ts, &TS::Remove), {i4(99)}, count);
+    add("ToolTransforms.Remove(missing)", S::SixAxis, W::Transforms,
+        VELTROX_DISPID_TOOLTRANSFORMS_REMOVE, Method, put(ts, &TS::Remove), {leftOut}, count);
     add("ToolTransforms.RemoveAll", S::SixAxis, W::Transforms,
         VELTROX_DISPID_TOOLTRANSFORMS_REMOVEALL, Method, call(ts, &TS::RemoveAll), {}, count);
     add("ToolTransforms.NewEnum", S::SixAxis, W::Transforms, VELTROX_DISPID_TOOLTRANSFORMS_NEWENUM,
@@ -1162,6 +1176,7 @@ int main(int argc, char** argv) {
                                    std::pair{"Serial", VELTROX_DISPID_FTSENSOR_SERIAL}}) {
         const Outcome o = invoke(sensor.get(), id, DISPATCH_PROPERTYGET, {});
         printOutcome(name, o);
+        unexpected = unexpected || (o.hr != S_OK && !o.hasRecord);
     }
     // The sensor answers the interface identifier that the library exports
     // with its dual interface, another part of the same object.
@@ -1178,10 +1193,12 @@ int main(int argc, char** argv) {
         takeErrorInfo(early->get_Serial(&serial), IID_VELTROX_FTSensor, o);
         o.value = wrap<VT_BSTR>(serial);
         printOutcome("early Serial", o);
+        unexpected = unexpected || (o.hr != S_OK && !o.hasRecord);
     }
     const Outcome loaded = invoke(sensor.get(), VELTROX_DISPID_FTSENSOR_CALFILEPATH,
                                   DISPATCH_PROPERTYPUT, {text(calibrationFile)});
     printOutcome("CalFilePath let", loaded);
+    unexpected = unexpected || (loaded.hr != S_OK && !loaded.hasRecord);
     sensor.reset();
 
     if (loaded.hr == S_OK && !tempCompFile.empty()) {

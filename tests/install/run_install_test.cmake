@@ -180,6 +180,7 @@ FTSensor.SaveScript with no file: error 0x80040204 source "F/T Module" descripti
 Calibrations.get_Item(1) = an object of _Calibration (vt 9)
 Calibrations.get_Item("NX45-300-25") = an object of _Calibration (vt 9)
 Calibrations.get_Item(99): error 0x80040205 source "F/T Module" description "Bad calibration name or index out of range." help 1302
+Calibrations.get_Item(missing): HRESULT 0x8002000f "Parameter not optional."
 Calibrations.get_Count = 1 (vt 5)
 Calibrations.NewEnum = an enumerator of [an object of _Calibration] (vt 13)
 Calibration.ConvertToFT = 6 doubles (vt 8197)
@@ -250,10 +251,12 @@ Calibration.get_AxisName(2) = Fy (vt 8)
 Calibration.get_AxisName("Tz") = Tz (vt 8)
 Calibration.get_AxisName(99): error 0x8004020b source "F/T Module" description "Bad axis name or index out of range." help 1301
 Calibration.get_AxisName(Null): error 0x8004020b source "F/T Module" description "Bad axis name or index out of range." help 1301
+Calibration.get_AxisName(missing): HRESULT 0x8002000f "Parameter not optional."
 Calibration.get_NumAxes = 6 (vt 2)
 Calibration.get_AxisMaxLoad("Fz") = 600 (vt 5)
 Calibration.get_AxisMaxLoad(3) = 600 (vt 5)
 Calibration.get_AxisMaxLoad("Qq"): error 0x8004020b source "F/T Module" description "Bad axis name or index out of range." help 1301
+Calibration.get_AxisMaxLoad(missing): HRESULT 0x8002000f "Parameter not optional."
 Calibration.get_OutputMode = Ground Referenced Differential (vt 8)
 Calibration.get_OutputRange = 10 (vt 5)
 Calibration.get_OutputBipolar = True (vt 11)
@@ -273,10 +276,13 @@ ToolTransforms.Add("Qx", 1.25): error 0x80040207 source "F/T Module" description
   then Count = 1 (vt 3)
 ToolTransforms.get_Item(1) = an object of _ToolTransform (vt 9)
 ToolTransforms.get_Item(99): error 0x80040208 source "F/T Module" description "Tool transform index out of range." help 1304
+ToolTransforms.get_Item(missing): HRESULT 0x8002000f "Parameter not optional."
 ToolTransforms.get_Count = 1 (vt 3)
 ToolTransforms.Remove(1): ok
   then ConvertToFT = 6 doubles (vt 8197)
 ToolTransforms.Remove(99): error 0x80040208 source "F/T Module" description "Tool transform index out of range." help 1304
+  then Count = 1 (vt 3)
+ToolTransforms.Remove(missing): HRESULT 0x8002000f "Parameter not optional."
   then Count = 1 (vt 3)
 ToolTransforms.RemoveAll: ok
   then Count = 0 (vt 3)
