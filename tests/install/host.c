@@ -15,9 +15,11 @@
  * after checking that both ways gave the same HRESULT (the table's is the
  * error's number where Invoke says DISP_E_EXCEPTION), the same value (strings
  * and arrays element by element, doubles bit for bit, objects of the same
- * interface) or the same error record (GetErrorInfo against EXCEPINFO); a
- * call that changes the objects is followed by a read of both sets, which
- * must agree too.  A difference prints a line starting with MISMATCH.
+ * interface) or the same error record (source, description, help file and
+ * context: GetErrorInfo, which must name the interface called, against
+ * EXCEPINFO); a call that changes the objects is followed by a read of both
+ * sets, which must agree too, and a call that writes a file by a comparison
+ * of the two files.  A difference prints a line starting with MISMATCH.
  *
  * Exit status: 0 when the calls went as described, 1 when the sensor could
  * not be created, 2 for a wrong command line, 3 when a call of the start
@@ -74,6 +76,7 @@ typedef struct Outcome {
     int hasRecord; /* a failure with an error record: */
     BSTR source;
     BSTR description;
+    BSTR helpFile;
     DWORD help;
 } Outcome;
 
@@ -81,7 +84,8 @@ static void clearOutcome(Outcome* o) {
     VariantClear(&o->value);
     SysFreeString(o->source);
     SysFreeString(o->description);
-    o->source = o->description = NULL;
+    SysFreeString(o->helpFile);
+    o->source = o->description = o->helpFile = NULL;
 }
 
 /* One Invoke with args last first (as DISPPARAMS holds them); the outcome in *out. */
@@ -110,8 +114,8 @@ static void callInvoke(IDispatch* object, DISPID id, WORD flags, VARIANT* args, 
         out->hasRecord = 1;
         out->source = info.bstrSource;
         out->description = info.bstrDescription;
+        out->helpFile = info.bstrHelpFile;
         out->help = info.dwHelpContext;
-        SysFreeString(info.bstrHelpFile);
     }
     if (out->hr != S_OK) {
         VariantClear(&out->value);
@@ -334,8 +338,9 @@ static int sameOutcome(const Outcome* a, const Outcome* b) {
     if (a->hr == S_OK) {
         return sameValue(&a->value, &b->value);
     }
-    return !a->hasRecord || (sameBstr(a->source, b->source) &&
-                             sameBstr(a->description, b->description) && a->help == b->help);
+    return !a->hasRecord ||
+           (sameBstr(a->source, b->source) && sameBstr(a->description, b->description) &&
+            sameBstr(a->helpFile, b->helpFile) && a->help == b->help);
 }
 
 /* ---- The start: one sensor, late bound ------------------------------------------ */
@@ -378,6 +383,7 @@ static void takeErrorInfo(HRESULT hr, const IID* iid, Outcome* out) {
     out->hasRecord = 1;
     info->lpVtbl->GetSource(info, &out->source);
     info->lpVtbl->GetDescription(info, &out->description);
+    info->lpVtbl->GetHelpFile(info, &out->helpFile);
     info->lpVtbl->GetHelpContext(info, &out->help);
     if (info->lpVtbl->GetGUID(info, &guid) != S_OK || memcmp(&guid, iid, sizeof guid) != 0) {
         printf("MISMATCH the error record names another interface\n");

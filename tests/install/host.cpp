@@ -16,8 +16,10 @@
 // both ways gave the same HRESULT (the table's is the error's number where
 // Invoke says DISP_E_EXCEPTION), the same value (strings and arrays element
 // by element, doubles bit for bit, objects of the same interface) or the same
-// error record (GetErrorInfo against EXCEPINFO); a call that changes the
-// objects is followed by a read of both sets, which must agree too.  A
+// error record (source, description, help file and context: GetErrorInfo,
+// which must name the interface called, against EXCEPINFO); a call that
+// changes the objects is followed by a read of both sets, which must agree
+// too, and a call that writes a file by a comparison of the two files.  A
 // difference prints a line starting with MISMATCH.  The output is the C
 // host's, line for line.
 //
@@ -88,6 +90,7 @@ struct Outcome {
     bool hasRecord = false;
     std::string source;
     std::string description;
+    std::string helpFile;
     DWORD help = 0;
 };
 
@@ -115,6 +118,7 @@ Outcome invoke(IDispatch* object, DISPID id, WORD flags, const std::vector<Varia
         out.hasRecord = true;
         out.source = utf8(info.bstrSource);
         out.description = utf8(info.bstrDescription);
+        out.helpFile = utf8(info.bstrHelpFile);
         out.help = info.dwHelpContext;
         SysFreeString(info.bstrSource);
         SysFreeString(info.bstrDescription);
@@ -142,6 +146,10 @@ void takeErrorInfo(HRESULT hr, const IID& iid, Outcome& out) {
     s = nullptr;
     record->GetDescription(&s);
     out.description = utf8(s);
+    SysFreeString(s);
+    s = nullptr;
+    record->GetHelpFile(&s);
+    out.helpFile = utf8(s);
     SysFreeString(s);
     record->GetHelpContext(&out.help);
     GUID guid{};
@@ -334,8 +342,8 @@ bool sameOutcome(const Outcome& a, const Outcome& b) {
     if (a.hr == S_OK) {
         return sameValue(a.value, b.value);
     }
-    return !a.hasRecord ||
-           (a.source == b.source && a.description == b.description && a.help == b.help);
+    return !a.hasRecord || (a.source == b.source && a.description == b.description &&
+                            a.helpFile == b.helpFile && a.help == b.help);
 }
 
 // An array's elements in full, to show where two arrays differ.
