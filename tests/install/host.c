@@ -431,7 +431,9 @@ typedef enum Setup {
 
 static const char* calibrationFile = NULL;
 static const char* tempCompFile = NULL;
-static char scratch[64]; /* a folder of this run's own */
+/* Room for the scratch folder and the names of the files in it. */
+#define PATH_SIZE 4096
+static char scratch[PATH_SIZE - 32]; /* a folder of this run's own */
 
 static void releaseObjects(Objects* o) {
     IUnknown* all[2 * OBJECTS];
@@ -631,7 +633,7 @@ static void scratchPath(char* path, size_t size, const Arg* a, int late) {
 
 /* The variant of an argument as the early (late = 0) or late call passes it. */
 static void makeArg(const Arg* a, int late, VARIANT* v) {
-    char path[128];
+    char path[PATH_SIZE];
     VariantInit(v);
     switch (a->kind) {
     case NO_ARG:
@@ -1265,8 +1267,8 @@ static void run(const Case* c) {
     }
     for (i = 0; i < MAX_ARGS; ++i) {
         if (c->args[i].kind == OWN_FILE) {
-            char x[128];
-            char y[128];
+            char x[PATH_SIZE];
+            char y[PATH_SIZE];
             scratchPath(x, sizeof x, &c->args[i], 0);
             scratchPath(y, sizeof y, &c->args[i], 1);
             if (sameFiles(x, y)) {
@@ -1288,7 +1290,7 @@ static void run(const Case* c) {
  * temperature-compensated file, in lbf). */
 static int makeScratch(void) {
     const char* tmp = getenv("TMPDIR");
-    char path[128];
+    char path[PATH_SIZE];
     Objects o;
     VARIANT arg;
     int ok;
@@ -1314,7 +1316,7 @@ static int makeScratch(void) {
 }
 
 static void removeScratch(void) {
-    char path[128];
+    char path[PATH_SIZE];
     if (!scratch[0]) {
         return;
     }
