@@ -578,10 +578,12 @@ static int prepare(Setup setup, Objects* o) {
 
 /* ---- Arguments ------------------------------------------------------------------- */
 
+/* An optional argument left out is VT_ERROR (DISP_E_PARAMNOTFOUND) early;
+ * through Invoke it is not passed when no later one is, else passed so. */
 typedef enum ArgKind {
     NO_ARG,       /* the end of the list */
     LEFT_OUT_ARG, /* a required argument passed as missing, both ways */
-    OMITTED,      /* an optional argument left out: VT_ERROR early, not passed to Invoke */
+    OMITTED,      /* an optional argument left out */
     EMPTY,        /* the same left out as VT_EMPTY early */
     SHORT_ARG,
     LONG_ARG,

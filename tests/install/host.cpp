@@ -537,10 +537,12 @@ Variant missing() {
     return Variant::attach(v);
 }
 
+// An optional argument left out is VT_ERROR (DISP_E_PARAMNOTFOUND) early;
+// through Invoke it is not passed when no later one is, else passed so.
 struct Arg {
     enum Kind {
         Given,
-        Omitted, // an optional argument left out: VT_ERROR early, not passed to Invoke
+        Omitted, // an optional argument left out
         Empty,   // the same left out as VT_EMPTY early
         OwnFile  // a file of the scratch folder, one for each way, compared afterwards
     } kind = Given;
