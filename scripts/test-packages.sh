@@ -145,8 +145,11 @@ as_user "g++ -o host_pc hosts-source/host.cpp \$(pkg-config --cflags --libs velt
          g++ -c -o pendra_qt_host.o hosts-source/pendra_qt_host.cpp \$(pkg-config --cflags pendra-qt) &&
          cmake -S hosts-source/try -B hosts -G Ninja -DCMAKE_BUILD_TYPE=Release &&
          cmake --build hosts" >"$work/hosts-build" 2>&1 || { cat "$work/hosts-build" >&2; exit 1; }
+# Given the temperature-compensated example too, each host calls every member
+# of the dual interfaces both ways and exits non-zero on any difference.
 for host in host_pc host_c hosts/host_cpp; do
-    as_user "./$host $example" | tee "$work/host" | grep -c "created VELTROX.FTSensor" >/dev/null
+    as_user "./$host $example ${example%/*}/ft-sensor-tempcomp.xml" | tee "$work/host" |
+        grep -c "^ToolTransform.get_Units = " >/dev/null
 done
 
 echo "== Qt Designer's plugins"

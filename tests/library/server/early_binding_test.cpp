@@ -840,6 +840,40 @@ std::vector<Case> cases() {
         {Variant::fromDouble(-7.5)},
         [](const Objects& o, Variant&) { return o.t->put_Value(-7.5); },
         VELTROX_DISPID_TOOLTRANSFORM_VALUE);
+
+    // A required variant passed as missing, which Invoke refuses before the
+    // member runs: every such parameter of the five interfaces.
+    const auto leftOut = [] {
+        VARIANT v = missing();
+        return Variant::attach(v);
+    };
+    add("Calibrations.get_Item, left out", W::Calibrations, "Item", K::Get, six, {leftOut()},
+        [](const Objects& o, Variant& r) {
+            VELTROX_Calibration* v = nullptr;
+            const HRESULT hr = o.cs->get_Item(missing(), &v);
+            r = wrapObject(v);
+            return hr;
+        });
+    add("Calibration.get_AxisName, left out", W::Calibration, "AxisName", K::Get, six, {leftOut()},
+        axisIndex(leftOut()));
+    add("Calibration.get_AxisMaxLoad, left out", W::Calibration, "AxisMaxLoad", K::Get, six,
+        {leftOut()}, [](const Objects& o, Variant& r) {
+            double v = 0;
+            const HRESULT hr = o.c->get_AxisMaxLoad(missing(), &v);
+            r = wrap(v);
+            return hr;
+        });
+    add("ToolTransforms.get_Item, left out", W::ToolTransforms, "Item", K::Get, six, {leftOut()},
+        [](const Objects& o, Variant& r) {
+            VELTROX_ToolTransform* v = nullptr;
+            const HRESULT hr = o.ts->get_Item(missing(), &v);
+            r = wrapObject(v);
+            return hr;
+        });
+    add(
+        "ToolTransforms.Remove, left out", W::ToolTransforms, "Remove", K::Method, six, {leftOut()},
+        [](const Objects& o, Variant&) { return o.ts->Remove(missing()); },
+        VELTROX_DISPID_TOOLTRANSFORMS_COUNT);
     return all;
 }
 
@@ -914,8 +948,12 @@ TEST_P(EarlyBinding, GivesWhatInvokeGives) {
     if (byInvoke.hr == S_OK) {
         EXPECT_EQ(hr, S_OK);
         expectSameValue(result, byInvoke.value);
+    } else if (byInvoke.hr != DISP_E_EXCEPTION) {
+        // Refused before the member ran: the same HRESULT, and no error record.
+        EXPECT_EQ(hr, byInvoke.hr);
+        ComPtr<IErrorInfo> none;
+        EXPECT_EQ(GetErrorInfo(0, none.put()), S_FALSE);
     } else {
-        ASSERT_EQ(byInvoke.hr, DISP_E_EXCEPTION);
         const ErrorRecord e = takeErrorInfo(hr);
         EXPECT_EQ(e.hr, byInvoke.scode);
         EXPECT_EQ(e.source, byInvoke.source);

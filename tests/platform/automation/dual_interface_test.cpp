@@ -35,6 +35,7 @@ struct IDial : IDispatch {
     virtual HRESULT Swap(VARIANT* Value, VARIANT* pVal) = 0;
     virtual HRESULT get_Half(double X, double* pVal) = 0;
     virtual HRESULT Fail(SHORT Number) = 0;
+    virtual HRESULT get_Echo(VARIANT Value, VARIANT* pVal) = 0;
 };
 
 template <>
@@ -65,6 +66,7 @@ public:
                (extra.type() == VT_BSTR ? ":" + extra.stringValue() : std::string());
     }
     Variant Swap(const Variant& value) const { return value; }
+    Variant Echo(const Variant& value) const { return value; }
     double Half(double x) const {
         if (x < 0) {
             automation::raise(automation::RuntimeError::InvalidProcedureCall);
@@ -103,6 +105,7 @@ automation::InterfaceDesc dialTable(const automation::Guid& iid) {
             automation::method<&Dial::Swap>("Swap", 3, {byRefParam("Value")}),
             automation::get<&Dial::Half>("Half", 4, {param("X")}),
             automation::method<&Dial::Fail>("Fail", 5, {param("Number")}),
+            automation::get<&Dial::Echo>("Echo", 6, {param("Value")}),
         },
     };
 }
@@ -269,6 +272,47 @@ TEST_F(DualInterfaceTest, FailuresLeaveTheRecordInvokePutsInExcepInfo) {
     }
 }
 
+// A required variant passed as missing is refused by both ways alike, before
+// the member runs and without an error record; any other value, empty
+// included, reaches the member.
+TEST_F(DualInterfaceTest, ARequiredVariantLeftOutIsRefusedAsInvokeRefusesIt) {
+    struct EchoCase {
+        const char* what;
+        Variant value;
+        HRESULT hr;
+    };
+    VARIANT left = missing();
+    VARIANT otherError;
+    VariantInit(&otherError);
+    otherError.vt = VT_ERROR;
+    otherError.scode = E_FAIL;
+    const std::vector<EchoCase> cases{
+        {"left out", Variant::attach(left), DISP_E_PARAMNOTOPTIONAL},
+        {"another error value", Variant::attach(otherError), S_OK},
+        {"empty", Variant(), S_OK},
+        {"a number", Variant::fromInt32(5), S_OK},
+    };
+    for (const EchoCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto byInvoke = testing_support::get(late, 6, {c.value});
+        EXPECT_EQ(byInvoke.hr, c.hr);
+        ASSERT_EQ(SetErrorInfo(0, nullptr), S_OK);
+        VARIANT out;
+        out.vt = VT_I4; // the table empties the result first
+        const HRESULT hr = early->get_Echo(c.value.raw(), &out);
+        Variant result = Variant::attach(out);
+        EXPECT_EQ(hr, c.hr);
+        if (hr == S_OK) {
+            EXPECT_EQ(result.type(), byInvoke.value.type());
+            EXPECT_EQ(result.type(), c.value.type());
+        } else {
+            EXPECT_TRUE(result.isEmpty());
+            ComPtr<IErrorInfo> none;
+            EXPECT_EQ(GetErrorInfo(0, none.put()), S_FALSE);
+        }
+    }
+}
+
 // The function table's description: offsets after IDispatch's seven
 // methods, the parameters as the table passes them, the result last.
 TEST_F(DualInterfaceTest, TypeInformationDescribesTheFunctionTable) {
@@ -290,6 +334,7 @@ TEST_F(DualInterfaceTest, TypeInformationDescribesTheFunctionTable) {
         {3, INVOKE_FUNC, {VT_PTR | VT_VARIANT, VT_PTR | VT_VARIANT}},
         {4, INVOKE_PROPERTYGET, {VT_R8, VT_PTR | VT_R8}},
         {5, INVOKE_FUNC, {VT_I2}},
+        {6, INVOKE_PROPERTYGET, {VT_VARIANT, VT_PTR | VT_VARIANT}},
     };
     for (const Expected& e : expected) {
         FUNCDESC* f = nullptr;

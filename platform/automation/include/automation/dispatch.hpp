@@ -433,13 +433,15 @@ struct VtableArg<T, kVtableOptional> {
         return S_OK;
     }
 };
-// A required variant is a value whatever it holds.
+// A required variant is a value whatever it holds, except the mark of an
+// argument left out, which Invoke refuses for a required parameter
+// (DISP_E_PARAMNOTOPTIONAL, without an error record): so does the table.
 template <>
 struct VtableArg<Variant, kVtableValue> {
     using type = VARIANT;
     static HRESULT place(const type& x, VARIANT&, const VARIANT*& slot) noexcept {
         slot = &x;
-        return S_OK;
+        return isMissingArgument(x) ? DISP_E_PARAMNOTOPTIONAL : S_OK;
     }
 };
 template <>
