@@ -19,6 +19,10 @@ std::string Named(std::string what, const std::string& temporary, const std::str
 } // namespace
 
 Recorder::Recorder(const std::string& path, const Setup& setup) : path_(path) {
+    // The finished file takes the path's place: never that of a file read.
+    if (const std::string replaced = ReplacedInput(path, setup.inputs); !replaced.empty()) {
+        throw RecordError(replaced);
+    }
     // The library writes by path: a FIFO or a device cannot take it (and
     // opening a FIFO would wait for a reader).
     struct stat st {};

@@ -769,6 +769,58 @@ print('; '.join(problems) if problems else 'same')
         << python.readAllStandardError().toStdString();
 }
 
+// A recording, the samples or a picture saved over a file pendra-view reads
+// (its input, its calibration) are refused with the reason, and the file
+// keeps what it held.
+TEST_F(PendraViewWindow, NothingIsSavedOverAFileItReads) {
+    const QString input = dir_.filePath("volts.csv");
+    const QString calibration = dir_.filePath("sensor.xml");
+    ASSERT_TRUE(QFile::copy(EXAMPLES_DIR "/recordings/ft-sensor-6axis-recording.csv", input));
+    ASSERT_TRUE(QFile::copy(EXAMPLES_DIR "/calibrations/ft-sensor-6axis.xml", calibration));
+    const auto content = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray volts = content(input), sensor = content(calibration);
+    StartView({"--default-view", "--calibration-file", calibration, input});
+    ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.endsWith("(end of input)"); }))
+        << Title().toStdString() << Errors().toStdString();
+    const QString destroys = ": writing it would destroy what is read";
+    const struct {
+        const char* keys;
+        const char* dialog;
+        QString path;
+        QString message;
+    } cases[] = {
+        {"ctrl+r", "Record", input,
+         "cannot record to '" + input + "': " + input + " names the same file as the input " +
+             input + destroys},
+        {"ctrl+r", "Record", calibration,
+         "cannot record to '" + calibration + "': " + calibration +
+             " names the same file as the calibration file " + calibration + destroys},
+        {"ctrl+shift+s", "Save samples", input,
+         "cannot save samples to '" + input + "': " + input + " names the same file as the input " +
+             input + destroys},
+        {"ctrl+s", "Save picture", calibration,
+         "cannot save picture to '" + calibration + "': " + calibration +
+             " names the same file as the calibration file " + calibration + destroys},
+    };
+    for (const auto& c : cases) {
+        Keys({c.keys});
+        // The dialog asks whether to replace the file: Alt+Y answers yes
+        // once it shows (and does nothing in the file dialog before it).
+        EXPECT_TRUE(SaveThrough(c.dialog, c.path,
+                                [&] {
+                                    Tool("xdotool", {"key", "alt+y"});
+                                    return Errors().contains(c.message);
+                                }))
+            << c.keys << ": " << Errors().toStdString();
+    }
+    EXPECT_EQ(content(input), volts);
+    EXPECT_EQ(content(calibration), sensor);
+    CloseView();
+}
+
 // The "saturated" column of forces in: the chart shades the saturated
 // stretches where they are, and the readout and the title say so while the
 // latest samples are saturated.
