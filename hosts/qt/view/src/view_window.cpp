@@ -1,6 +1,5 @@
 #include "view_window.hpp"
 
-
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QFileDialog>
