@@ -73,25 +73,32 @@ std::string SampleProcessor::Convert(Sample& sample, std::span<const double> raw
     return {};
 }
 
+void SampleProcessor::TakeRequest() {
+    if (control_ == nullptr) {
+        return;
+    }
+    const auto request = control_->TakeRequest();
+    if (!request) {
+        return;
+    }
+    if (request->untare) {
+        wanted_ = 0;
+        if (conversion_ != nullptr) {
+            conversion_->ClearBias();
+        }
+        offset_ = {};
+        status_.state = TareStatus::State::None;
+        status_.bias.clear();
+        control_->SetStatus(status_);
+    } else if (!holding_) {
+        StartTare(request->samples);
+    }
+}
+
 std::string SampleProcessor::Take(Sample sample, std::span<const double> raw,
                                   std::vector<Sample>& out) {
     channels_ = raw.size();
-    if (control_ != nullptr) {
-        if (const auto request = control_->TakeRequest()) {
-            if (request->untare) {
-                wanted_ = 0;
-                if (conversion_ != nullptr) {
-                    conversion_->ClearBias();
-                }
-                offset_ = {};
-                status_.state = TareStatus::State::None;
-                status_.bias.clear();
-                control_->SetStatus(status_);
-            } else if (!holding_) {
-                StartTare(request->samples);
-            }
-        }
-    }
+    TakeRequest();
     std::string problem;
     const bool gathering = wanted_ > 0;
     if (gathering) {
@@ -164,7 +171,28 @@ void SampleProcessor::ApplyTare(const Sample& last) {
 
 std::string SampleProcessor::Finish() {
     if (!holding_) {
-        return {};
+        // A tare asked for as the input ends, or still short of its samples,
+        // cannot be made any more: it is given up, and the tare in force
+        // before it (if any) stays, rather than "taring" being shown for ever.
+        TakeRequest();
+        if (wanted_ == 0) {
+            return {};
+        }
+        const std::size_t got = gathered_;
+        const std::size_t asked = wanted_;
+        wanted_ = 0;
+        gathered_ = 0;
+        sums_.clear();
+        const bool earlier = status_.earlier;
+        status_.state = earlier ? TareStatus::State::InForce : TareStatus::State::None;
+        status_.gathered = 0;
+        status_.wanted = 0;
+        if (control_ != nullptr) {
+            control_->SetStatus(status_);
+        }
+        return "the input ended after " + std::to_string(got) + " of the " + std::to_string(asked) +
+               " samples the tare asks for; " +
+               (earlier ? "the earlier tare holds" : "no tare is made");
     }
     const std::size_t got = held_.size();
     holding_ = false;

@@ -35,7 +35,9 @@ public:
     std::string Take(Sample sample, std::span<const double> raw, std::vector<Sample>& out);
 
     // The input ended: a message when the tare from the first samples could
-    // not be made (the samples held are then not shown); empty otherwise.
+    // not be made (the samples held are then not shown), or when a tare
+    // asked for had not all its samples (the earlier tare, if any, stays);
+    // empty otherwise.
     std::string Finish();
 
     std::size_t Channels() const noexcept { return channels_; }
@@ -44,6 +46,8 @@ public:
     void KeepVoltsIn(std::vector<double>* volts) noexcept { volts_ = volts; }
 
 private:
+    // Carries out the window's request, if there is one.
+    void TakeRequest();
     void StartTare(std::size_t samples);
     void Gather(std::span<const double> raw);
     void ApplyTare(const Sample& last);

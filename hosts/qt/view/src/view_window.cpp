@@ -314,6 +314,9 @@ void ViewWindow::Drain() {
         chart_->SetEnded(ended_);
         chart_->Refresh();
         if (ended_) {
+            // What the reader left in force: a tare asked for after its
+            // last look at the requests is not made.
+            ShowTare(tare_.Status());
             UpdateTitle();
         } else if (!titleTimer_.isActive()) {
             titleTimer_.start();
@@ -476,6 +479,11 @@ void ViewWindow::ShowSaturation(bool on) {
 }
 
 void ViewWindow::Tare() {
+    // No sample comes any more that a tare could be the mean of.
+    if (ended_) {
+        std::fprintf(stderr, "pendra-view: cannot tare: the input has ended\n");
+        return;
+    }
     tare_.RequestTare(static_cast<std::size_t>(tareSamples_->value()));
     // The request shows at once, before the reader takes it up.
     TareStatus asked = tare_.Status();
@@ -489,6 +497,11 @@ void ViewWindow::Tare() {
 }
 
 void ViewWindow::Untare() {
+    // The reader that would take the tare away is gone with the input.
+    if (ended_) {
+        std::fprintf(stderr, "pendra-view: cannot take the tare away: the input has ended\n");
+        return;
+    }
     tare_.RequestUntare();
     // Shown at once; the reader takes the tare away before its next sample.
     TareStatus none;

@@ -599,6 +599,31 @@ TEST_F(PendraViewWindow, TareAtAnyMomentWithTheKeyAndUntareWithTheButton) {
     EXPECT_EQ(saved.value("view/tareSamples").toInt(), 4);
 }
 
+// A tare the input ends before is given up and said so; after the end, T
+// says that nothing can be tared instead of "taring" for ever.
+TEST_F(PendraViewWindow, ATareTheInputEndsBeforeIsGivenUp) {
+    StartView({"--default-view", "--tare-samples", "10"});
+    Feed("t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n0,1,2,3,4,5,6\n");
+    ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.startsWith("pendra-view: Fx 1 "); }))
+        << Title().toStdString();
+    Keys({"t"});
+    ASSERT_TRUE(WaitFor([&] { return Title().contains("| Taring: 0 of 10 samples"); }))
+        << Title().toStdString();
+    Feed("0.1,1,2,3,4,5,6\n0.2,1,2,3,4,5,6\n0.3,7,2,3,4,5,6\n");
+    view_.closeWriteChannel();
+    ASSERT_TRUE(WaitFor([&] { return Title().endsWith("(end of input)"); }))
+        << Title().toStdString();
+    EXPECT_EQ(Title(), "pendra-view: Fx 7 Fy 2 Fz 3 N | Tx 4 Ty 5 Tz 6 Nm (end of input)");
+    EXPECT_TRUE(Errors().contains(
+        "stdin: the input ended after 3 of the 10 samples the tare asks for; no tare is made"))
+        << Errors().toStdString();
+    Keys({"t"});
+    EXPECT_TRUE(WaitFor([&] { return Errors().contains("cannot tare: the input has ended"); }))
+        << Errors().toStdString();
+    EXPECT_EQ(Title(), "pendra-view: Fx 7 Fy 2 Fz 3 N | Tx 4 Ty 5 Tz 6 Nm (end of input)");
+    CloseView();
+}
+
 // An hour at 1 kHz, charted over 600 s: zoomed out, the chart reaches back to
 // the start; saved, every sample of the hour is in the file.
 TEST_F(PendraViewWindow, AnHourOfSamplesIsKeptWholeForZoomingOutAndExport) {

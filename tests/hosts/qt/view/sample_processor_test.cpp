@@ -128,6 +128,57 @@ TEST(SampleProcessor, ATareOfVoltagesAtAnyMomentIsTheCommandsTareFromThere) {
     }
 }
 
+// A tare still short of its samples when the input ends (or asked for just
+// as it ends) is given up with a message: the tare in force before it stays,
+// and nothing says "taring" for ever.
+TEST(SampleProcessor, ATareTheInputEndsBeforeIsGivenUpAndTheEarlierOneStays) {
+    const struct {
+        std::size_t earlier; // samples of a tare made first; 0: none
+        std::size_t asked, given;
+        const char* message;
+    } cases[] = {
+        {0, 10, 3, "the input ended after 3 of the 10 samples the tare asks for; no tare is made"},
+        {2, 10, 4,
+         "the input ended after 4 of the 10 samples the tare asks for; the earlier tare "
+         "holds"},
+        {0, 5, 0, "the input ended after 0 of the 5 samples the tare asks for; no tare is made"},
+        {3, 1, 0,
+         "the input ended after 0 of the 1 samples the tare asks for; the earlier tare "
+         "holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        TareControl control;
+        SampleProcessor processor(nullptr, 0, 0.0, &control);
+        std::vector<Sample> shown;
+        const std::array<double, 6> load{4, 2, 0, -2, 1, 8};
+        if (c.earlier > 0) {
+            control.RequestTare(c.earlier);
+            for (std::size_t i = 0; i < c.earlier; ++i) {
+                processor.Take({}, load, shown);
+            }
+            ASSERT_EQ(control.Status().state, TareStatus::State::InForce);
+        }
+        control.RequestTare(c.asked);
+        const std::array<double, 6> more{5, 2, 0, -2, 1, 8};
+        for (std::size_t i = 0; i < c.given; ++i) {
+            processor.Take({}, more, shown);
+        }
+        EXPECT_EQ(shown.size(), c.earlier + c.given); // all shown, none held
+        EXPECT_EQ(processor.Finish(), c.message);
+        const TareStatus status = control.Status();
+        if (c.earlier > 0) {
+            EXPECT_EQ(status.state, TareStatus::State::InForce);
+            EXPECT_EQ(status.samples, c.earlier);
+            EXPECT_EQ(status.bias, std::vector<double>(load.begin(), load.end()));
+        } else {
+            EXPECT_EQ(status.state, TareStatus::State::None);
+            EXPECT_TRUE(status.bias.empty());
+        }
+        EXPECT_EQ(processor.Finish(), ""); // said once
+    }
+}
+
 // Forces in: a tare subtracts the mean of the samples as they came; the
 // first samples held for --bias-rows are shown once it is made, and an
 // input that ends before says so and shows none.
