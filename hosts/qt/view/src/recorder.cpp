@@ -35,6 +35,13 @@ Recorder::Recorder(const std::string& path, const Setup& setup) : path_(path) {
     if (file_->failed()) {
         throw RecordError(file_->error().message());
     }
+    if (file_->method() == files::ReplacementMethod::InPlace) {
+        // A regular file, but the recording is made beside it until it is
+        // finished, and that is what its folder does not allow.
+        file_->abandon();
+        throw RecordError(path + ": no new file may be made in its folder, where a recording " +
+                          "is written until it is finished");
+    }
     if (file_->method() != files::ReplacementMethod::Rename &&
         file_->method() != files::ReplacementMethod::CopyIn) {
         file_->abandon();

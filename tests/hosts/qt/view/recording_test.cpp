@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
@@ -77,6 +78,7 @@ Recording RecordAsTheWindowDoes(const QStringList& arguments, const QString& pat
     setup.choice.torqueUnits = options.torqueUnits;
     setup.choice.transforms = options.transforms;
     setup.choice.tempComp = options.tempComp;
+    setup.script = options.script.toStdString();
     ForceConversion conversion(setup);
 
     TareControl tare;
@@ -233,12 +235,30 @@ TEST(PendraViewRecording, HoldsTheConversionCommandsNumbersForEverySetUp) {
          true,
          3,
          0},
+        {"a calibration by its part number, a script, a transform after it",
+         "ft-sensor-two-calibrations.xml",
+         {"--script", "SCRIPT", "--calibration", "NX45-65-220", "--transform", "Rz=5degrees",
+          "--rate", "250"},
+         "csv",
+         false,
+         0,
+         250},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // A set-up saved by the command: other units and a transform.
+    const QString script = dir.filePath("setup.xml");
+    const Finished saved =
+        Execute(VELTROX_PATH, {"convert", kCalibrations + "ft-sensor-two-calibrations.xml",
+                               EXAMPLES_DIR "/recordings/ft-sensor-6axis-recording.csv",
+                               "--calibration", "2", "--force-units", "N", "--transform", "Dx=10mm",
+                               "--save-script", script, "-o", "/dev/null"});
+    ASSERT_EQ(saved.code, 0) << saved.err.toStdString();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString n = QString::number(&c - cases);
+        QStringList setup = c.setup;
+        setup.replaceInStrings(QRegularExpression("^SCRIPT$"), script);
         const QString calibration = kCalibrations + c.calibration;
         const QString input = dir.filePath("volts-" + n);
         const Finished made =
@@ -248,15 +268,15 @@ TEST(PendraViewRecording, HoldsTheConversionCommandsNumbersForEverySetUp) {
         const Finished command =
             Execute(VELTROX_PATH, QStringList{"convert", calibration, input, "--output-format",
                                               "hdf5", "--flag-saturation", "-o", reference} +
-                                      c.setup);
+                                      setup);
         ASSERT_EQ(command.code, 0) << command.err.toStdString();
         QString matrix = "-";
         if (c.matrix) {
             QStringList choice;
-            for (qsizetype i = 0; i + 1 < c.setup.size(); ++i) {
-                if (c.setup[i] == "--calibration" || c.setup[i] == "--force-units" ||
-                    c.setup[i] == "--torque-units" || c.setup[i] == "--transform") {
-                    choice << c.setup[i] << c.setup[i + 1];
+            for (qsizetype i = 0; i + 1 < setup.size(); ++i) {
+                if (setup[i] == "--calibration" || setup[i] == "--force-units" ||
+                    setup[i] == "--torque-units" || setup[i] == "--transform") {
+                    choice << setup[i] << setup[i + 1];
                 }
             }
             const Finished m = Execute(
@@ -269,7 +289,7 @@ TEST(PendraViewRecording, HoldsTheConversionCommandsNumbersForEverySetUp) {
         }
         const QString path = dir.filePath("recorded-" + n + ".h5");
         const Recording recorded = RecordAsTheWindowDoes(
-            QStringList{"--calibration-file", calibration} + c.setup + QStringList{input}, path);
+            QStringList{"--calibration-file", calibration} + setup + QStringList{input}, path);
         ASSERT_EQ(recorded.error, "");
         EXPECT_TRUE(recorded.messages.empty()) << recorded.messages.front();
         EXPECT_EQ(recorded.samples, 2400u);
@@ -346,6 +366,37 @@ TEST(PendraViewRecording, RefusesAPathThatWouldDestroyAnInputOrCannotBeWritten) 
                          "volts.csv"}));
     }
     ::close(standardInput);
+}
+
+// An existing file in a folder that takes no new file: the recording, made
+// beside it until it is finished, cannot be, and the message says why
+// rather than that the file is not a regular one.
+TEST(PendraViewRecording, AFolderThatTakesNoNewFileIsNamedAsTheReason) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "the folder's permissions do not hold for root";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("kept");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = folder + "/recorded.h5";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const Recording recorded =
+        RecordAsTheWindowDoes({"--calibration-file", kCalibrations + "ft-sensor-6axis.xml",
+                               EXAMPLES_DIR "/recordings/ft-sensor-6axis-recording.csv"},
+                              path);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(recorded.error, path.toStdString() +
+                                  ": no new file may be made in its folder, where a recording is "
+                                  "written until it is finished");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "earlier");
 }
 
 // A file that cannot grow (a full disk; here a limit on the file size) stops
