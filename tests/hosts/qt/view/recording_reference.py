@@ -21,23 +21,25 @@ TIMES = {
 }
 
 
-def base_rows():
+def base_rows(low, high):
     """The example recording's voltages, then gauges over a wide range
-    (1e-9 to 1e5 volts, either sign) with the example's thermistor."""
+    (10**low to 10**high volts, either sign) with the example's thermistor."""
     import os
     here = os.path.dirname(os.path.abspath(__file__))
     example = os.path.join(here, '..', '..', '..', '..', 'examples', 'recordings',
                            'ft-sensor-6axis-recording.csv')
     rows = np.loadtxt(example, delimiter=',', skiprows=1)
     rng = np.random.default_rng(7)
-    wide = rng.choice([-1.0, 1.0], (400, 6)) * 10.0 ** rng.uniform(-9, 5, (400, 6))
+    wide = rng.choice([-1.0, 1.0], (400, 6)) * 10.0 ** rng.uniform(low, high, (400, 6))
     wide[::7] = 0.0
     thermistor = rows[:400, 6:7]
     return np.vstack([rows, np.hstack([wide, thermistor])])
 
 
 def values(kind):
-    rows = base_rows()
+    # From near the smallest normal numbers to far beyond any gauge; f32
+    # holds less.
+    rows = base_rows(-35, 35) if kind.startswith('f32') else base_rows(-200, 150)
     if kind.endswith('-6'):
         rows = rows[:, :6]
     if kind.startswith('f32'):
@@ -111,7 +113,10 @@ def compare(recording, reference, path, kind, matrix, bias_rows, rate):
         want = np.array([float(Decimal(stamp(i)) * unit) for i in range(n)])
         check('times from the time column', 'time' in rec and same(rec['time'][()], want))
     elif '-t' in kind:
-        check('binary times', 'time' in rec and same(rec['time'][()], np.arange(n) / 1000.0))
+        want = np.arange(n) / 1000.0
+        if kind.startswith('f32'):
+            want = want.astype(np.float32).astype(np.float64)
+        check('binary times', 'time' in rec and same(rec['time'][()], want))
     elif rate > 0:
         check('times from the rate', 'time' in rec and same(rec['time'][()], np.arange(n) / rate))
     else:

@@ -145,7 +145,7 @@ Recording RecordAsTheWindowDoes(const QStringList& arguments, const QString& pat
 // Each set-up as both programs take it; the voltages made by the reference
 // script in the form KIND names (with or without a header, a time column in
 // s, ms or µs, binary f64 or f32), the example recording followed by gauges
-// from 1e-9 to 1e5 V.
+// from 1e-200 to 1e150 V either way (1e-35 to 1e35 for f32), a seventh of them 0.
 TEST(PendraViewRecording, HoldsTheConversionCommandsNumbersForEverySetUp) {
     const struct {
         const char* what;
@@ -214,6 +214,13 @@ TEST(PendraViewRecording, HoldsTheConversionCommandsNumbersForEverySetUp) {
          true,
          0,
          500},
+        {"f32 with times, kN",
+         "ft-sensor-6axis.xml",
+         {"--input-format", "f32", "--time-column", "--force-units", "kN"},
+         "f32-t-6",
+         true,
+         0,
+         0},
         {"f32 with the thermistor, compensation on",
          "ft-sensor-tempcomp.xml",
          {"--input-format", "f32", "--temp-comp", "on"},
