@@ -314,6 +314,62 @@ TEST(PendraViewRecording, HoldsTheConversionCommandsNumbersForEverySetUp) {
     }
 }
 
+// Samples held for --bias-rows that the conversion refuses are told at
+// their own lines (or sample numbers), each of them; a tare whose mean is
+// beyond the largest double is not made (every later sample would be
+// refused), is said so, and the samples are shown untared.
+TEST(PendraViewRecording, WhatCannotBeConvertedOrTaredIsToldAtItsOwnLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string overflow = "Internal error: Overflow (error 0x80040201, help context 1312)";
+    const QString text = dir.filePath("held.csv");
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("g0,g1,g2,g3,g4,g5\n0.1,0.2,0.3,0.4,0.5,0.6\n1e308,1e308,3,4,5,6\n"
+                   "0.1,0.2,0.3,0.4,0.5,0.6\n1e308,1e308,3,4,5,6\n0.1,0.2,0.3,0.4,0.5,0.6\n"
+                   "0.1,0.2,0.3,0.4,0.5,0.6\n");
+    }
+    const QString binary = dir.filePath("held.f64");
+    {
+        QFile file(binary);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const double samples[4][6] = {{0.1, 0.2, 0.3, 0.4, 0.5, 0.6},
+                                      {1e308, 1e308, 3, 4, 5, 6},
+                                      {1e308, 1e308, 3, 4, 5, 6},
+                                      {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}};
+        file.write(reinterpret_cast<const char*>(samples), sizeof samples);
+    }
+    const std::string t = text.toStdString(), b = binary.toStdString();
+    const struct {
+        QStringList arguments;
+        std::vector<std::string> messages;
+        std::uint64_t samples;
+    } cases[] = {
+        {{"--bias-rows", "5", text},
+         {t + ":6: the mean of the 5 samples of the tare is not a finite number; no tare is made",
+          t + ":3: " + overflow + "; line skipped", t + ":5: " + overflow + "; line skipped"},
+         4},
+        {{text},
+         {t + ":3: " + overflow + "; line skipped", t + ":5: " + overflow + "; line skipped"},
+         4},
+        {{"--input-format", "f64", "--bias-rows", "3", binary},
+         {b + ": sample 3: the mean of the 3 samples of the tare is not a finite number; no tare "
+              "is made",
+          b + ": sample 2: " + overflow + "; sample skipped",
+          b + ": sample 3: " + overflow + "; sample skipped"},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Recording recorded = RecordAsTheWindowDoes(
+            QStringList{"--calibration-file", kCalibrations + "ft-sensor-6axis.xml"} + c.arguments,
+            dir.filePath("recorded.h5"));
+        EXPECT_EQ(recorded.messages, c.messages);
+        EXPECT_EQ(recorded.samples, c.samples);
+    }
+}
+
 // A recording goes to a new file or replaces one whole; it never takes the
 // place of a file pendra-view reads (by any of its names), and a path it
 // cannot write is refused with the path's name, leaving nothing behind.
