@@ -579,7 +579,13 @@ bool ViewWindow::WritePicture(const QImage& picture, const QString& path, QStrin
 }
 
 bool ViewWindow::KeepsInputs(const QString& path, QString& error) const {
-    const std::string replaced = ReplacedInput(path.toStdString(), inputs_);
+    std::string replaced = ReplacedInput(path.toStdString(), inputs_);
+    // The recording takes its name when it is finished, over what was saved there meanwhile.
+    if (replaced.empty() && recorder_ &&
+        files::sameDestination(path.toStdString(), recorder_->Path())) {
+        replaced = path.toStdString() +
+                   " is the file being recorded: the recording would replace it when finished";
+    }
     error = QString::fromStdString(replaced);
     return replaced.empty();
 }

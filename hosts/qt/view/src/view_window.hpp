@@ -126,7 +126,8 @@ private:
     std::unique_ptr<Recorder> recorder_;
     hdf5file::RootAttributes recordRoot_;
     std::vector<InputFile> inputs_;
-    // Whether writing path keeps every input; false with the reason.
+    // Whether writing path keeps every input and the recording being made;
+    // false with the reason.
     bool KeepsInputs(const QString& path, QString& error) const;
     std::size_t gauges_ = 0;
     std::size_t channels_ = 0;       // of the voltages last come

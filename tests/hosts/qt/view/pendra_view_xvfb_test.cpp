@@ -843,7 +843,22 @@ TEST_F(PendraViewWindow, NothingIsSavedOverAFileItReads) {
     }
     EXPECT_EQ(content(input), volts);
     EXPECT_EQ(content(calibration), sensor);
+    // Nor over the recording being made, which would replace it when finished.
+    const QString recording = dir_.filePath("recording.h5");
+    Keys({"ctrl+r"});
+    ASSERT_TRUE(SaveThrough("Record", recording, [&] {
+        return Errors().contains("recording to '" + recording + "'");
+    })) << Errors().toStdString();
+    Keys({"ctrl+shift+s"});
+    EXPECT_TRUE(SaveThrough("Save samples", recording, [&] {
+        return Errors().contains("cannot save samples to '" + recording + "': " + recording +
+                                 " is the file being recorded: the recording would replace it "
+                                 "when finished");
+    })) << Errors().toStdString();
+    EXPECT_FALSE(QFile::exists(recording));
     CloseView();
+    EXPECT_TRUE(Errors().contains("recording saved to '" + recording + "'"))
+        << Errors().toStdString();
 }
 
 // The "saturated" column of forces in: the chart shades the saturated
