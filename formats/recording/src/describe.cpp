@@ -1,17 +1,37 @@
 // The words of a problem.  Built by appending to one string: GCC 12 at -O2
 // and above warns falsely (-Wrestrict) on a literal added to a std::string.
+#include <algorithm>
+
 #include <recording/layout.hpp>
 #include <recording/problem.hpp>
 
 namespace recording {
 namespace {
 
-// A field quoted in a message, shortened when it is long.
+// A field quoted in a message, shortened when it is long (never within a
+// UTF-8 character).  Control bytes are shown as \xHH: the message goes to a
+// terminal, where an escape sequence read from the input would act, and a
+// NUL would end the message early for a reader of C strings.
 void appendQuoted(std::string& out, std::string_view field) {
     constexpr std::size_t kShown = 40;
+    std::size_t shown = std::min(field.size(), kShown);
+    while (shown > 0 && shown < field.size() &&
+           (static_cast<unsigned char>(field[shown]) & 0xC0) == 0x80) {
+        --shown;
+    }
     out += '"';
-    out.append(field.substr(0, kShown));
-    if (field.size() > kShown) {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (const char c : field.substr(0, shown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out.append("\\x");
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    if (field.size() > shown) {
         out.append("...");
     }
     out += '"';

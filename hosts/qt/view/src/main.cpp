@@ -250,6 +250,21 @@ int main(int argc, char* argv[]) {
     if (conversion) {
         window.SetRecordingSetup(conversion->SetupAttributes(), conversion->Gauges());
     }
+    std::vector<pendraview::InputFile> inputs;
+    if (options.input.isEmpty()) {
+        inputs.push_back({"standard input", {}, STDIN_FILENO});
+    } else {
+        inputs.push_back({"the input " + options.input.toStdString(), options.input.toStdString()});
+    }
+    if (!options.calibrationFile.isEmpty()) {
+        inputs.push_back({"the calibration file " + options.calibrationFile.toStdString(),
+                          options.calibrationFile.toStdString()});
+    }
+    if (!options.script.isEmpty()) {
+        inputs.push_back(
+            {"--script " + options.script.toStdString(), options.script.toStdString()});
+    }
+    window.SetInputs(std::move(inputs));
     window.SetTareSamples(
         options.tareSamples
             ? static_cast<int>(*options.tareSamples)

@@ -19,6 +19,10 @@ std::string Named(std::string what, const std::string& temporary, const std::str
 } // namespace
 
 Recorder::Recorder(const std::string& path, const Setup& setup) : path_(path) {
+    // The finished file takes the path's place: never that of a file read.
+    if (const std::string replaced = ReplacedInput(path, setup.inputs); !replaced.empty()) {
+        throw RecordError(replaced);
+    }
     // The library writes by path: a FIFO or a device cannot take it (and
     // opening a FIFO would wait for a reader).
     struct stat st {};
@@ -30,6 +34,13 @@ Recorder::Recorder(const std::string& path, const Setup& setup) : path_(path) {
         std::make_unique<files::FileReplacement>(path, files::ReplacementOptions{.named = true});
     if (file_->failed()) {
         throw RecordError(file_->error().message());
+    }
+    if (file_->method() == files::ReplacementMethod::InPlace) {
+        // A regular file, but the recording is made beside it until it is
+        // finished, and that is what its folder does not allow.
+        file_->abandon();
+        throw RecordError(path + ": no new file may be made in its folder, where a recording " +
+                          "is written until it is finished");
     }
     if (file_->method() != files::ReplacementMethod::Rename &&
         file_->method() != files::ReplacementMethod::CopyIn) {

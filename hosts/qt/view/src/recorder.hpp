@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "input_files.hpp"
 #include "sample_format.hpp"
 #include <files/file_replacement.hpp>
 #include <hdf5file/writer.hpp>
@@ -33,9 +34,10 @@ public:
         bool times = false;                      // the samples have times (their own, or a rate's)
         std::vector<std::string> voltageColumns; // empty: no voltages
         hdf5file::RootAttributes root;
+        std::vector<InputFile> inputs; // files read, which the recording must not replace
     };
-    // Refuses (RecordError) a path that is no regular file or new name, or
-    // a file the library cannot make.
+    // Refuses (RecordError) a path that is no regular file or new name, one
+    // of the inputs, or a file the library cannot make.
     Recorder(const std::string& path, const Setup& setup);
     // An unfinished recording is abandoned: no file appears.
     ~Recorder();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,15 +28,24 @@ public:
     SampleProcessor(ForceConversion* conversion, std::size_t biasRows, double rate,
                     TareControl* control);
 
+    // What could not be done with a sample: the conversion refused it (it
+    // is dropped), or the tare it completed could not be made.
+    struct Refusal {
+        std::uint64_t line = 0; // the sample's (Sample::line)
+        std::string note;
+        bool dropped = true; // false: a note on the tare, the sample is kept
+    };
     // One sample: raw holds its voltages (with a conversion) or its six
     // forces and torques (sample.values are then ignored).  Appends what is
     // ready to be shown to out: nothing while the first samples are held for
-    // the tare from them, all of them once it is made.  Returns an error
-    // message for a sample the conversion refuses (the sample is dropped).
-    std::string Take(Sample sample, std::span<const double> raw, std::vector<Sample>& out);
+    // the tare from them, all of them once it is made.  Returns what was
+    // refused, in input order (empty when all went well).
+    std::vector<Refusal> Take(Sample sample, std::span<const double> raw, std::vector<Sample>& out);
 
     // The input ended: a message when the tare from the first samples could
-    // not be made (the samples held are then not shown); empty otherwise.
+    // not be made (the samples held are then not shown), or when a tare
+    // asked for had not all its samples (the earlier tare, if any, stays);
+    // empty otherwise.
     std::string Finish();
 
     std::size_t Channels() const noexcept { return channels_; }
@@ -44,9 +54,12 @@ public:
     void KeepVoltsIn(std::vector<double>* volts) noexcept { volts_ = volts; }
 
 private:
+    // Carries out the window's request, if there is one.
+    void TakeRequest();
     void StartTare(std::size_t samples);
     void Gather(std::span<const double> raw);
-    void ApplyTare(const Sample& last);
+    // Makes the tare gathered; the reason when it cannot be made.
+    std::string ApplyTare(const Sample& last);
     std::string Convert(Sample& sample, std::span<const double> raw);
     double ChartTime(const Sample& sample) const;
 

@@ -120,16 +120,18 @@ void SampleStream::Run() {
         }
     };
     const auto lineNumber = [&] { return volts ? volts->LineNumber() : parser.LineNumber(); };
-    const auto where = [&] { return options_.name + ":" + std::to_string(lineNumber()); };
-    const auto skipped = [&](const std::string& note) {
+    const auto at = [&](std::uint64_t line) { return options_.name + ":" + std::to_string(line); };
+    const auto where = [&] { return at(lineNumber()); };
+    const auto skippedAt = [&](std::uint64_t line, const std::string& note) {
         ++unreadable;
         if (unreadable <= kReportedLines) {
-            report(where() + ": " + note + "; line skipped");
+            report(at(line) + ": " + note + "; line skipped");
         }
         if (unreadable == kReportedLines) {
             report(options_.name + ": further unreadable lines are skipped without a message");
         }
     };
+    const auto skipped = [&](const std::string& note) { skippedAt(lineNumber(), note); };
 
     const auto handle = [&](const SampleParser::Outcome& outcome) {
         switch (outcome.kind) {
@@ -158,7 +160,13 @@ void SampleStream::Run() {
         const std::span<const double> raw =
             volts ? volts->Volts() : std::span<const double>(outcome.sample.values);
         if (!Emit(outcome.sample, raw, processor, batch,
-                  [&](const std::string& problem) { skipped(problem); })) {
+                  [&](const SampleProcessor::Refusal& refusal) {
+                      if (refusal.dropped) {
+                          skippedAt(refusal.line, refusal.note);
+                      } else {
+                          report(at(refusal.line) + ": " + refusal.note);
+                      }
+                  })) {
             stopping_ = true;
         }
     };
@@ -238,8 +246,7 @@ void SampleStream::Flush(std::vector<Sample>& batch) {
 }
 
 bool SampleStream::Emit(Sample sample, std::span<const double> raw, SampleProcessor& processor,
-                        std::vector<Sample>& batch,
-                        const std::function<void(const std::string&)>& refused) {
+                        std::vector<Sample>& batch, const Refused& refused) {
     const double rate = options_.replayRate;
     if (rate > 0.0) {
         const double due = static_cast<double>(count_) / rate;
@@ -261,8 +268,8 @@ bool SampleStream::Emit(Sample sample, std::span<const double> raw, SampleProces
         sample.arrival = std::chrono::duration<double>(now_ - start_).count();
     }
     ++count_;
-    if (const std::string problem = processor.Take(sample, raw, batch); !problem.empty()) {
-        refused(problem);
+    for (const SampleProcessor::Refusal& refusal : processor.Take(sample, raw, batch)) {
+        refused(refusal);
     }
     channels_ = options_.conversion != nullptr ? processor.Channels() : 0;
     return true;
@@ -338,9 +345,9 @@ void SampleStream::RunBinary(SampleProcessor& processor, std::vector<Sample>& ba
                     raw[k - (shape.timeColumn ? 1 : 0)] = v;
                 }
             }
-            if (!Emit(sample, raw, processor, batch, [&](const std::string& problem) {
-                    report(options_.name + ": sample " + std::to_string(number) + ": " + problem +
-                           "; sample skipped");
+            if (!Emit(sample, raw, processor, batch, [&](const SampleProcessor::Refusal& refusal) {
+                    report(options_.name + ": sample " + std::to_string(refusal.line) + ": " +
+                           refusal.note + (refusal.dropped ? "; sample skipped" : ""));
                 })) {
                 return;
             }

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "sample_inbox.hpp"
+#include "sample_processor.hpp"
 #include <recording/lines.hpp>
 
 namespace pendraview {
 class ForceConversion;
-class SampleProcessor;
 class TareControl;
 } // namespace pendraview
 
@@ -74,8 +74,9 @@ private:
     void Flush(std::vector<Sample>& batch);
     // One sample read: paced for a replay, then processed into batch; false
     // when stopped while waiting.
+    using Refused = std::function<void(const SampleProcessor::Refusal&)>;
     bool Emit(Sample sample, std::span<const double> raw, SampleProcessor& processor,
-              std::vector<Sample>& batch, const std::function<void(const std::string&)>& refused);
+              std::vector<Sample>& batch, const Refused& refused);
     // Waits until fd can be read or Stop is called; false when stopped.
     // timeoutMs < 0 waits without a time limit; with a limit, true also on
     // the time running out.

@@ -1,7 +1,5 @@
 #include "view_window.hpp"
 
-#include "setup_record.hpp"
-
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -21,6 +19,7 @@
 
 #include "pendra_qt/pendra_widget.hpp"
 #include "recorder.hpp"
+#include "recording_setup.hpp"
 #include "strip_chart.hpp"
 #include "view_options.hpp"
 #include <files/file_replacement.hpp>
@@ -315,6 +314,9 @@ void ViewWindow::Drain() {
         chart_->SetEnded(ended_);
         chart_->Refresh();
         if (ended_) {
+            // What the reader left in force: a tare asked for after its
+            // last look at the requests is not made.
+            ShowTare(tare_.Status());
             UpdateTitle();
         } else if (!titleTimer_.isActive()) {
             titleTimer_.start();
@@ -336,28 +338,16 @@ bool ViewWindow::StartRecording(const QString& path, QString& error) {
         error = QStringLiteral("no voltages have come yet: their channels are not known");
         return false;
     }
-    Recorder::Setup setup;
-    setup.forceUnit = layout_.forceUnit;
-    setup.torqueUnit = layout_.torqueUnit;
-    setup.times = timed_ || rate_ > 0.0;
-    if (gauges_ > 0) {
-        for (std::size_t g = 0; g < channels_; ++g) {
-            setup.voltageColumns.push_back(g < gauges_ ? "g" + std::to_string(g) : "thermistor");
-        }
-    }
-    setup.root = recordRoot_;
-    if (gauges_ == 0) {
-        setup.root.texts.emplace_back(veltrox_cli::kForceUnitsAttribute, layout_.forceUnit);
-        setup.root.texts.emplace_back(veltrox_cli::kTorqueUnitsAttribute, layout_.torqueUnit);
-    }
-    const TareStatus tare = tare_.Status();
-    setup.root.numbers.emplace_back(gauges_ > 0 ? veltrox_cli::kBiasAttribute : "bias_forces",
-                                    tare.bias);
-    if (rate_ > 0.0) {
-        // Every sample that arrives is kept: the stored rate is the input's.
-        setup.root.numbers.push_back({veltrox_cli::kRateAttribute, {rate_}});
-        setup.root.numbers.push_back({veltrox_cli::kInputRateAttribute, {rate_}});
-    }
+    RecordingSource source;
+    source.layout = layout_;
+    source.timed = timed_;
+    source.rate = rate_;
+    source.gauges = gauges_;
+    source.channels = channels_;
+    source.root = recordRoot_;
+    source.bias = tare_.Status().bias;
+    source.inputs = inputs_;
+    const Recorder::Setup setup = RecordingSetup(source);
     try {
         recorder_ = std::make_unique<Recorder>(path.toStdString(), setup);
         recordChannels_ = setup.voltageColumns.size();
@@ -390,14 +380,7 @@ bool ViewWindow::StopRecording(QString& error) {
 }
 
 void ViewWindow::Record(const SampleInbox::Batch& batch) {
-    recordTimes_.clear();
-    if (timed_ || rate_ > 0.0) {
-        for (std::size_t i = 0; i < batch.samples.size(); ++i) {
-            const Sample& s = batch.samples[i];
-            recordTimes_.push_back(!std::isnan(s.time) ? s.time
-                                                       : static_cast<double>(seen_ + i) / rate_);
-        }
-    }
+    RecordingTimes(batch.samples, seen_, timed_, rate_, recordTimes_);
     try {
         // Voltages of another width than the file's cannot go in: the
         // recording stops rather than write numbers that are not the samples'.
@@ -496,6 +479,11 @@ void ViewWindow::ShowSaturation(bool on) {
 }
 
 void ViewWindow::Tare() {
+    // No sample comes any more that a tare could be the mean of.
+    if (ended_) {
+        std::fprintf(stderr, "pendra-view: cannot tare: the input has ended\n");
+        return;
+    }
     tare_.RequestTare(static_cast<std::size_t>(tareSamples_->value()));
     // The request shows at once, before the reader takes it up.
     TareStatus asked = tare_.Status();
@@ -509,6 +497,11 @@ void ViewWindow::Tare() {
 }
 
 void ViewWindow::Untare() {
+    // The reader that would take the tare away is gone with the input.
+    if (ended_) {
+        std::fprintf(stderr, "pendra-view: cannot take the tare away: the input has ended\n");
+        return;
+    }
     tare_.RequestUntare();
     // Shown at once; the reader takes the tare away before its next sample.
     TareStatus none;
@@ -585,6 +578,18 @@ bool ViewWindow::WritePicture(const QImage& picture, const QString& path, QStrin
     return true;
 }
 
+bool ViewWindow::KeepsInputs(const QString& path, QString& error) const {
+    std::string replaced = ReplacedInput(path.toStdString(), inputs_);
+    // The recording takes its name when it is finished, over what was saved there meanwhile.
+    if (replaced.empty() && recorder_ &&
+        files::sameDestination(path.toStdString(), recorder_->Path())) {
+        replaced = path.toStdString() +
+                   " is the file being recorded: the recording would replace it when finished";
+    }
+    error = QString::fromStdString(replaced);
+    return replaced.empty();
+}
+
 void ViewWindow::Report(const QString& what, bool ok, const QString& path, const QString& error) {
     const QString message =
         ok ? QStringLiteral("%1 saved to '%2'").arg(what, path)
@@ -600,7 +605,7 @@ void ViewWindow::ExportPicture() {
         nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty()) {
         QString error;
-        const bool ok = WritePicture(frame, path, error);
+        const bool ok = KeepsInputs(path, error) && WritePicture(frame, path, error);
         Report(QStringLiteral("picture"), ok, path, error);
     }
 }
@@ -611,7 +616,7 @@ void ViewWindow::ExportSamples() {
         nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty()) {
         QString error;
-        const bool ok = chart_->WriteCsv(path, error);
+        const bool ok = KeepsInputs(path, error) && chart_->WriteCsv(path, error);
         Report(QStringLiteral("samples"), ok, path, error);
     }
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "input_files.hpp"
 #include "sample_format.hpp"
 #include "sample_inbox.hpp"
 #include "tare_control.hpp"
@@ -59,6 +60,9 @@ public:
     // What a recording writes on its root (the conversion's set-up; empty
     // for forces in) and the gauges of the voltages (0: forces in).
     void SetRecordingSetup(hdf5file::RootAttributes root, std::size_t gauges);
+    // The files read (the input, the calibration, the script): a recording,
+    // a picture or the samples saved over one of them are refused.
+    void SetInputs(std::vector<InputFile> inputs) { inputs_ = std::move(inputs); }
     // Starts recording into path; false with the reason.  Stops and
     // finishes the file; false with the reason.
     bool StartRecording(const QString& path, QString& error);
@@ -121,6 +125,10 @@ private:
     QLabel* recording_ = nullptr;
     std::unique_ptr<Recorder> recorder_;
     hdf5file::RootAttributes recordRoot_;
+    std::vector<InputFile> inputs_;
+    // Whether writing path keeps every input and the recording being made;
+    // false with the reason.
+    bool KeepsInputs(const QString& path, QString& error) const;
     std::size_t gauges_ = 0;
     std::size_t channels_ = 0;       // of the voltages last come
     std::size_t recordChannels_ = 0; // of the voltages the recording holds

@@ -599,6 +599,31 @@ TEST_F(PendraViewWindow, TareAtAnyMomentWithTheKeyAndUntareWithTheButton) {
     EXPECT_EQ(saved.value("view/tareSamples").toInt(), 4);
 }
 
+// A tare the input ends before is given up and said so; after the end, T
+// says that nothing can be tared instead of "taring" for ever.
+TEST_F(PendraViewWindow, ATareTheInputEndsBeforeIsGivenUp) {
+    StartView({"--default-view", "--tare-samples", "10"});
+    Feed("t [s],Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]\n0,1,2,3,4,5,6\n");
+    ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.startsWith("pendra-view: Fx 1 "); }))
+        << Title().toStdString();
+    Keys({"t"});
+    ASSERT_TRUE(WaitFor([&] { return Title().contains("| Taring: 0 of 10 samples"); }))
+        << Title().toStdString();
+    Feed("0.1,1,2,3,4,5,6\n0.2,1,2,3,4,5,6\n0.3,7,2,3,4,5,6\n");
+    view_.closeWriteChannel();
+    ASSERT_TRUE(WaitFor([&] { return Title().endsWith("(end of input)"); }))
+        << Title().toStdString();
+    EXPECT_EQ(Title(), "pendra-view: Fx 7 Fy 2 Fz 3 N | Tx 4 Ty 5 Tz 6 Nm (end of input)");
+    EXPECT_TRUE(Errors().contains(
+        "stdin: the input ended after 3 of the 10 samples the tare asks for; no tare is made"))
+        << Errors().toStdString();
+    Keys({"t"});
+    EXPECT_TRUE(WaitFor([&] { return Errors().contains("cannot tare: the input has ended"); }))
+        << Errors().toStdString();
+    EXPECT_EQ(Title(), "pendra-view: Fx 7 Fy 2 Fz 3 N | Tx 4 Ty 5 Tz 6 Nm (end of input)");
+    CloseView();
+}
+
 // An hour at 1 kHz, charted over 600 s: zoomed out, the chart reaches back to
 // the start; saved, every sample of the hour is in the file.
 TEST_F(PendraViewWindow, AnHourOfSamplesIsKeptWholeForZoomingOutAndExport) {
@@ -767,6 +792,73 @@ print('; '.join(problems) if problems else 'same')
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.readAllStandardOutput().trimmed(), "same")
         << python.readAllStandardError().toStdString();
+}
+
+// A recording, the samples or a picture saved over a file pendra-view reads
+// (its input, its calibration) are refused with the reason, and the file
+// keeps what it held.
+TEST_F(PendraViewWindow, NothingIsSavedOverAFileItReads) {
+    const QString input = dir_.filePath("volts.csv");
+    const QString calibration = dir_.filePath("sensor.xml");
+    ASSERT_TRUE(QFile::copy(EXAMPLES_DIR "/recordings/ft-sensor-6axis-recording.csv", input));
+    ASSERT_TRUE(QFile::copy(EXAMPLES_DIR "/calibrations/ft-sensor-6axis.xml", calibration));
+    const auto content = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray volts = content(input), sensor = content(calibration);
+    StartView({"--default-view", "--calibration-file", calibration, input});
+    ASSERT_TRUE(WaitForTitle([](const QString& t) { return t.endsWith("(end of input)"); }))
+        << Title().toStdString() << Errors().toStdString();
+    const QString destroys = ": writing it would destroy what is read";
+    const struct {
+        const char* keys;
+        const char* dialog;
+        QString path;
+        QString message;
+    } cases[] = {
+        {"ctrl+r", "Record", input,
+         "cannot record to '" + input + "': " + input + " names the same file as the input " +
+             input + destroys},
+        {"ctrl+r", "Record", calibration,
+         "cannot record to '" + calibration + "': " + calibration +
+             " names the same file as the calibration file " + calibration + destroys},
+        {"ctrl+shift+s", "Save samples", input,
+         "cannot save samples to '" + input + "': " + input + " names the same file as the input " +
+             input + destroys},
+        {"ctrl+s", "Save picture", calibration,
+         "cannot save picture to '" + calibration + "': " + calibration +
+             " names the same file as the calibration file " + calibration + destroys},
+    };
+    for (const auto& c : cases) {
+        Keys({c.keys});
+        // The dialog asks whether to replace the file: Alt+Y answers yes
+        // once it shows (and does nothing in the file dialog before it).
+        EXPECT_TRUE(SaveThrough(c.dialog, c.path,
+                                [&] {
+                                    Tool("xdotool", {"key", "alt+y"});
+                                    return Errors().contains(c.message);
+                                }))
+            << c.keys << ": " << Errors().toStdString();
+    }
+    EXPECT_EQ(content(input), volts);
+    EXPECT_EQ(content(calibration), sensor);
+    // Nor over the recording being made, which would replace it when finished.
+    const QString recording = dir_.filePath("recording.h5");
+    Keys({"ctrl+r"});
+    ASSERT_TRUE(SaveThrough("Record", recording, [&] {
+        return Errors().contains("recording to '" + recording + "'");
+    })) << Errors().toStdString();
+    Keys({"ctrl+shift+s"});
+    EXPECT_TRUE(SaveThrough("Save samples", recording, [&] {
+        return Errors().contains("cannot save samples to '" + recording + "': " + recording +
+                                 " is the file being recorded: the recording would replace it "
+                                 "when finished");
+    })) << Errors().toStdString();
+    EXPECT_FALSE(QFile::exists(recording));
+    CloseView();
+    EXPECT_TRUE(Errors().contains("recording saved to '" + recording + "'"))
+        << Errors().toStdString();
 }
 
 // The "saturated" column of forces in: the chart shades the saturated

@@ -80,7 +80,7 @@ TEST(SampleProcessor, ATareOfVoltagesAtAnyMomentIsTheCommandsTareFromThere) {
             }
             Sample sample;
             sample.line = i + 2;
-            ASSERT_EQ(processor.Take(sample, volts[i], shown), "");
+            ASSERT_TRUE(processor.Take(sample, volts[i], shown).empty());
         }
         ASSERT_EQ(shown.size(), volts.size());
         const TareStatus status = control.Status();
@@ -128,6 +128,86 @@ TEST(SampleProcessor, ATareOfVoltagesAtAnyMomentIsTheCommandsTareFromThere) {
     }
 }
 
+// A tare still short of its samples when the input ends (or asked for just
+// as it ends) is given up with a message: the tare in force before it stays,
+// and nothing says "taring" for ever.
+TEST(SampleProcessor, ATareTheInputEndsBeforeIsGivenUpAndTheEarlierOneStays) {
+    const struct {
+        std::size_t earlier; // samples of a tare made first; 0: none
+        std::size_t asked, given;
+        const char* message;
+    } cases[] = {
+        {0, 10, 3, "the input ended after 3 of the 10 samples the tare asks for; no tare is made"},
+        {2, 10, 4,
+         "the input ended after 4 of the 10 samples the tare asks for; the earlier tare "
+         "holds"},
+        {0, 5, 0, "the input ended after 0 of the 5 samples the tare asks for; no tare is made"},
+        {3, 1, 0,
+         "the input ended after 0 of the 1 samples the tare asks for; the earlier tare "
+         "holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        TareControl control;
+        SampleProcessor processor(nullptr, 0, 0.0, &control);
+        std::vector<Sample> shown;
+        const std::array<double, 6> load{4, 2, 0, -2, 1, 8};
+        if (c.earlier > 0) {
+            control.RequestTare(c.earlier);
+            for (std::size_t i = 0; i < c.earlier; ++i) {
+                processor.Take({}, load, shown);
+            }
+            ASSERT_EQ(control.Status().state, TareStatus::State::InForce);
+        }
+        control.RequestTare(c.asked);
+        const std::array<double, 6> more{5, 2, 0, -2, 1, 8};
+        for (std::size_t i = 0; i < c.given; ++i) {
+            processor.Take({}, more, shown);
+        }
+        EXPECT_EQ(shown.size(), c.earlier + c.given); // all shown, none held
+        EXPECT_EQ(processor.Finish(), c.message);
+        const TareStatus status = control.Status();
+        if (c.earlier > 0) {
+            EXPECT_EQ(status.state, TareStatus::State::InForce);
+            EXPECT_EQ(status.samples, c.earlier);
+            EXPECT_EQ(status.bias, std::vector<double>(load.begin(), load.end()));
+        } else {
+            EXPECT_EQ(status.state, TareStatus::State::None);
+            EXPECT_TRUE(status.bias.empty());
+        }
+        EXPECT_EQ(processor.Finish(), ""); // said once
+    }
+}
+
+// A tare whose mean is beyond the largest double (samples near it summed)
+// is not made: the tare before it stays, and the sample that completed it is
+// shown as it is.
+TEST(SampleProcessor, ATareWhoseMeanIsNotFiniteIsNotMade) {
+    TareControl control;
+    SampleProcessor processor(nullptr, 0, 0.0, &control);
+    std::vector<Sample> shown;
+    const std::array<double, 6> small{1, 1, 1, 1, 1, 1}, huge{1.7e308, 0, 0, 0, 0, 0};
+    control.RequestTare(1);
+    ASSERT_TRUE(processor.Take({}, small, shown).empty());
+    control.RequestTare(2);
+    Sample first, second;
+    first.line = 7;
+    second.line = 8;
+    EXPECT_TRUE(processor.Take(first, huge, shown).empty());
+    const auto refused = processor.Take(second, huge, shown);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].line, 8u);
+    EXPECT_FALSE(refused[0].dropped);
+    EXPECT_EQ(refused[0].note, "the mean of the 2 samples of the tare is not a finite number; the "
+                               "earlier tare holds");
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2].values[0], 1.7e308 - 1);
+    const TareStatus status = control.Status();
+    EXPECT_EQ(status.state, TareStatus::State::InForce);
+    EXPECT_EQ(status.samples, 1u);
+    EXPECT_EQ(status.bias, std::vector<double>(small.begin(), small.end()));
+}
+
 // Forces in: a tare subtracts the mean of the samples as they came; the
 // first samples held for --bias-rows are shown once it is made, and an
 // input that ends before says so and shows none.
@@ -136,9 +216,9 @@ TEST(SampleProcessor, ForcesAreTaredByTheirMean) {
     SampleProcessor processor(nullptr, 2, 0.0, &control);
     std::vector<Sample> shown;
     const std::array<double, 6> first{1, 2, 3, 4, 5, 6}, second{3, 2, 1, 0, -1, 0.5};
-    EXPECT_EQ(processor.Take({}, first, shown), "");
+    EXPECT_TRUE(processor.Take({}, first, shown).empty());
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(processor.Take({}, second, shown), "");
+    EXPECT_TRUE(processor.Take({}, second, shown).empty());
     ASSERT_EQ(shown.size(), 2u);
     const std::array<double, 6> mean{2, 2, 2, 2, 2, 3.25};
     for (std::size_t k = 0; k < 6; ++k) {
