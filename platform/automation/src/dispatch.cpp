@@ -241,6 +241,11 @@ HRESULT dispatchInvoke(const InterfaceDesc& desc, void* self, DISPID id, WORD fl
     return hr;
 }
 
+HRESULT refuseVtableCall(HRESULT hr) noexcept {
+    SetErrorInfo(0, nullptr);
+    return hr;
+}
+
 HRESULT failVtableCall(const InterfaceDesc& (*interface)()) noexcept {
     EXCEPINFO info{};
     failCurrentCall(&info);

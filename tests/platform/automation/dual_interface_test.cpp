@@ -296,7 +296,9 @@ TEST_F(DualInterfaceTest, ARequiredVariantLeftOutIsRefusedAsInvokeRefusesIt) {
         SCOPED_TRACE(c.what);
         const auto byInvoke = testing_support::get(late, 6, {c.value});
         EXPECT_EQ(byInvoke.hr, c.hr);
-        ASSERT_EQ(SetErrorInfo(0, nullptr), S_OK);
+        // A record of an earlier failure on the thread, which a refusal
+        // without a record of its own must not leave for GetErrorInfo.
+        EXPECT_NE(early->Fail(3), S_OK);
         VARIANT out;
         out.vt = VT_I4; // the table empties the result first
         const HRESULT hr = early->get_Echo(c.value.raw(), &out);
@@ -311,6 +313,16 @@ TEST_F(DualInterfaceTest, ARequiredVariantLeftOutIsRefusedAsInvokeRefusesIt) {
             EXPECT_EQ(GetErrorInfo(0, none.put()), S_FALSE);
         }
     }
+}
+
+// A null result pointer is refused before the member runs, and no record of
+// an earlier failure is left for GetErrorInfo to take for this one.
+TEST_F(DualInterfaceTest, ANullResultPointerIsRefusedWithNoOlderRecordLeft) {
+    EXPECT_NE(early->Fail(3), S_OK);
+    EXPECT_EQ(early->get_Half(2.0, nullptr), E_POINTER);
+    ComPtr<IErrorInfo> none;
+    EXPECT_EQ(GetErrorInfo(0, none.put()), S_FALSE);
+    EXPECT_EQ(none.get(), nullptr);
 }
 
 // The function table's description: offsets after IDispatch's seven

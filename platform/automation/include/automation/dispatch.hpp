@@ -192,6 +192,10 @@ struct InterfaceDesc {
 // the failure's HRESULT, its record (as Invoke reports it in EXCEPINFO) left
 // for GetErrorInfo under the identifier of interface().
 AUTOMATION_API HRESULT failVtableCall(const InterfaceDesc& (*interface)()) noexcept;
+// For a function-table call refused before its member ran (a null result
+// pointer, a required argument left out): hr, with the thread's error record
+// cleared, so that GetErrorInfo after it gives no older call's record.
+AUTOMATION_API HRESULT refuseVtableCall(HRESULT hr) noexcept;
 
 // The parameters of a member table entry: the declared names and flags of
 // specs over the types of the member function (called by the templates below).
@@ -530,12 +534,16 @@ struct VtableThunk {
     using Out = typename VtableResult<R>::type;
     static HRESULT call(DualEntry* entry, typename Forms::type... args, Out out) noexcept {
         if (!out) {
-            return E_POINTER;
+            return refuseVtableCall(E_POINTER);
         }
         VtableResult<R>::clear(out);
         Variant result;
         const HRESULT hr = run(entry, result, args...);
-        return hr == S_OK ? VtableResult<R>::store(result, out) : hr;
+        if (hr != S_OK) {
+            return hr;
+        }
+        const HRESULT stored = VtableResult<R>::store(result, out);
+        return stored == S_OK ? S_OK : refuseVtableCall(stored);
     }
 };
 template <class C, auto Fn, class... Forms>
@@ -562,7 +570,7 @@ struct VtableRun {
         [[maybe_unused]] std::size_t i = 0;
         ((hr = SUCCEEDED(hr) ? Forms::place(args, scratch[i], placed[i]) : hr, ++i), ...);
         if (FAILED(hr)) {
-            return hr;
+            return refuseVtableCall(hr);
         }
         // By-reference arguments are read through views, as Invoke reads them.
         [[maybe_unused]] std::array<VARIANT, n == 0 ? 1 : n> views;
