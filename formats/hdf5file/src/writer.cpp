@@ -204,6 +204,17 @@ void Writer::Append(std::span<const double> values, std::span<const double> time
     }
 }
 
+void Writer::SetRootNumbers(const std::string& name, std::span<const double> numbers) {
+    QuietLibrary();
+    auto& s = *state_;
+    const hid_t root = s.file.get();
+    const htri_t exists = H5Aexists(root, name.c_str());
+    if (exists < 0 || (exists > 0 && H5Adelete(root, name.c_str()) < 0) ||
+        !WriteNumbersAttribute(root, name, numbers)) {
+        s.Fail("cannot write the attribute " + name);
+    }
+}
+
 void Writer::Close() {
     QuietLibrary();
     auto& s = *state_;

@@ -53,6 +53,9 @@ public:
     // layout with /voltages.
     void Append(std::span<const double> values, std::span<const double> times,
                 std::span<const std::uint8_t> flags, std::span<const double> voltages);
+    // Writes, or writes anew, a numbers attribute of the root: for what is
+    // known only once the rows are in.  Throws Error.
+    void SetRootNumbers(const std::string& name, std::span<const double> numbers);
     // Writes what is gathered, sets the datasets' final sizes and closes the
     // file; every HDF5 call checked.  Throws Error.
     void Close();

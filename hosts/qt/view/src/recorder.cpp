@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <limits>
+
 #include <hdf5file/error.hpp>
 
 namespace pendraview {
@@ -18,7 +21,8 @@ std::string Named(std::string what, const std::string& temporary, const std::str
 
 } // namespace
 
-Recorder::Recorder(const std::string& path, const Setup& setup) : path_(path) {
+Recorder::Recorder(const std::string& path, const Setup& setup)
+    : path_(path), biasAttribute_(setup.biasAttribute), bias_(setup.bias), biasOf_(setup.biasOf) {
     // The finished file takes the path's place: never that of a file read.
     if (const std::string replaced = ReplacedInput(path, setup.inputs); !replaced.empty()) {
         throw RecordError(replaced);
@@ -75,13 +79,19 @@ void Recorder::Append(const std::vector<Sample>& samples, std::span<const double
                       std::span<const double> volts) {
     values_.clear();
     flags_.clear();
-    for (const Sample& sample : samples) {
+    const std::size_t kept = tares_.size();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Sample& sample = samples[i];
         values_.insert(values_.end(), sample.values.begin(), sample.values.end());
         flags_.push_back(sample.saturated ? 1 : 0);
+        if (tares_.empty() || tares_.back().second != sample.tare) {
+            tares_.emplace_back(samples_ + i, sample.tare);
+        }
     }
     try {
         writer_->Append(values_, times, flags_, volts);
     } catch (const hdf5file::Error& e) {
+        tares_.resize(kept);
         throw RecordError(Named(e.what(), file_->temporaryPath(), path_));
     }
     samples_ += samples.size();
@@ -93,8 +103,40 @@ void Recorder::Append(const std::vector<Sample>& samples, std::span<const double
     }
 }
 
+void Recorder::WriteTares() {
+    if (!biasOf_ || tares_.empty()) {
+        return;
+    }
+    // The tare of the first sample: the one in force at the start may have
+    // changed before the first sample came.
+    const std::vector<double> first = biasOf_(tares_.front().second);
+    if (first != bias_) {
+        writer_->SetRootNumbers(biasAttribute_, first);
+    }
+    if (tares_.size() == 1) {
+        return;
+    }
+    std::vector<std::vector<double>> biases;
+    std::size_t width = 0;
+    std::vector<double> rows;
+    for (const auto& [row, number] : tares_) {
+        rows.push_back(static_cast<double>(row));
+        biases.push_back(biasOf_(number));
+        width = std::max(width, biases.back().size());
+    }
+    std::vector<double> flat;
+    for (const std::vector<double>& bias : biases) {
+        for (std::size_t k = 0; k < width; ++k) {
+            flat.push_back(k < bias.size() ? bias[k] : std::numeric_limits<double>::quiet_NaN());
+        }
+    }
+    writer_->SetRootNumbers("tare_rows", rows);
+    writer_->SetRootNumbers("tare_biases", flat);
+}
+
 void Recorder::Finish() {
     try {
+        WriteTares();
         writer_->Close();
     } catch (const hdf5file::Error& e) {
         throw RecordError(Named(e.what(), file_->temporaryPath(), path_));

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input_files.hpp"
@@ -35,6 +37,13 @@ public:
         std::vector<std::string> voltageColumns; // empty: no voltages
         hdf5file::RootAttributes root;
         std::vector<InputFile> inputs; // files read, which the recording must not replace
+        // The root's attribute of the tare (bias_voltages or bias_forces), the
+        // tare in force as the recording starts (root holds it too), and the
+        // bias of each tare by its number (Sample::tare), for the tares the
+        // samples turn out to be less of.
+        std::string biasAttribute;
+        std::vector<double> bias;
+        std::function<std::vector<double>(std::uint64_t)> biasOf;
     };
     // Refuses (RecordError) a path that is no regular file or new name, one
     // of the inputs, or a file the library cannot make.
@@ -48,7 +57,11 @@ public:
     // samples x voltage columns when it has voltages).  Throws RecordError.
     void Append(const std::vector<Sample>& samples, std::span<const double> times,
                 std::span<const double> volts);
-    // Closes the file and gives it its name.  Throws RecordError.
+    // Closes the file and gives it its name.  Throws RecordError.  The tare
+    // attribute is that of the first sample recorded; when the tare changed
+    // during the recording, tare_rows holds the first row of each tare in
+    // force and tare_biases their biases, a row of equal width each (NaN for
+    // no tare).
     void Finish();
 
     const std::string& Path() const noexcept { return path_; }
@@ -58,11 +71,18 @@ public:
     std::optional<double> Last() const noexcept { return last_; }
 
 private:
+    void WriteTares();
+
     std::string path_;
     std::unique_ptr<files::FileReplacement> file_;
     std::optional<hdf5file::Writer> writer_;
     std::vector<double> values_;
     std::vector<std::uint8_t> flags_;
+    std::string biasAttribute_;
+    std::vector<double> bias_;
+    std::function<std::vector<double>(std::uint64_t)> biasOf_;
+    // Each tare in force, from its first row on: (row, tare number).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> tares_;
     std::uint64_t samples_ = 0;
     std::optional<double> first_, last_;
     bool finished_ = false;

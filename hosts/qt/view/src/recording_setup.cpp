@@ -23,8 +23,10 @@ Recorder::Setup RecordingSetup(const RecordingSource& source) {
         setup.root.texts.emplace_back(veltrox_cli::kForceUnitsAttribute, source.layout.forceUnit);
         setup.root.texts.emplace_back(veltrox_cli::kTorqueUnitsAttribute, source.layout.torqueUnit);
     }
-    setup.root.numbers.emplace_back(source.gauges > 0 ? veltrox_cli::kBiasAttribute : "bias_forces",
-                                    source.bias);
+    setup.biasAttribute = source.gauges > 0 ? veltrox_cli::kBiasAttribute : "bias_forces";
+    setup.bias = source.bias;
+    setup.biasOf = source.biasOf;
+    setup.root.numbers.emplace_back(setup.biasAttribute, source.bias);
     if (source.rate > 0.0) {
         // Every sample that arrives is kept: the stored rate is the input's.
         setup.root.numbers.push_back({veltrox_cli::kRateAttribute, {source.rate}});

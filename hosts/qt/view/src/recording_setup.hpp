@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "input_files.hpp"
@@ -22,6 +23,8 @@ struct RecordingSource {
     std::size_t channels = 0;      // the voltages' width: the gauges, and the thermistor
     hdf5file::RootAttributes root; // the conversion's set-up (voltages in)
     std::vector<double> bias;      // the tare in force: voltages, or forces
+    // The bias of each tare by its number (TareControl::BiasOf).
+    std::function<std::vector<double>(std::uint64_t)> biasOf;
     std::vector<InputFile> inputs; // what the recording must not replace
 };
 

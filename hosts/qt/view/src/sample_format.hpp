@@ -35,6 +35,9 @@ struct Sample {
     // A gauge outside its range or a load beyond its rating, as the
     // conversion judged it or the input's "saturated" column says.
     bool saturated = false;
+    // The tare the values are less of (TareStatus::number): 0 for none since
+    // the start, then one more for each tare made or taken away.
+    std::uint64_t tare = 0;
 };
 
 // Where the six components (and the time, if any) sit in a line.

@@ -60,6 +60,7 @@ void SampleProcessor::Gather(std::span<const double> raw) {
 }
 
 std::string SampleProcessor::Convert(Sample& sample, std::span<const double> raw) {
+    sample.tare = status_.number;
     if (conversion_ == nullptr) {
         for (std::size_t c = 0; c < kComponents; ++c) {
             sample.values[c] = raw[c] - offset_[c];
@@ -88,6 +89,9 @@ void SampleProcessor::TakeRequest() {
             conversion_->ClearBias();
         }
         offset_ = {};
+        if (!status_.bias.empty()) {
+            ++status_.number; // a tare taken away
+        }
         status_.state = TareStatus::State::None;
         status_.bias.clear();
         control_->SetStatus(status_);
@@ -193,6 +197,7 @@ std::string SampleProcessor::ApplyTare(const Sample& last) {
     status_.state = TareStatus::State::InForce;
     status_.samples = samples;
     status_.bias = mean;
+    ++status_.number;
     status_.since = holding_ ? 0.0 : ChartTime(last);
     if (control_ != nullptr) {
         control_->SetStatus(status_);

@@ -31,9 +31,17 @@ std::optional<TareControl::Request> TareControl::TakeRequest() {
     return std::exchange(request_, std::nullopt);
 }
 
+std::vector<double> TareControl::BiasOf(std::uint64_t number) const {
+    std::lock_guard lock(mutex_);
+    return number < biases_.size() ? biases_[number] : std::vector<double>{};
+}
+
 void TareControl::SetStatus(TareStatus status) {
     std::lock_guard lock(mutex_);
     status.serial = status_.serial + 1;
+    while (biases_.size() <= status.number) {
+        biases_.push_back(status.bias);
+    }
     status_ = status;
 }
 

@@ -34,6 +34,9 @@ struct TareStatus {
     std::vector<double> bias;
     // Counts every change, so that a reader sees that something changed.
     std::uint64_t serial = 0;
+    // Which tare is in force: 0 at the start (none), then one more for each
+    // tare made or taken away.
+    std::uint64_t number = 0;
 };
 
 class TareControl {
@@ -42,6 +45,8 @@ public:
     void RequestTare(std::size_t samples);
     void RequestUntare();
     TareStatus Status() const;
+    // The bias of tare number (TareStatus::number; empty: none).
+    std::vector<double> BiasOf(std::uint64_t number) const;
 
     // Reading side: the request waiting, if any, taken away.
     struct Request {
@@ -56,6 +61,8 @@ private:
     std::optional<Request> request_;
     std::atomic<bool> pending_{false}; // asked without the lock at every sample
     TareStatus status_;
+    // The bias of every tare so far, by number.
+    std::vector<std::vector<double>> biases_{std::vector<double>{}};
 };
 
 } // namespace pendraview

@@ -346,6 +346,7 @@ bool ViewWindow::StartRecording(const QString& path, QString& error) {
     source.channels = channels_;
     source.root = recordRoot_;
     source.bias = tare_.Status().bias;
+    source.biasOf = [this](std::uint64_t number) { return tare_.BiasOf(number); };
     source.inputs = inputs_;
     const Recorder::Setup setup = RecordingSetup(source);
     try {

@@ -26,6 +26,7 @@
 #include "recorder.hpp"
 #include "recording_setup.hpp"
 #include "sample_inbox.hpp"
+#include "sample_processor.hpp"
 #include "sample_stream.hpp"
 #include "tare_control.hpp"
 #include "view_options.hpp"
@@ -124,6 +125,7 @@ Recording RecordAsTheWindowDoes(const QStringList& arguments, const QString& pat
     source.channels = batches.front().channels;
     source.root = conversion.SetupAttributes();
     source.bias = tare.Status().bias;
+    source.biasOf = [&tare](std::uint64_t number) { return tare.BiasOf(number); };
     source.inputs = std::move(inputs);
     try {
         Recorder recorder(path.toStdString(), RecordingSetup(source));
@@ -494,3 +496,97 @@ TEST(PendraViewRecording, AFileThatCannotGrowIsReportedAndLeftOut) {
 }
 
 } // namespace
+
+namespace {
+
+// The root's attributes of the tares in a recording, as h5py reads them:
+// "bias_voltages=...;tare_rows=...;tare_biases=..." (absent ones left out),
+// each number as Python's repr writes it.
+std::string TareAttributes(const QString& path) {
+    const Finished read = Execute(
+        "/usr/bin/python3",
+        {"-c",
+         "import sys, h5py\n"
+         "with h5py.File(sys.argv[1], 'r') as f:\n"
+         "    out = []\n"
+         "    for name in ('bias_voltages', 'tare_rows', 'tare_biases'):\n"
+         "        if name in f.attrs:\n"
+         "            out.append(name + '=' + ','.join(repr(float(x)) for x in f.attrs[name]))\n"
+         "    print(';'.join(out))\n",
+         path});
+    EXPECT_EQ(read.code, 0) << read.err.toStdString();
+    return read.out.trimmed().toStdString();
+}
+
+} // namespace
+
+// Tares made and taken away while a recording runs: the samples after each
+// are less of it (the conversion's own numbers), and the file says which
+// tare holds from which row on, the tare attribute being that of the first
+// row, whatever was in force when the recording was asked for.
+TEST(PendraViewRecording, TaresDuringARecordingAreWrittenWithTheirRows) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ConversionSetup setup;
+    setup.calibrationFile = (kCalibrations + "ft-sensor-6axis.xml").toStdString();
+    const std::string mean = "1.5,2.5,3.5,4.5,5.5,6.5";
+    const std::string none = "nan,nan,nan,nan,nan,nan";
+    const struct {
+        const char* what;
+        std::string asks; // one per sample, before it is read
+        std::size_t from; // the first sample recorded
+        bool biasAtStart; // the recording is asked for with the tare of 0.15... in force
+        std::string expected;
+    } cases[] = {
+        {"a tare, then none", "---t---u-", 0, false,
+         "bias_voltages=;tare_rows=0.0,5.0,7.0;tare_biases=" + none + "," + mean + "," + none},
+        {"recorded from a tare in force, then taken away", "t----u--", 3, true,
+         "bias_voltages=" + mean + ";tare_rows=0.0,2.0;tare_biases=" + mean + "," + none},
+        {"one tare all through, made before the first row", "t-------", 2, false,
+         "bias_voltages=" + mean},
+        {"no tare at all", "--------", 0, false, "bias_voltages="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForceConversion conversion(setup);
+        TareControl tare;
+        SampleProcessor processor(&conversion, 0, 0.0, &tare);
+        std::vector<double> volts;
+        processor.KeepVoltsIn(&volts);
+        std::vector<Sample> shown;
+        for (std::size_t i = 0; i < c.asks.size(); ++i) {
+            if (c.asks[i] == 't') {
+                tare.RequestTare(2);
+            } else if (c.asks[i] == 'u') {
+                tare.RequestUntare();
+            }
+            // Samples of 1, 2, ... 6 V and of 2, 3, ... 7 V in turn: a tare of
+            // two of them is 1.5, 2.5, ... 6.5 V, exactly.
+            const double base = (i % 2 == 0) ? 1.0 : 2.0;
+            const std::vector<double> raw{base,       base + 1.0, base + 2.0,
+                                          base + 3.0, base + 4.0, base + 5.0};
+            Sample sample;
+            sample.line = i + 1;
+            EXPECT_TRUE(processor.Take(sample, raw, shown).empty());
+        }
+        ASSERT_EQ(shown.size(), c.asks.size());
+        RecordingSource source;
+        source.layout.forceUnit = conversion.ForceUnits();
+        source.layout.torqueUnit = conversion.TorqueUnits();
+        source.gauges = conversion.Gauges();
+        source.channels = 6;
+        source.root = conversion.SetupAttributes();
+        if (c.biasAtStart) {
+            source.bias = tare.BiasOf(1);
+        }
+        source.biasOf = [&tare](std::uint64_t number) { return tare.BiasOf(number); };
+        const QString path = dir.filePath("tared.h5");
+        Recorder recorder(path.toStdString(), RecordingSetup(source));
+        const std::vector<Sample> recorded(shown.begin() + static_cast<std::ptrdiff_t>(c.from),
+                                           shown.end());
+        recorder.Append(recorded, {},
+                        std::span<const double>(volts).subspan(c.from * 6, recorded.size() * 6));
+        recorder.Finish();
+        EXPECT_EQ(TareAttributes(path), c.expected);
+    }
+}
