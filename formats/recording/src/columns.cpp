@@ -122,6 +122,8 @@ ColumnName readColumnName(const Column& column) noexcept {
     }
     if (oneOf(name, kThermistorNames)) {
         out.role = ColumnName::Role::Thermistor;
+    } else if (oneOf(name, kForceTorqueAxes)) {
+        out.role = ColumnName::Role::Axis;
     } else if (const std::optional<std::uint32_t> n = gaugeNumber(name)) {
         out.role = ColumnName::Role::Gauge;
         out.gauge = *n;

@@ -77,6 +77,9 @@ void appendMisplaced(std::string& out, const Problem& p) {
     case ColumnName::Role::Thermistor:
         out.append(" names the thermistor");
         break;
+    case ColumnName::Role::Axis:
+        out.append(" names a force or torque");
+        break;
     case ColumnName::Role::Unknown:
         break;
     }

@@ -337,7 +337,8 @@ StartReader::Step StartReader::gaugeColumns() {
         const bool gaugePlace = v < gauges;
         const bool wrong =
             (name.role == ColumnName::Role::Gauge && (!gaugePlace || name.gauge - base != v)) ||
-            (name.role == ColumnName::Role::Thermistor && gaugePlace);
+            (name.role == ColumnName::Role::Thermistor && gaugePlace) ||
+            name.role == ColumnName::Role::Axis; // forces read as voltages
         if (wrong) {
             return refuse({.fault = Fault::MisplacedName,
                            .line = l.headerLine,

@@ -55,6 +55,8 @@ TEST(ColumnNames, SayTheRoleAndTheUnit) {
         {"gauge 12", "", Role::Gauge, std::nullopt, 12, false, false},
         {"Gauge1", "", Role::Gauge, std::nullopt, 1, false, false},
         {"th", "", Role::Thermistor, std::nullopt, 0, false, false},
+        {"Fx", "N", Role::Axis, std::nullopt, 0, false, false},
+        {"tz", "", Role::Axis, std::nullopt, 0, false, false},
         {"thermistor", "V", Role::Thermistor, std::nullopt, 0, false, false},
         {"Thermister", "", Role::Thermistor, std::nullopt, 0, false, false},
         {"temp", "", Role::Thermistor, std::nullopt, 0, false, false},
@@ -70,7 +72,6 @@ TEST(ColumnNames, SayTheRoleAndTheUnit) {
         {"gx", "", Role::Unknown, std::nullopt, 0, false, false},
         {"g12345", "", Role::Unknown, std::nullopt, 0, false, false},
         {"channel0", "", Role::Unknown, std::nullopt, 0, false, false},
-        {"Fx", "N", Role::Unknown, std::nullopt, 0, false, false},
         {"a", "", Role::Unknown, std::nullopt, 0, false, false},
     };
     for (const auto& c : cases) {
@@ -259,6 +260,39 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "line 1: column 6 \"thermistor\" names the thermistor but stands where gauge 6 "
                  "of 6 is read"},
+        // A recording of forces is not one of voltages, however many columns.
+        RuleCase{"forces_where_gauges_are_read",
+                 Sensor::Plain,
+                 "Fx [N],Fy [N],Fz [N],Tx [Nm],Ty [Nm],Tz [Nm]",
+                 {},
+                 {},
+                 {},
+                 "line 1: column 1 \"Fx\" names a force or torque but stands where gauge 1 of 6 "
+                 "is read"},
+        RuleCase{"forces_and_time_where_gauges_are_read",
+                 Sensor::Plain,
+                 "t [s],Fx,Fy,Fz,Tx,Ty,Tz",
+                 {},
+                 {},
+                 {},
+                 "line 1: column 2 \"Fx\" names a force or torque but stands where gauge 1 of 6 "
+                 "is read"},
+        RuleCase{"a_torque_where_the_thermistor_is_read",
+                 Sensor::Plain,
+                 kG + ",Tz",
+                 {},
+                 {},
+                 {},
+                 "line 1: column 7 \"Tz\" names a force or torque but stands where the "
+                 "thermistor is read, after the sensor's 6 gauges"},
+        RuleCase{"forced_time_over_a_force",
+                 Sensor::Forced,
+                 "Fx,g0,g1,g2,g3,g4,g5",
+                 {},
+                 {},
+                 {},
+                 "line 1: column 1 \"Fx\" names a force or torque but stands where --time-column "
+                 "reads the time"},
         RuleCase{"forced_time_over_a_gauge",
                  Sensor::Forced,
                  kG + ",th",

@@ -42,7 +42,8 @@ struct Column {
 
 // What a header's name says its column holds (recording.hpp lists the names).
 struct ColumnName {
-    enum class Role : unsigned char { Unknown, Time, Gauge, Thermistor };
+    // Axis: a force's or a torque's (kForceTorqueAxes), which no gauge is.
+    enum class Role : unsigned char { Unknown, Time, Gauge, Thermistor, Axis };
     Role role = Role::Unknown;
     std::uint32_t gauge = 0;      // Gauge: the number in the name ("sg3": 3)
     std::optional<TimeUnit> unit; // Time: the unit the name or its brackets give

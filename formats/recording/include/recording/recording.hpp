@@ -65,7 +65,8 @@
 //     thermistor when the count has room for one; a column whose name says
 //     otherwise than its place (g5 where gauge 3 is read, a thermistor among
 //     the gauges, a gauge where the thermistor is read, a gauge where a
-//     forced time is read) is refused, naming the column.  A first column
+//     forced time is read, a force or torque Fx ... Tz anywhere: forces are
+//     no voltages) is refused, naming the column.  A first column
 //     whose name is none of these, where the count fits both a reading with
 //     it as a time and one with it as the first gauge ("x,g0,...,g5" or
 //     seven unknown names for a six-gauge sensor without compensation), is
