@@ -335,12 +335,7 @@ HRESULT runMember(Invoker invoke, void* self, std::span<const VARIANT*> slots, V
         return E_UNEXPECTED;
     }
     std::array<VARIANT, kMaxParams> views;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (slots[i] && (slots[i]->vt & VT_BYREF)) {
-            views[i] = Variant::resolve(*slots[i]).raw();
-            slots[i] = &views[i];
-        }
-    }
+    detail::resolveReferences(slots, views.data());
 
     try {
         invoke(self, Arguments(std::span<const VARIANT* const>(slots.data(), n)), result);

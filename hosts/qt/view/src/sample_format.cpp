@@ -88,23 +88,27 @@ SampleParser::Outcome SampleParser::Feed(std::string_view line) {
         layout_ = std::move(layout);
         laidOut_ = true;
     }
-    Outcome outcome;
-    outcome.kind = read.kind;
-    outcome.note = std::move(read.note);
-    if (read.kind == Kind::Sample) {
+    Outcome outcome = From(std::move(read), lines_.LineNumber());
+    if (outcome.kind == Kind::Sample) {
         const std::span<const double> values = lines_.Values();
         std::copy(values.begin(), values.end(), outcome.sample.values.begin());
-        outcome.sample.time = read.time;
-        outcome.sample.line = lines_.LineNumber();
     }
     return outcome;
 }
 
 SampleParser::Outcome SampleParser::FeedTooLong(std::size_t limit) {
     TextLines::Line read = lines_.FeedTooLong(limit);
+    return From(std::move(read), lines_.LineNumber());
+}
+
+SampleParser::Outcome SampleParser::From(TextLines::Line read, std::uint64_t line) {
     Outcome outcome;
     outcome.kind = read.kind;
     outcome.note = std::move(read.note);
+    if (read.kind == Kind::Sample) {
+        outcome.sample.time = read.time;
+        outcome.sample.line = line;
+    }
     return outcome;
 }
 

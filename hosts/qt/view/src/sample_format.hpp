@@ -67,6 +67,10 @@ public:
 
     SampleParser();
 
+    // What a line TextLines read gives: its kind and note and, for a
+    // sample, its time and line (the values are the parser's to fill).
+    static Outcome From(TextLines::Line read, std::uint64_t line);
+
     Outcome Feed(std::string_view line);
     // For a line that was too long to keep: counts it and gives the outcome
     // to report.

@@ -22,29 +22,14 @@ VoltageParser::VoltageParser(recording::Widths widths, bool timeColumn, std::siz
     : lines_(recording::Shape{.widths = widths, .timeColumn = timeColumn, .gauges = gauges},
              {.note = &recording::describe, .stops = &StopsTheInput}) {}
 
-namespace {
-
-VoltageParser::Outcome Reported(TextLines::Line read, std::uint64_t line) {
-    VoltageParser::Outcome outcome;
-    outcome.kind = read.kind;
-    outcome.note = std::move(read.note);
-    if (read.kind == TextLines::Kind::Sample) {
-        outcome.sample.time = read.time;
-        outcome.sample.line = line;
-    }
-    return outcome;
-}
-
-} // namespace
-
 VoltageParser::Outcome VoltageParser::Feed(std::string_view line) {
     TextLines::Line read = lines_.Feed(line);
-    return Reported(std::move(read), lines_.LineNumber());
+    return SampleParser::From(std::move(read), lines_.LineNumber());
 }
 
 VoltageParser::Outcome VoltageParser::FeedTooLong(std::size_t limit) {
     TextLines::Line read = lines_.FeedTooLong(limit);
-    return Reported(std::move(read), lines_.LineNumber());
+    return SampleParser::From(std::move(read), lines_.LineNumber());
 }
 
 } // namespace pendraview

@@ -347,6 +347,19 @@ void callMember(Obj& obj, const Arguments& args, Variant& result, std::index_seq
 
 // ---- Function-table entries ---------------------------------------------------
 
+// Points each by-reference argument of args at a view of what it refers to
+// (views: one per argument), so that a member reads it exactly as its value
+// passed by value, through views the call owns for its whole length.  (Not
+// "slots": hosts' headers may define that as a macro.)
+inline void resolveReferences(std::span<const VARIANT*> args, VARIANT* views) noexcept {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] && (args[i]->vt & VT_BYREF)) {
+            views[i] = Variant::resolve(*args[i]).raw();
+            args[i] = &views[i];
+        }
+    }
+}
+
 inline bool isMissingArgument(const VARIANT& v) noexcept {
     return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
 }
@@ -574,12 +587,7 @@ struct VtableRun {
         }
         // By-reference arguments are read through views, as Invoke reads them.
         [[maybe_unused]] std::array<VARIANT, n == 0 ? 1 : n> views;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (placed[k] && (placed[k]->vt & VT_BYREF)) {
-                views[k] = Variant::resolve(*placed[k]).raw();
-                placed[k] = &views[k];
-            }
-        }
+        resolveReferences(std::span<const VARIANT*>(placed.data(), n), views.data());
         C* self = static_cast<C*>(static_cast<DispatchObject<C>*>(entry->object));
         // The member runs as Invoke runs it, through the same coercions, but
         // called directly: a call per sample pays for nothing else.
